@@ -1,0 +1,10 @@
+#pragma once
+
+// The commands of the binary; each returns the process exit status.
+
+namespace quarvo {
+
+int run_inspect(int argc, char** argv);
+int run_window(int argc, char** argv);
+
+}  // namespace quarvo

@@ -1,0 +1,100 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "app/commands.h"
+#include "dump/capture.h"
+#include "dump/latin1.h"
+#include "dump/records.h"
+#include "dump/survey_log.h"
+
+namespace quarvo {
+namespace {
+
+void append_field(std::string& out, const char* name, std::string_view value, bool first = false) {
+    if (!first) out += ", ";
+    out += '"';
+    out += name;
+    out += "\": ";
+    out += json_string(value);
+}
+
+std::string header_json(const SurveyHeader& h) {
+    std::string out = "{";
+    append_field(out, "Label38", h.Label38, true);
+    append_field(out, "Input_Batch_Number", h.Input_Batch_Number);
+    append_field(out, "Input_Location_Code", h.Input_Location_Code);
+    append_field(out, "Input_Batch_Date", h.Input_Batch_Date);
+    append_field(out, "Input_Start_Time", h.Input_Start_Time);
+    append_field(out, "Input_Posted_Speed", h.Input_Posted_Speed);
+    append_field(out, "Input_Cutoff_Set", h.Input_Cutoff_Set);
+    append_field(out, "Input_Alarm_Set", h.Input_Alarm_Set);
+    out += "}";
+    return out;
+}
+
+}  // namespace
+
+int run_inspect(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Finishes a copy of a saved survey dump as a download is finished and prints its header "
+        "and vehicle records as JSON. The file is not changed.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("inspect", "The command.");
+    parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
+    QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",
+                               "LETTER", "A");
+    parser.addOption(trailer);
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet("help")) parser.showHelp(0);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "usage: quarvo inspect FILE [--trailer LETTER]\n");
+        return 2;
+    }
+
+    auto read = read_survey_log(positional[1].toStdString());
+    if (!read) {
+        std::fprintf(stderr, "%s\n", read.error().message().c_str());
+        return 2;
+    }
+    CaptureBuffer buffer = std::move(*read);
+    SurveyHeader header;
+    header.Trailer_code = parser.value(trailer).toLatin1().toStdString();
+    mark_capture_end(buffer);
+    extract_survey_header(buffer, header);
+
+    std::string out = "{\"header\": " + header_json(header);
+    int status = 0;
+    std::size_t count = 0;
+    std::string records;
+    auto visited = visit_vehicle_records(buffer, header, [&](const VehicleRecordView& r) {
+        records += count++ == 0 ? "" : ", ";
+        records += "{";
+        append_field(records, "Offset", r.Offset, true);
+        append_field(records, "Veh_Direction", r.Veh_Direction);
+        append_field(records, "Speed", r.Speed);
+        append_field(records, "Time", r.Time);
+        append_field(records, "Date", r.Date);
+        records += "}";
+        return true;
+    });
+    if (visited) {
+        out += ", \"records\": [" + records + "]";
+    } else {
+        out += ", \"error\": " + json_string(visited.error().message());
+        status = 1;
+    }
+    out += "}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
+}
+
+}  // namespace quarvo
