@@ -1,1 +1,135 @@
+#include "dump/survey_log.h"
+
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace quarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SurveyLog : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("quarvo-log-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        if (mounted_) ::umount(mount_point().c_str());
+        fs::remove_all(folder_);
+    }
+
+    fs::path mount_point() const { return folder_ / "disk"; }
+
+    // A tiny real file system, so that a full or read-only disk is a real one.
+    bool mount_small_disk(const char* options) {
+        fs::create_directories(mount_point());
+        mounted_ = ::mount("tmpfs", mount_point().c_str(), "tmpfs", 0, options) == 0;
+        return mounted_;
+    }
+
+    std::size_t entries(const fs::path& dir) const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+    }
+
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SurveyLog, SavesTheBytesAndOneLineEnd) {
+    std::string buffer(1000, 'x');
+    buffer[10] = '\r';
+    buffer[11] = '\n';
+    buffer[500] = '\xE9';
+    buffer[600] = '\0';
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, buffer));
+    ASSERT_TRUE(save_survey_log(log, buffer));  // a second save replaces the first
+    EXPECT_EQ(fs::file_size(log), 1002u);
+    EXPECT_EQ(file_bytes(log), buffer + "\r\n");
+    EXPECT_EQ(entries(folder_), 1u) << "no temporary file may stay behind";
+
+    auto reloaded = read_survey_log(log);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->size(), 1002u);
+    EXPECT_EQ(*reloaded, buffer + "\r\n");
+}
+
+TEST_F(SurveyLog, EmptyBufferAndEmptyFile) {
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, ""));
+    EXPECT_EQ(file_bytes(log), "\r\n");
+    std::ofstream(log, std::ios::trunc).close();
+    auto reloaded = read_survey_log(log);
+    ASSERT_TRUE(reloaded);
+    EXPECT_TRUE(reloaded->empty());
+}
+
+TEST_F(SurveyLog, ReadFailuresNameTheFileAndTheReason) {
+    auto missing = read_survey_log(folder_ / "radar.log");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().path, folder_ / "radar.log");
+    EXPECT_EQ(missing.error().reason, "No such file or directory");
+    EXPECT_NE(missing.error().message().find("radar.log"), std::string::npos);
+
+    fs::create_directories(folder_ / "radar.log");
+    auto folder = read_survey_log(folder_ / "radar.log");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().reason, "it is a folder, not a file");
+}
+
+TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {
+    auto no_folder = save_survey_log(folder_ / "absent" / "radar.log", "dump");
+    ASSERT_FALSE(no_folder);
+    EXPECT_EQ(no_folder.error().reason, "No such file or directory");
+
+    std::ofstream(folder_ / "plain").put('x');
+    auto file_as_folder = save_survey_log(folder_ / "plain" / "radar.log", "dump");
+    ASSERT_FALSE(file_as_folder);
+    EXPECT_EQ(file_as_folder.error().reason, "Not a directory");
+
+    // radar.log itself a folder: the new file is written, but cannot take its place.
+    fs::create_directories(folder_ / "radar.log" / "inside");
+    auto over_folder = save_survey_log(folder_ / "radar.log", "dump");
+    ASSERT_FALSE(over_folder);
+    EXPECT_TRUE(fs::is_directory(folder_ / "radar.log" / "inside"));
+    EXPECT_EQ(entries(folder_), 2u) << "the temporary file must be removed";
+}
+
+TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
+    if (!mount_small_disk("size=64k")) GTEST_SKIP() << "mounting a small disk needs root";
+    const fs::path log = mount_point() / "radar.log";
+    const std::string old_dump(20000, 'o');
+    ASSERT_TRUE(save_survey_log(log, old_dump));
+
+    auto full = save_survey_log(log, std::string(200000, 'n'));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().reason, "No space left on device");
+    EXPECT_EQ(file_bytes(log), old_dump + "\r\n");
+    EXPECT_EQ(entries(mount_point()), 1u);
+}
+
+TEST_F(SurveyLog, ReadOnlyDisk) {
+    if (!mount_small_disk("size=64k,mode=755")) GTEST_SKIP() << "mounting a small disk needs root";
+    ASSERT_EQ(::mount("tmpfs", mount_point().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    auto read_only = save_survey_log(mount_point() / "radar.log", "dump");
+    ASSERT_FALSE(read_only);
+    EXPECT_EQ(read_only.error().reason, "Read-only file system");
+}
+
+}  // namespace
+}  // namespace quarvo
