@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dump/latin1.h"
+#include "run_binary.h"
+
+namespace quarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_quarvo;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const fs::path small_dump = fs::path(QUARVO_FIXTURES) / "survey_small.log";
+
+class Inspect : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("quarvo-inspect-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // A copy of the small dump with some bytes replaced at a 1-based position.
+    fs::path variant(const std::string& name, std::size_t position, const std::string& bytes) {
+        std::string text = read_bytes(small_dump);
+        text.replace(position - 1, bytes.size(), bytes);
+        fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path written(const std::string& name, const std::string& text) {
+        fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
+    const std::string before = read_bytes(small_dump);
+    auto run = run_quarvo({"inspect", QString::fromStdString(small_dump.string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The dump ends with twelve records; the end marks fall on the directions of the last two,
+    // and the end cut keeps the stream up to the seventh.
+    EXPECT_EQ(
+        run.out,
+        R"({"header": {"Label38": "060901", "Input_Batch_Number": "060901-A", )"
+        R"("Input_Location_Code": "12345", "Input_Batch_Date": "06/09/2001", )"
+        R"("Input_Start_Time": "14:05", "Input_Posted_Speed": "035", )"
+        R"("Input_Cutoff_Set": "040", "Input_Alarm_Set": "045"}, "records": [)"
+        R"({"Offset": "0", "Veh_Direction": "+", "Speed": "35", "Time": "02:05 PM", "Date": "06/09/01"}, )"
+        R"({"Offset": "14", "Veh_Direction": "-", "Speed": "41", "Time": "02:05 PM", "Date": "06/09/01"}, )"
+        R"({"Offset": "75", "Veh_Direction": "+", "Speed": "29", "Time": "02:06 PM", "Date": "06/09/01"}, )"
+        R"({"Offset": "3600", "Veh_Direction": "?", "Speed": "33", "Time": "03:05 PM", "Date": "06/09/01"}, )"
+        R"({"Offset": "3725", "Veh_Direction": "+", "Speed": "38", "Time": "03:07 PM", "Date": "06/09/01"}, )"
+        R"({"Offset": "36000", "Veh_Direction": "-", "Speed": "52", "Time": "12:05 AM", "Date": "06/10/01"}, )"
+        R"({"Offset": "36060", "Veh_Direction": "+", "Speed": "47", "Time": "12:06 AM", "Date": "06/10/01"}]})"
+        "\n");
+    EXPECT_EQ(read_bytes(small_dump), before) << "inspect must not change the file";
+}
+
+TEST_F(Inspect, TrailerLetter) {
+    auto run =
+        run_quarvo({"inspect", QString::fromStdString(small_dump.string()), "--trailer", "C"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("Input_Batch_Number": "060901-C")"), std::string::npos) << run.out;
+}
+
+TEST_F(Inspect, BytesAreLatin1CharactersEscapedForJson) {
+    auto path = variant("latin1.log", 11, "1\xE9\"\\\x01");
+    auto run = run_quarvo({"inspect", QString::fromStdString(path.string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"Input_Location_Code\": \"1\xC3\xA9\\\"\\\\\\u0001\""),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(Inspect, ExtractionFailuresGiveTheErrorAndStatusOne) {
+    struct Case {
+        fs::path file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {variant("not-a-date.log", 30, "13"), "The survey data has a NON-date element"},
+        // Without its close the header runs on to the first end mark, and no "+" is left.
+        {variant("no-close.log", 133, "#"),
+         "The survey data has fewer than three approaching (\"+\") vehicles before its end of "
+         "records. Download the survey again, or correct the saved file."},
+        // No direction character at all, so the finishing writes no end mark.
+        {written("no-directions.log", read_bytes(small_dump).substr(0, 140) + "0,0,35,\r\nEND\r\n"),
+         "The survey data has no end of records after the header. Download the survey again, or "
+         "correct the saved file."},
+    };
+    for (const auto& c : cases) {
+        auto run = run_quarvo({"inspect", QString::fromStdString(c.file.string())});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.out.find("\"records\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"error\": " + json_string(c.error)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"header\": {"), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(Inspect, UnreadableFileGivesItsReasonAndStatusTwo) {
+    auto missing = run_quarvo({"inspect", QString::fromStdString((folder_ / "none.log").string())});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("none.log: No such file or directory"), std::string::npos)
+        << missing.err;
+
+    auto no_file = run_quarvo({"inspect"});
+    EXPECT_EQ(no_file.status, 2);
+    EXPECT_NE(no_file.err.find("usage"), std::string::npos) << no_file.err;
+}
+
+}  // namespace
+}  // namespace quarvo
