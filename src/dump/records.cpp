@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -135,16 +136,22 @@ Result<std::string_view, ExtractionFailure> cut_end(std::string_view text) {
     return text.substr(0, index + 6);
 }
 
-Result<std::size_t, ExtractionFailure> visit_vehicle_records(
-    std::string_view buffer, const SurveyHeader& header,
-    const std::function<bool(const VehicleRecordView&)>& visit) {
-    const std::string stripped = strip_line_breaks(buffer);
+namespace {
+
+// The record stream of a finished dump: a view into `stripped`, which receives the dump without
+// its line breaks.
+Result<std::string_view, ExtractionFailure> record_stream(std::string_view buffer,
+                                                          std::string& stripped) {
+    stripped = strip_line_breaks(buffer);
     auto after_header = cut_header(stripped);
     if (!after_header) return fail(std::move(after_header).error());
-    auto stream = cut_end(*after_header);
-    if (!stream) return fail(std::move(stream).error());
-    const std::string_view text = *stream;
+    return cut_end(*after_header);
+}
 
+// A template rather than a std::function, so that the extraction's own visit is inlined.
+template <class Visit>
+Result<std::size_t, ExtractionFailure> visit_stream(std::string_view text,
+                                                    const SurveyHeader& header, Visit&& visit) {
     ClockCache clocks(header.Input_Start_Time, header.Input_Batch_Date);
     std::optional<bool> start_is_date;  // tested at the first complete record
     std::string_view slots[3];
@@ -190,10 +197,27 @@ Result<std::size_t, ExtractionFailure> visit_vehicle_records(
     return count;
 }
 
+}  // namespace
+
+Result<std::size_t, ExtractionFailure> visit_vehicle_records(
+    std::string_view buffer, const SurveyHeader& header,
+    const std::function<bool(const VehicleRecordView&)>& visit) {
+    std::string stripped;
+    auto stream = record_stream(buffer, stripped);
+    if (!stream) return fail(std::move(stream).error());
+    return visit_stream(*stream, header, visit);
+}
+
 Result<std::vector<VehicleRecord>, ExtractionFailure> extract_vehicle_records(
     std::string_view buffer, const SurveyHeader& header) {
+    std::string stripped;
+    auto stream = record_stream(buffer, stripped);
+    if (!stream) return fail(std::move(stream).error());
+    // Every record takes three commas: reserving for that many spares the copies of a growing
+    // vector, which cost more than the whole scan.
     std::vector<VehicleRecord> records;
-    auto visited = visit_vehicle_records(buffer, header, [&](const VehicleRecordView& r) {
+    records.reserve(static_cast<std::size_t>(std::count(stream->begin(), stream->end(), ',')) / 3);
+    auto visited = visit_stream(*stream, header, [&](const VehicleRecordView& r) {
         records.push_back(VehicleRecord{std::string(r.Offset), std::string(r.Veh_Direction),
                                         std::string(r.Speed), std::string(r.Time),
                                         std::string(r.Date)});
