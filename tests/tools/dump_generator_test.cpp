@@ -64,7 +64,8 @@ TEST_P(GeneratedHeader, ReadsBackTheOptionValues) {
     ASSERT_NE(close, std::string::npos);
     EXPECT_GT(close, 130u);
     EXPECT_EQ(dump.text.substr(close + 6, 2), "\r\n");
-    auto stream = quarvo::cut_header(quarvo::strip_line_breaks(dump.text));
+    const std::string stripped = quarvo::strip_line_breaks(dump.text);
+    auto stream = quarvo::cut_header(stripped);
     ASSERT_TRUE(stream.ok());
     EXPECT_EQ(stream->substr(0, 2), "0,");
 }
