@@ -5,6 +5,7 @@
 //   - strip_line_breaks on 1 MB and on 10 MB, whose times must be about 10 times apart, not 100.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,8 @@ BENCHMARK(strip_line_breaks)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::k
 // The console report, and then the ratios the goals are stated in.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
