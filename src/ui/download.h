@@ -4,10 +4,29 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "dump/capture.h"
+#include "dump/operator.h"
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+
 namespace quarvo {
 
+class Caption;
+class DropDownList;
+class Shape;
+
 // The one title of every window and message box of the application.
-inline QString application_title() { return QStringLiteral("quarvo"); }
+inline QString application_title() {
+    return QStringLiteral("quarvo");
+}
 
 struct WindowOptions {
 #ifdef Q_OS_WIN
@@ -21,14 +40,137 @@ struct WindowOptions {
 #endif
 };
 
-// The main window.
+// The hidden labels through which a Summary row is written, one per field.
+inline constexpr std::array<const char*, 28> summary_label_names = {
+    "aBatch_Number",    "aPosted_Limit",   "aNumber_Under",  "aNumber_Over",     "aAverage_Over",
+    "aMin_Speed",       "aMax_Speed",      "aAverage_Speed", "aPace_Low",        "aPace_High",
+    "aPace_Total",      "aTotal_Vehicles", "aPace_Percent",  "a85th_Percentile", "aTotal_Approach",
+    "aTotal_Receeding", "aTotal_question", "aTotal_Time",    "aStart_Time",      "aStop_Time",
+    "aStart_Date",      "aStop_Date",      "aOver_5",        "aOver_10",         "aOver_15",
+    "aOver_20",         "aOver_25",        "aOver_26",
+};
+
+// The main window. It owns the capture and, in its controls, every field of the survey header;
+// each public operation is the action of one button or event, its steps in their given order.
 class Download : public QWidget {
     Q_OBJECT
-public:
+  public:
+    // Messages go to modal message boxes.
     explicit Download(const WindowOptions& options, QWidget* parent = nullptr);
+    // Messages and the mouse pointer go to `op`, which must outlive the window.
+    Download(const WindowOptions& options, Operator& op, QWidget* parent = nullptr);
+    ~Download() override;
 
-private:
+    // Load: the window centred on its screen.
+    void centre_on_screen();
+    // "Close": the program ends at once.
+    void close_program();
+    // Double-click on the hidden spot of the port panel.
+    void open_hidden_spot();
+    // An entry chosen from Trailer_code: the batch number follows the trailer letter.
+    void compose_batch_number();
+
+    // "Process the old "radar.log" file.".
+    void reload_survey_log();
+    // "Save this file as "radar.log"".
+    void save_survey_log();
+
+    // "Modify Header Information".
+    void open_header_editor();
+    // "Apply Changes and Close".
+    void apply_header_edits();
+
+    // Every field of the survey header, read from and written to its control.
+    SurveyHeader read_survey_header() const;
+    void write_survey_header(const SurveyHeader& header);
+
+    const CaptureBuffer& capture_buffer() const { return capture_buffer_; }
+    std::filesystem::path survey_log_path() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    Download(const WindowOptions& options, Operator* op, std::unique_ptr<Operator> own,
+             QWidget* parent);
+
+    void build_hidden_labels();
+    void build_frame1();
+    void build_port_panel();
+    void build_download_panel();
+    void build_block_counter();
+    void build_finish_panel();
+    void build_header_editor();
+    void set_focus_order();
+    void connect_operations();
+
+    // The finishing's window steps shared by a download and a reload.
+    void show_capture();
+    void extract_header_into_window();
+    // The reload closes the serial port first; the port layer is not part of the window yet.
+    void close_port_if_open() {}
+
     WindowOptions options_;
+    std::unique_ptr<Operator> own_operator_;
+    Operator& operator_;
+    CaptureBuffer capture_buffer_;
+    bool loaded_ = false;
+
+    QFrame* Frame1 = nullptr;
+    QFrame* ModifyFrame = nullptr;
+    QFrame* ProcessPanel = nullptr;
+    QFrame* FinishPanel = nullptr;
+    QFrame* CommPanel = nullptr;
+    QFrame* BlockPanel = nullptr;
+    QPushButton* SaveLog = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command14 = nullptr;
+    QTextEdit* txtTerm = nullptr;
+    Caption* Label6 = nullptr;
+
+    std::array<QRadioButton*, 2> Option1{};
+    QPushButton* Command7 = nullptr;
+    Caption* Label4 = nullptr;
+    Caption* Label11 = nullptr;
+
+    QPushButton* Process_Data = nullptr;
+    Caption* Label2 = nullptr;
+    Caption* Label1 = nullptr;
+    Caption* Label3 = nullptr;
+
+    Caption* Label5 = nullptr;
+    Caption* BlockText = nullptr;
+
+    Caption* Label26 = nullptr;
+    Caption* Input_Batch_Date = nullptr;
+    Caption* Input_Start_Time = nullptr;
+    DropDownList* Combo1 = nullptr;
+    DropDownList* Trailer_code = nullptr;
+    Caption* Input_Batch_Number = nullptr;
+    Caption* Input_Location_Code = nullptr;
+    QLineEdit* Input_Location = nullptr;
+    DropDownList* Input_Direction = nullptr;
+    DropDownList* Input_Zone = nullptr;
+    Shape* Shape2 = nullptr;
+    QLineEdit* Input_Posted_Speed = nullptr;
+    Caption* Input_Min_Speed = nullptr;
+    Caption* Input_Max_Speed = nullptr;
+    Caption* Input_Cutoff_Set = nullptr;
+    Caption* Input_Alarm_Set = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Modify = nullptr;
+    Shape* Shape7 = nullptr;
+    Caption* Label38 = nullptr;
+    std::array<Caption*, 15> tags{};
+
+    Caption* Label42 = nullptr;
+    Caption* Label43 = nullptr;
+    std::array<QLineEdit*, 7> Text4{};
+    std::array<Caption*, 8> Label48{};
+    QPushButton* Command13 = nullptr;
+
+    std::array<Caption*, summary_label_names.size()> summary_labels_{};
 };
 
 }  // namespace quarvo

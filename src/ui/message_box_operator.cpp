@@ -1,0 +1,33 @@
+#include "ui/message_box_operator.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include "ui/controls.h"
+#include "ui/download.h"
+
+namespace quarvo {
+
+void MessageBoxOperator::tell(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, application_title(), from_latin1(text), QMessageBox::Ok,
+                    parent_);
+    box.exec();
+}
+
+void MessageBoxOperator::set_pointer(Pointer pointer) {
+    // Overrides stack up in Qt; the pointer is one state, so only one override is ever kept.
+    while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+    switch (pointer) {
+        case Pointer::Hourglass:
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            break;
+        case Pointer::Arrow:
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+            break;
+        case Pointer::Default:
+            break;
+    }
+}
+
+}  // namespace quarvo

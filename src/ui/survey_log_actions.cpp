@@ -1,0 +1,94 @@
+// The saved copy of a survey dump: "radar.log" in the data folder, saved and reloaded.
+
+#include <QDir>
+#include <QFrame>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <system_error>
+
+#include "dump/survey_log.h"
+#include "ui/controls.h"
+#include "ui/download.h"
+
+namespace quarvo {
+namespace {
+
+std::string shown_path(const std::filesystem::path& path) {
+    return to_latin1(QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())));
+}
+
+std::string lower_first(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// The folder is checked by name, since a save into a folder that does not exist fails with the
+// reason of a file the operator never heard of.
+std::string save_failure_reason(const std::filesystem::path& folder, const FileFailure& failure) {
+    std::error_code code;
+    const auto status = std::filesystem::status(folder, code);
+    if (!std::filesystem::exists(status))
+        return "the folder " + shown_path(folder) + " does not exist";
+    if (!std::filesystem::is_directory(status)) return shown_path(folder) + " is not a folder";
+    return lower_first(failure.reason);
+}
+
+}  // namespace
+
+std::filesystem::path Download::survey_log_path() const {
+    return std::filesystem::path(options_.data_dir.toStdU16String()) / "radar.log";
+}
+
+void Download::reload_survey_log() {
+    const std::filesystem::path path = survey_log_path();
+    // Read first: a file that cannot be read leaves the window as it was.
+    auto read = read_survey_log(path);
+    if (!read) {
+        operator_.tell("The saved survey " + shown_path(path) + " cannot be read: " +
+                       lower_first(read.error().reason) + ".\nNothing has been changed.");
+        return;
+    }
+    CommPanel->hide();
+    BlockPanel->hide();
+    capture_buffer_.clear();
+    close_port_if_open();
+    capture_buffer_ = std::move(*read);
+    mark_capture_end(capture_buffer_);
+    show_capture();
+    FinishPanel->show();
+    Modify->show();
+    Shape7->show();
+    SaveLog->show();
+    extract_header_into_window();
+}
+
+void Download::save_survey_log() {
+    const std::filesystem::path path = survey_log_path();
+    operator_.set_pointer(Pointer::Hourglass);
+    // The new file replaces the old one only once it is complete.
+    auto saved = quarvo::save_survey_log(path, capture_buffer_);
+    operator_.set_pointer(Pointer::Arrow);
+    if (!saved) {
+        operator_.tell("The survey could not be saved as " + shown_path(path) + ": " +
+                       save_failure_reason(path.parent_path(), saved.error()) +
+                       ".\nThe survey is still here: you can save it again or process it to the "
+                       "database.");
+    }
+}
+
+void Download::show_capture() {
+    const QString text = from_latin1(capture_buffer_);
+    txtTerm->setPlainText(text);
+    txtTerm->show();
+    txtTerm->setPlainText(text);
+}
+
+void Download::extract_header_into_window() {
+    SurveyHeader header = read_survey_header();
+    extract_survey_header(capture_buffer_, header);
+    write_survey_header(header);
+}
+
+}  // namespace quarvo

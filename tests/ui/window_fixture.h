@@ -1,0 +1,93 @@
+#pragma once
+
+// What the window tests share: one QApplication on the offscreen platform, an operator that
+// records instead of showing message boxes, and a window over a data folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dump/operator.h"
+#include "ui/download.h"
+
+namespace quarvo::testing {
+
+inline QApplication& qt_application() {
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+class RecordingOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { messages.push_back(text); }
+    void set_pointer(Pointer pointer) override { pointers.push_back(pointer); }
+
+    std::vector<std::string> messages;
+    std::vector<Pointer> pointers;
+};
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string fixture_dump() {
+    return file_bytes(QUARVO_FIXTURES "/radar_short.log");
+}
+
+class WindowTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        qt_application();
+        ASSERT_TRUE(folder.isValid());
+        options.data_dir = folder.path();
+        window = std::make_unique<Download>(options, op);
+    }
+
+    std::filesystem::path data_dir() const { return folder.path().toStdString(); }
+    std::filesystem::path log_path() const { return data_dir() / "radar.log"; }
+
+    // The control of that name; a missing one fails the test.
+    template <class T = QWidget>
+    T* control(const QString& name) const {
+        T* found = window->findChild<T*>(name);
+        if (found == nullptr) throw std::runtime_error("no control " + name.toStdString());
+        return found;
+    }
+
+    bool shown(const QString& name) const { return !control(name)->isHidden(); }
+
+    // The window after "Process the old "radar.log" file." on the given dump.
+    void reload(const std::string& dump) {
+        write_file(log_path(), dump);
+        window->reload_survey_log();
+    }
+
+    QTemporaryDir folder;
+    WindowOptions options;
+    RecordingOperator op;
+    std::unique_ptr<Download> window;
+};
+
+}  // namespace quarvo::testing
