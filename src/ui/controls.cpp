@@ -17,7 +17,7 @@ QFont window_font() {
     font.setPixelSize(11);
 #else
     // DejaVu Sans is wider than the font the window was drawn with; at 9 pixels every caption
-    // still fits on the lines it was designed for.
+    // still fits its control.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(9);
 #endif
@@ -44,51 +44,45 @@ QFont dump_view_font() {
 std::vector<QString> wrap_caption(const QString& text, const QFontMetricsF& metrics, qreal width) {
     std::vector<QString> lines;
     QString line;
-    qreal used = 0;
+    // Widths are measured over the whole line, so that kerning and spacing count as painted.
+    auto fits = [&](const QString& longer) { return metrics.horizontalAdvance(longer) <= width; };
     auto end_line = [&] {
         lines.push_back(line);
         line.clear();
-        used = 0;
+    };
+    auto is_break = [&](qsizetype at) {
+        return text[at] == u'\n' ||
+               (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n');
     };
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = text[i];
-        if (c == u'\n' || (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')) {
-            i += c == u'\n' ? 1 : 2;
+        if (is_break(i)) {
+            i += text[i] == u'\n' ? 1 : 2;
             end_line();
             continue;
         }
-        if (c == u' ') {
-            const qreal blank = metrics.horizontalAdvance(c);
-            if (used + blank <= width) {
-                line += c;
-                used += blank;
-            } else {
+        if (text[i] == u' ') {
+            if (fits(line + u' '))
+                line += u' ';
+            else
                 end_line();
-            }
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < n && text[j] != u' ' && text[j] != u'\n' &&
-               !(text[j] == u'\r' && j + 1 < n && text[j + 1] == u'\n'))
-            ++j;
+        while (j < n && text[j] != u' ' && !is_break(j)) ++j;
         QString word = text.mid(i, j - i);
         i = j;
-        qreal advance = metrics.horizontalAdvance(word);
-        if (used + advance > width && !line.isEmpty()) end_line();
-        while (advance > width && word.size() > 1) {
-            qsizetype fit = 1;
-            while (fit < word.size() && metrics.horizontalAdvance(word.left(fit + 1)) <= width)
-                ++fit;
-            line = word.left(fit);
+        if (!line.isEmpty() && !fits(line + word)) end_line();
+        while (line.isEmpty() && word.size() > 1 && !fits(word)) {
+            qsizetype cut = 1;
+            while (cut + 1 < word.size() && fits(word.left(cut + 1))) ++cut;
+            line = word.left(cut);
             end_line();
-            word = word.mid(fit);
-            advance = metrics.horizontalAdvance(word);
+            word = word.mid(cut);
         }
         line += word;
-        used += advance;
     }
     lines.push_back(line);
     return lines;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/controls.h"
 #include "ui/download.h"
@@ -12,6 +14,8 @@ namespace quarvo {
 void MessageBoxOperator::tell(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, application_title(), from_latin1(text), QMessageBox::Ok,
                     parent_);
+    // Some desktop styles decorate OK with an icon of their own; the box shows none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

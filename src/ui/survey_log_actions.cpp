@@ -46,7 +46,7 @@ void Download::reload_survey_log() {
     // Read first: a file that cannot be read leaves the window as it was.
     auto read = read_survey_log(path);
     if (!read) {
-        operator_.tell("The saved survey " + shown_path(path) + " cannot be read: " +
+        operator_.tell("The saved survey file " + shown_path(path) + " cannot be read: " +
                        lower_first(read.error().reason) + ".\nNothing has been changed.");
         return;
     }
