@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 namespace quarvo {
 
@@ -173,6 +174,10 @@ void DropDownList::focusOutEvent(QFocusEvent* event) {
     typing_ = true;
     QComboBox::focusOutEvent(event);
     typing_ = was_typing;
+}
+
+void DropDownList::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 Shape::Shape(QWidget* parent, QColor colour, bool filled)

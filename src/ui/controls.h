@@ -91,6 +91,8 @@ class DropDownList : public QComboBox {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The wheel passes over a closed list without changing its entry.
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     bool typing_ = false;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -454,6 +455,15 @@ TEST_F(TrailerTest, ArrowKeysChooseToo) {
     QTest::keyClick(trailer, Qt::Key_Down);
     QTest::keyClick(trailer, Qt::Key_Up);
     EXPECT_EQ(batch->text(), QStringLiteral("060901-B"));
+}
+
+TEST_F(TrailerTest, TheWheelPassesOverTheList) {
+    const QPointF centre = QRectF(trailer->rect()).center();
+    QWheelEvent wheel(centre, trailer->mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(trailer, &wheel);
+    EXPECT_EQ(trailer->currentText(), QStringLiteral("A"));
+    EXPECT_EQ(batch->text(), QStringLiteral("060901-A"));
 }
 
 TEST_F(TrailerTest, TypingDoesNotComposeButCountsAtTheNextFinishing) {
