@@ -1,0 +1,168 @@
+#include "database/connection.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <utility>
+
+namespace quarvo {
+namespace {
+
+QString unique_connection_name() {
+    static std::atomic<unsigned long> next{0};
+    return QStringLiteral("quarvo-%1").arg(++next);
+}
+
+// SQLite reads a double-quoted name it cannot resolve as a text literal, so a misspelled field
+// would silently compare with or store its own name. Turned off, it is an error like anywhere
+// else.
+bool refuse_quoted_literals(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    auto* sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    if (sqlite == nullptr) return false;
+    return sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) == SQLITE_OK &&
+           sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+QString quoted(const QString& identifier) {
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+Connection::Connection(QString name, Engine engine, std::string place)
+    : name_(std::move(name)), engine_(engine), place_(std::move(place)) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : name_(std::exchange(other.name_, QString())),
+      engine_(other.engine_),
+      place_(std::move(other.place_)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        name_ = std::exchange(other.name_, QString());
+        engine_ = other.engine_;
+        place_ = std::move(other.place_);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    if (name_.isEmpty()) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    name_.clear();
+}
+
+Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& location,
+                                                     bool create) {
+    const bool sqlite = location.engine == Engine::SQLite;
+    const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    Connection connection(unique_connection_name(), location.engine, location.describe());
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return fail(connection.failure(
+            DatabaseProblem::CannotOpen,
+            "the Qt database driver " + driver.toStdString() + " is not installed"));
+    if (sqlite && !create && !QFileInfo::exists(location.file))
+        return fail(connection.failure(DatabaseProblem::CannotOpen, "the file does not exist"));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection.name_);
+    if (sqlite) {
+        db.setDatabaseName(location.file);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(location.busy_timeout_ms));
+    } else {
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setDatabaseName(location.database_name);
+        // No password is set: libpq takes it from PGPASSWORD or the password file itself.
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    if (!db.open())
+        return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
+
+    if (sqlite) {
+        if (!refuse_quoted_literals(db))
+            return fail(connection.failure(DatabaseProblem::CannotOpen,
+                                           "the SQLite library refused a setting"));
+        // WAL lets a reader go on while another program writes. A file that cannot be switched
+        // (read-only) keeps its journal; writing to it fails later with its own message.
+        QSqlQuery wal(db);
+        if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+            DatabaseFailure failure = connection.failure(wal.lastError());
+            if (failure.problem == DatabaseProblem::NotADatabase ||
+                failure.problem == DatabaseProblem::CannotOpen)
+                return fail(std::move(failure));
+        }
+    }
+    return connection;
+}
+
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+bool Connection::is_open() const {
+    return !name_.isEmpty() && database().isOpen();
+}
+
+Result<Done, DatabaseFailure> Connection::execute(const QString& statement) {
+    QSqlQuery query(database());
+    if (!query.exec(statement)) return fail(failure(query.lastError()));
+    return Done{};
+}
+
+Result<Done, DatabaseFailure> Connection::begin() {
+    QSqlDatabase db = database();
+    if (!db.transaction()) return fail(failure(db.lastError()));
+    return Done{};
+}
+
+Result<Done, DatabaseFailure> Connection::commit() {
+    QSqlDatabase db = database();
+    if (!db.commit()) return fail(failure(db.lastError()));
+    return Done{};
+}
+
+void Connection::rollback() {
+    QSqlDatabase db = database();
+    if (db.isOpen()) db.rollback();
+}
+
+DatabaseFailure Connection::failure(const QSqlError& error) const {
+    DatabaseProblem problem = engine_ == Engine::SQLite ? classify_sqlite_error(error)
+                                                        : classify_postgres_error(error, is_open());
+    std::string detail = engine_words(error);
+    if (problem == DatabaseProblem::MissingSchema)
+        detail = "a table or a field the system needs (" + detail + ")";
+    return DatabaseFailure{problem, place_, std::move(detail)};
+}
+
+DatabaseFailure Connection::failure(DatabaseProblem problem, std::string detail) const {
+    return DatabaseFailure{problem, place_, std::move(detail)};
+}
+
+QString Connection::row_key() const {
+    // SQLite's rowid never changes; PostgreSQL's ctid is where the row version lies now.
+    return engine_ == Engine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+}
+
+}  // namespace quarvo

@@ -1,0 +1,70 @@
+#pragma once
+
+// One open connection to the survey database (the engine's OpenDatabase). Each operation opens
+// its own and closes it at its end; the connection is closed when the object goes.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <string>
+
+#include "database/database_failure.h"
+#include "database/database_location.h"
+#include "dump/result.h"
+
+class QSqlError;
+
+namespace quarvo {
+
+class Connection {
+  public:
+    // Opens the database. An SQLite file that does not exist is an error unless `create` is
+    // set: only the first start makes a new file.
+    static Result<Connection, DatabaseFailure> open(const DatabaseLocation& location,
+                                                    bool create = false);
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    // Every record set opened on the connection must be gone by then.
+    ~Connection();
+
+    QSqlDatabase database() const;
+    Engine engine() const { return engine_; }
+    const std::string& place() const { return place_; }
+    // False once the server has gone away or after close().
+    bool is_open() const;
+    void close();
+
+    // A statement without outside values: schema statements and settings.
+    Result<Done, DatabaseFailure> execute(const QString& statement);
+
+    Result<Done, DatabaseFailure> begin();
+    Result<Done, DatabaseFailure> commit();
+    // Best effort: a rollback on a connection that went away has nothing left to undo.
+    void rollback();
+
+    // The failure an engine error stands for, in the operator's words.
+    DatabaseFailure failure(const QSqlError& error) const;
+    DatabaseFailure failure(DatabaseProblem problem, std::string detail) const;
+
+    // How the engine names the current row of a table in a select and in a condition.
+    QString row_key() const;
+
+  private:
+    Connection(QString name, Engine engine, std::string place);
+
+    QString name_;
+    Engine engine_ = Engine::SQLite;
+    std::string place_;
+};
+
+// Identifiers are always quoted, so that the same statements run on SQLite and PostgreSQL and
+// mixed-case names keep their case.
+QString quoted(const QString& identifier);
+inline QString quoted(const char* identifier) {
+    return quoted(QString::fromLatin1(identifier));
+}
+
+}  // namespace quarvo

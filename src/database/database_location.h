@@ -1,0 +1,39 @@
+#pragma once
+
+// Where the survey database lives: the SQLite file quarvo.db in the data folder, or a database on
+// a PostgreSQL server named by a postgresql:// address.
+
+#include <QString>
+
+#include <string>
+
+#include "database/database_failure.h"
+#include "dump/result.h"
+
+namespace quarvo {
+
+enum class Engine { SQLite, PostgreSQL };
+
+struct DatabaseLocation {
+    Engine engine = Engine::SQLite;
+    QString data_dir;  // the data folder; also where radar.log lives
+    QString file;      // SQLite: quarvo.db in the data folder
+    // PostgreSQL. No password: libpq takes it from PGPASSWORD or the password file.
+    QString host;
+    int port = 5432;
+    QString user;
+    QString database_name;
+    // How long SQLite waits for another program that holds the file locked.
+    int busy_timeout_ms = 10000;
+
+    // The database as messages name it: the file path or the address, never a password.
+    std::string describe() const;
+};
+
+// From --data-dir and --database; an empty `database_url` means the SQLite file. A URL that
+// carries a password is refused without showing it: passwords belong in PGPASSWORD or the
+// password file, never on a command line.
+Result<DatabaseLocation, DatabaseFailure> database_location(const QString& data_dir,
+                                                            const QString& database_url = {});
+
+}  // namespace quarvo

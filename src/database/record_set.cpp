@@ -1,0 +1,357 @@
+#include "database/record_set.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <utility>
+
+#include "dump/values.h"
+
+namespace quarvo {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::optional<std::string> text_of(const QVariant& value) {
+    if (value.isNull()) return std::nullopt;
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+            return std::to_string(value.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+            return std::to_string(value.toULongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return number_text(value.toDouble());
+        default:
+            return value.toString().toLatin1().toStdString();
+    }
+}
+
+QVariant parameter_of(const std::optional<std::string>& value) {
+    if (!value) return QVariant(QMetaType::fromType<QString>());
+    return text_parameter(*value);
+}
+
+std::string name_of(const QString& name) {
+    return name.toLatin1().toStdString();
+}
+
+}  // namespace
+
+QVariant text_parameter(std::string_view latin1) {
+    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+}
+
+RecordSet::RecordSet(Connection& connection, QString table, QString select,
+                     std::vector<QVariant> parameters)
+    : connection_(&connection),
+      table_(std::move(table)),
+      select_(std::move(select)),
+      parameters_(std::move(parameters)) {}
+
+RecordSet::RecordSet(RecordSet&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)),
+      table_(std::move(other.table_)),
+      select_(std::move(other.select_)),
+      parameters_(std::move(other.parameters_)),
+      cursor_(std::move(other.cursor_)),
+      started_(other.started_),
+      has_current_(std::exchange(other.has_current_, false)),
+      walk_ended_(other.walk_ended_),
+      fields_(std::move(other.fields_)),
+      current_(std::move(other.current_)),
+      key_(std::move(other.key_)),
+      writing_(std::exchange(other.writing_, Writing::None)),
+      failure_(std::move(other.failure_)),
+      group_rows_(other.group_rows_),
+      group_mask_(std::move(other.group_mask_)),
+      group_values_(std::move(other.group_values_)),
+      grouped_(std::exchange(other.grouped_, 0)),
+      statements_(std::move(other.statements_)) {}
+
+RecordSet::~RecordSet() = default;
+
+std::string RecordSet::table_words() const {
+    if (table_.isEmpty()) return "the query";
+    return "the table " + name_of(quoted(table_));
+}
+
+void RecordSet::start() {
+    if (started_ || connection_ == nullptr) return;
+    started_ = true;
+    cursor_ = std::make_unique<QSqlQuery>(connection_->database());
+    cursor_->setForwardOnly(true);
+    if (!cursor_->prepare(select_)) {
+        failure_ = connection_->failure(cursor_->lastError());
+        cursor_.reset();
+        return;
+    }
+    for (std::size_t i = 0; i < parameters_.size(); ++i)
+        cursor_->bindValue(static_cast<int>(i), parameters_[i]);
+    if (!cursor_->exec()) {
+        failure_ = connection_->failure(cursor_->lastError());
+        cursor_.reset();
+        return;
+    }
+    if (fields_.empty()) {
+        const QSqlRecord record = cursor_->record();
+        for (int i = 0; i < record.count(); ++i)
+            fields_.push_back({name_of(record.fieldName(i)), {}});
+    }
+    fetch();
+}
+
+void RecordSet::fetch() {
+    has_current_ = false;
+    if (!cursor_) return;
+    if (!cursor_->next()) {
+        if (cursor_->lastError().isValid()) failure_ = connection_->failure(cursor_->lastError());
+        cursor_.reset();
+        return;
+    }
+    // A table's select carries the row's key in front of its fields.
+    const int first = table_.isEmpty() ? 0 : 1;
+    key_ = first == 1 ? cursor_->value(0) : QVariant();
+    current_.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        current_[i] = text_of(cursor_->value(static_cast<int>(i) + first));
+        fields_[i].Value = current_[i];
+    }
+    has_current_ = true;
+}
+
+void RecordSet::end_walk() {
+    // Finishing the read lets other programs write; on SQLite an open read would also turn our
+    // own next write into a lock conflict.
+    if (started_) walk_ended_ = true;
+    cursor_.reset();
+}
+
+bool RecordSet::Eof() {
+    start();
+    return !has_current_;
+}
+
+void RecordSet::MoveNext() {
+    if (writing_ != Writing::None) {
+        writing_ = Writing::None;
+        restore_current();
+    }
+    start();
+    if (walk_ended_) {
+        has_current_ = false;
+        return;
+    }
+    if (has_current_) fetch();
+}
+
+Field& RecordSet::Fields(std::string_view name) {
+    if (writing_ == Writing::None) start();
+    for (Field& field : fields_)
+        if (same_name(field.name, name)) return field;
+    if (!failure_)
+        failure_ = connection_
+                       ? connection_->failure(
+                             DatabaseProblem::MissingSchema,
+                             "the field \"" + std::string(name) + "\" in " + table_words())
+                       : DatabaseFailure{DatabaseProblem::MissingSchema, {}, std::string(name)};
+    unknown_ = Field{std::string(name), {}};
+    return unknown_;
+}
+
+void RecordSet::AddNew() {
+    end_walk();
+    for (Field& field : fields_) field.Value.reset();
+    writing_ = Writing::New;
+}
+
+Result<Done, DatabaseFailure> RecordSet::Edit() {
+    if (table_.isEmpty())
+        return fail(connection_->failure(DatabaseProblem::Other, "a query cannot be changed"));
+    start();
+    if (failure_) return fail(*failure_);
+    if (!has_current_) return fail(connection_->failure(DatabaseProblem::NoRow, table_words()));
+    end_walk();
+    writing_ = Writing::Edit;
+    return Done{};
+}
+
+void RecordSet::restore_current() {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i].Value = has_current_ && i < current_.size() ? current_[i] : std::nullopt;
+}
+
+Result<Done, DatabaseFailure> RecordSet::Update() {
+    if (connection_ == nullptr)
+        return fail(DatabaseFailure{DatabaseProblem::Other, {}, "the record set is closed"});
+    if (failure_) return fail(*failure_);
+    const Writing writing = std::exchange(writing_, Writing::None);
+    Result<Done, DatabaseFailure> stored = Done{};
+    if (writing == Writing::New)
+        stored = insert_now();
+    else if (writing == Writing::Edit)
+        stored = update_now();
+    else
+        return fail(connection_->failure(DatabaseProblem::Other, "no row is being written"));
+    restore_current();
+    return stored;
+}
+
+QSqlQuery* RecordSet::insert_statement(const std::vector<bool>& mask, std::size_t rows) {
+    std::string key(mask.begin(), mask.end());
+    key += ':' + std::to_string(rows);
+    auto& statement = statements_[key];
+    if (statement) return statement.get();
+
+    QString columns;
+    QString row;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (!mask[i]) continue;
+        if (!columns.isEmpty()) {
+            columns += QLatin1String(", ");
+            row += QLatin1String(", ");
+        }
+        columns += quoted(QString::fromLatin1(fields_[i].name));
+        row += QLatin1Char('?');
+    }
+    QString sql = QLatin1String("INSERT INTO ") + quoted(table_);
+    if (columns.isEmpty()) {
+        sql += QLatin1String(" DEFAULT VALUES");
+    } else {
+        sql += QLatin1String(" (") + columns + QLatin1String(") VALUES ");
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r > 0) sql += QLatin1String(", ");
+            sql += QLatin1Char('(') + row + QLatin1Char(')');
+        }
+    }
+    statement = std::make_unique<QSqlQuery>(connection_->database());
+    if (!statement->prepare(sql)) {
+        failure_ = connection_->failure(statement->lastError());
+        statements_.erase(key);
+        return nullptr;
+    }
+    return statement.get();
+}
+
+Result<Done, DatabaseFailure> RecordSet::insert_now() {
+    std::vector<bool> mask(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) mask[i] = fields_[i].Value.has_value();
+    const bool any = std::find(mask.begin(), mask.end(), true) != mask.end();
+    if (group_rows_ > 1 && any) {
+        if (grouped_ > 0 && mask != group_mask_) {
+            auto flushed = flush();
+            if (!flushed) return flushed;
+        }
+        group_mask_ = mask;
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (mask[i]) group_values_.push_back(text_parameter(*fields_[i].Value));
+        if (++grouped_ == group_rows_) return flush();
+        return Done{};
+    }
+    QSqlQuery* statement = insert_statement(mask, 1);
+    if (statement == nullptr) return fail(*std::exchange(failure_, std::nullopt));
+    int position = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (mask[i]) statement->bindValue(position++, parameter_of(fields_[i].Value));
+    if (!statement->exec()) return fail(connection_->failure(statement->lastError()));
+    return Done{};
+}
+
+Result<Done, DatabaseFailure> RecordSet::flush() {
+    if (grouped_ == 0) return Done{};
+    const std::size_t rows = std::exchange(grouped_, 0);
+    std::vector<QVariant> values = std::move(group_values_);
+    group_values_.clear();
+    QSqlQuery* statement = insert_statement(group_mask_, rows);
+    if (statement == nullptr) return fail(*std::exchange(failure_, std::nullopt));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        statement->bindValue(static_cast<int>(i), values[i]);
+    if (!statement->exec()) return fail(connection_->failure(statement->lastError()));
+    // The last group of an import is smaller than the others and is never reused.
+    if (rows != group_rows_)
+        statements_.erase(std::string(group_mask_.begin(), group_mask_.end()) + ':' +
+                          std::to_string(rows));
+    return Done{};
+}
+
+Result<Done, DatabaseFailure> RecordSet::update_now() {
+    QString assignments;
+    std::vector<QVariant> values;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i < current_.size() && fields_[i].Value == current_[i]) continue;
+        if (!assignments.isEmpty()) assignments += QLatin1String(", ");
+        assignments += quoted(QString::fromLatin1(fields_[i].name)) + QLatin1String(" = ?");
+        values.push_back(parameter_of(fields_[i].Value));
+    }
+    if (values.empty()) return Done{};
+    QSqlQuery statement(connection_->database());
+    const QString sql = QLatin1String("UPDATE ") + quoted(table_) + QLatin1String(" SET ") +
+                        assignments + QLatin1String(" WHERE ") + connection_->row_key() +
+                        QLatin1String(" = ?");
+    if (!statement.prepare(sql)) return fail(connection_->failure(statement.lastError()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        statement.bindValue(static_cast<int>(i), values[i]);
+    statement.bindValue(static_cast<int>(values.size()), key_);
+    if (!statement.exec()) return fail(connection_->failure(statement.lastError()));
+    if (statement.numRowsAffected() == 0)
+        return fail(connection_->failure(DatabaseProblem::RowChanged,
+                                         "the row of " + table_words() + " being changed"));
+    for (std::size_t i = 0; i < fields_.size(); ++i) current_[i] = fields_[i].Value;
+    return Done{};
+}
+
+void RecordSet::group_appends(std::size_t rows) {
+    group_rows_ = std::max<std::size_t>(rows, 1);
+}
+
+Result<Done, DatabaseFailure> RecordSet::Close() {
+    if (connection_ == nullptr) return Done{};
+    Result<Done, DatabaseFailure> closed = Done{};
+    if (failure_)
+        closed = fail(*failure_);
+    else
+        closed = flush();
+    cursor_.reset();
+    statements_.clear();
+    connection_ = nullptr;
+    return closed;
+}
+
+Result<RecordSet, DatabaseFailure> open_dynaset(Connection& connection, const QString& select,
+                                                const std::vector<QVariant>& parameters) {
+    RecordSet records(connection, {}, select, parameters);
+    records.start();
+    if (records.failure_) return fail(*records.failure_);
+    return records;
+}
+
+Result<RecordSet, DatabaseFailure> open_table(Connection& connection, const QString& table) {
+    // The field names come from a select of no rows, so opening a table of a million rows
+    // reads none of them.
+    QSqlQuery names(connection.database());
+    if (!names.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
+        return fail(connection.failure(names.lastError()));
+    RecordSet records(connection, table,
+                      QLatin1String("SELECT ") + connection.row_key() + QLatin1String(", * FROM ") +
+                          quoted(table),
+                      {});
+    const QSqlRecord record = names.record();
+    for (int i = 0; i < record.count(); ++i)
+        records.fields_.push_back({name_of(record.fieldName(i)), {}});
+    return records;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,230 @@
+#pragma once
+
+// Real databases for the tests: an SQLite file in a temporary folder, or a database of its own on
+// the throwaway PostgreSQL server whose address scripts/test.sh puts in QUARVO_TEST_POSTGRES_URL.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/database_location.h"
+#include "database/record_set.h"
+#include "database/schema.h"
+#include "dump/capture.h"
+#include "dump/operator.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo::testing_support {
+
+class RecordingOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { told.push_back(text); }
+    void set_pointer(Pointer pointer) override { pointers.push_back(pointer); }
+
+    std::vector<std::string> told;
+    std::vector<Pointer> pointers;
+};
+
+inline const char* engine_name(Engine engine) {
+    return engine == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+struct EngineName {
+    std::string operator()(const ::testing::TestParamInfo<Engine>& info) const {
+        return engine_name(info.param);
+    }
+};
+
+inline QString postgres_url() {
+    return QString::fromLocal8Bit(std::getenv("QUARVO_TEST_POSTGRES_URL"));
+}
+
+// Why PostgreSQL tests cannot run here; empty when they can.
+inline std::string postgres_unavailable() {
+    if (!postgres_url().isEmpty()) return {};
+    return "QUARVO_TEST_POSTGRES_URL is not set: start a server with `source scripts/postgres.sh "
+           "&& postgres_start`, or set QUARVO_SKIP_POSTGRES=1 to leave these tests out";
+}
+
+inline bool postgres_skipped() {
+    const char* skip = std::getenv("QUARVO_SKIP_POSTGRES");
+    return skip != nullptr && std::string(skip) == "1";
+}
+
+// Runs one statement on the test server's own database, for creating and dropping the
+// databases of the tests.
+inline void postgres_admin(const QString& statement) {
+    const auto server = database_location(QString(), postgres_url());
+    ASSERT_TRUE(server.ok()) << server.error().message();
+    auto connection = Connection::open(*server);
+    ASSERT_TRUE(connection.ok()) << connection.error().message();
+    auto done = connection->execute(statement);
+    ASSERT_TRUE(done.ok()) << done.error().message();
+}
+
+// A database of its own for one test, gone with the object.
+class TestDatabase {
+  public:
+    explicit TestDatabase(Engine engine) : engine_(engine) {
+        data_dir_ = dir_.path() + QStringLiteral("/data");
+        if (engine == Engine::SQLite) {
+            location_ = database_location(data_dir_).value();
+            return;
+        }
+        static std::atomic<int> next{0};
+        name_ = QStringLiteral("quarvo_t_%1_%2").arg(::getpid()).arg(++next);
+        postgres_admin(QStringLiteral("CREATE DATABASE ") + name_);
+        QUrl url(postgres_url());
+        url.setPath(QLatin1Char('/') + name_);
+        location_ = database_location(data_dir_, url.toString()).value();
+    }
+    ~TestDatabase() {
+        if (!name_.isEmpty())
+            postgres_admin(QStringLiteral("DROP DATABASE ") + name_ +
+                           QStringLiteral(" WITH (FORCE)"));
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    Engine engine() const { return engine_; }
+    const DatabaseLocation& location() const { return location_; }
+    const QString& data_dir() const { return data_dir_; }
+    QString folder() const { return dir_.path(); }
+    // The address the headless command takes; empty for the SQLite file.
+    QString url() const {
+        if (name_.isEmpty()) return {};
+        QUrl url(postgres_url());
+        url.setPath(QLatin1Char('/') + name_);
+        return url.toString();
+    }
+
+    Connection connect() const {
+        auto connection = Connection::open(location_);
+        EXPECT_TRUE(connection.ok()) << connection.error().message();
+        return std::move(connection).value();
+    }
+
+    // Every row of a select, each field as text or null.
+    using Row = std::vector<std::optional<std::string>>;
+    std::vector<Row> rows(const QString& select) const {
+        Connection connection = connect();
+        std::vector<Row> rows;
+        auto records = open_dynaset(connection, select);
+        EXPECT_TRUE(records.ok()) << records.error().message();
+        if (!records) return rows;
+        for (; !records->Eof(); records->MoveNext()) {
+            Row row;
+            for (const Field& field : records->fields()) row.push_back(field.Value);
+            rows.push_back(std::move(row));
+        }
+        EXPECT_TRUE(records->Close().ok());
+        return rows;
+    }
+    // One value of a select of one row and one column.
+    std::optional<std::string> value(const QString& select) const {
+        auto found = rows(select);
+        if (found.size() != 1 || found[0].size() != 1) {
+            ADD_FAILURE() << "expected one value from " << select.toStdString();
+            return std::nullopt;
+        }
+        return found[0][0];
+    }
+    long count(const char* table) const {
+        return std::stol(
+            value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table)))
+                .value_or("-1"));
+    }
+    void execute(const QString& statement) const {
+        Connection connection = connect();
+        auto done = connection.execute(statement);
+        EXPECT_TRUE(done.ok()) << done.error().message();
+    }
+
+  private:
+    Engine engine_;
+    QTemporaryDir dir_;
+    QString data_dir_;
+    QString name_;
+    DatabaseLocation location_;
+};
+
+// A test run on each engine. A test without its PostgreSQL server fails, unless it was asked to
+// leave PostgreSQL out.
+class EngineTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Engine::PostgreSQL) {
+            if (postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
+            const std::string why = postgres_unavailable();
+            if (!why.empty()) FAIL() << why;
+        }
+        database_ = std::make_unique<TestDatabase>(GetParam());
+    }
+    void TearDown() override { database_.reset(); }
+
+    // The database with the four tables, as at the first start.
+    TestDatabase& prepared() {
+        auto prepared = prepare_database(database_->location());
+        EXPECT_TRUE(prepared.ok()) << prepared.error().message();
+        return *database_;
+    }
+    TestDatabase& db() { return *database_; }
+
+    std::unique_ptr<TestDatabase> database_;
+};
+
+// A dump as the sign sends it, header fields at their places, followed by `stream` as the
+// record stream. End the stream with "+++*" to have every record before it read.
+inline std::string survey_dump(const std::string& stream, const std::string& posted = "035") {
+    namespace at = sign::header_position;
+    std::string text(140, '.');
+    auto put = [&](std::size_t position, const std::string& value) {
+        text.replace(position - 1, value.size(), value);
+    };
+    put(at::location_code, "12345");
+    put(at::month, "06");
+    put(at::day, "09");
+    put(at::year, "01");
+    put(at::hour, "08");
+    put(at::minute, "30");
+    put(at::posted_speed, posted);
+    put(at::cutoff, "040");
+    put(at::alarm, "045");
+    return text + "*HDR01" + stream;
+}
+
+// The header as the window holds it after finishing `dump`, completed by the operator.
+inline SurveyHeader completed_header(const std::string& dump, const std::string& trailer = "A") {
+    SurveyHeader header;
+    header.Trailer_code = trailer;
+    extract_survey_header(dump, header);
+    header.Input_Location = "Main St at 5th";
+    header.Input_Direction = "North";
+    header.Input_Zone = "School";
+    return header;
+}
+
+#define QUARVO_ON_POSTGRESQL(suite)                                                           \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(::quarvo::Engine::PostgreSQL), \
+                             ::quarvo::testing_support::EngineName())
+
+#define QUARVO_ON_EACH_ENGINE(suite)                                                               \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Engines, suite, ::testing::Values(::quarvo::Engine::SQLite, ::quarvo::Engine::PostgreSQL), \
+        ::quarvo::testing_support::EngineName())
+
+}  // namespace quarvo::testing_support
