@@ -1,0 +1,53 @@
+#pragma once
+
+// The survey import behind "Process Data To Database >>": the header checks, the duplicate
+// check, the Header row, the radar mode, and one Veh_Data row per vehicle record. Its caller runs
+// the summary afterwards when, and only when, the import has stored the survey.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "database/connection.h"
+#include "database/database_failure.h"
+#include "database/database_location.h"
+#include "dump/capture.h"
+#include "dump/operator.h"
+#include "dump/result.h"
+
+namespace quarvo {
+
+inline constexpr const char* duplicate_batch_message =
+    "Duplicate Batch Number found. Select a higher letter for the Batch Number and try again.";
+
+enum class ImportStatus {
+    Stored,   // the survey is stored and the count was told: the summary comes next
+    Refused,  // a header check, the duplicate check, or the survey data itself said no
+    Failed,   // the database could not do its part
+};
+
+struct ImportOutcome {
+    ImportStatus status = ImportStatus::Failed;
+    std::size_t records = 0;  // Veh_Data rows stored
+};
+
+// Every message goes to `op`, which also gets the hourglass while the import runs and the
+// pointer the import ends with. The header and the capture are not changed.
+ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
+                            const DatabaseLocation& location, Operator& op);
+
+// The count followed by " records added".
+std::string records_added_message(std::size_t count);
+
+// The steps of the import that decide on the batch number; the import uses them in this order.
+// Exact comparison, letter case included.
+Result<bool, DatabaseFailure> batch_is_stored(Connection& connection, const std::string& batch);
+
+enum class HeaderStore { Stored, Duplicate };
+// Duplicate when another import stored the same batch number after our duplicate check: the
+// unique index on Header.Batch_Number refuses the second row.
+Result<HeaderStore, DatabaseFailure> store_header(Connection& connection,
+                                                  const SurveyHeader& header,
+                                                  const std::string& batch);
+
+}  // namespace quarvo
