@@ -79,6 +79,7 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
 
     build_hidden_labels();
     build_frame1();
+    build_download();
 
     CommPanel->show();
     Command14->show();
@@ -112,7 +113,7 @@ void Download::connect_operations() {
     connect(SaveLog, &QPushButton::clicked, this, &Download::save_survey_log);
     connect(Modify, &QPushButton::clicked, this, &Download::open_header_editor);
     connect(Command13, &QPushButton::clicked, this, &Download::apply_header_edits);
-    // Command7 ("OK"), Process_Data, Command3 and Command2 come with the download and the import.
+    // Command2 comes with the import; the download's buttons are wired by build_download.
 }
 
 void Download::showEvent(QShowEvent* event) {

@@ -21,6 +21,7 @@ namespace quarvo {
 
 class Caption;
 class DropDownList;
+class MSComm;
 class Shape;
 
 // The one title of every window and message box of the application.
@@ -75,6 +76,14 @@ class Download : public QWidget {
     // "Save this file as "radar.log"".
     void save_survey_log();
 
+    // The serial download: "OK" on the port panel, a receive event of MSComm1, "Process The
+    // Imported Data" and "<< Download Another File".
+    void start_download();
+    void receive_data();
+    void finish_download();
+    void rearm_download();
+    const MSComm& serial_port() const { return *MSComm1; }
+
     // "Modify Header Information".
     void open_header_editor();
     // "Apply Changes and Close".
@@ -107,8 +116,9 @@ class Download : public QWidget {
     // The finishing's window steps shared by a download and a reload.
     void show_capture();
     void extract_header_into_window();
-    // The reload closes the serial port first; the port layer is not part of the window yet.
-    void close_port_if_open() {}
+    // MSComm1 and the wiring of the download's buttons and events.
+    void build_download();
+    void close_port_if_open();
 
     WindowOptions options_;
     std::unique_ptr<Operator> own_operator_;
@@ -116,6 +126,7 @@ class Download : public QWidget {
     CaptureBuffer capture_buffer_;
     bool loaded_ = false;
 
+    MSComm* MSComm1 = nullptr;
     QFrame* Frame1 = nullptr;
     QFrame* ModifyFrame = nullptr;
     QFrame* ProcessPanel = nullptr;
