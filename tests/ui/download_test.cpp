@@ -1,0 +1,449 @@
+// The serial download in the window: "OK", the receive events, "Process The Imported Data" and
+// "<< Download Another File", on real pseudo-terminals standing for the cable to the sign.
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+#include "dump/capture.h"
+#include "serial/mscomm.h"
+#include "tests/serial/pty_pair.h"
+#include "tools/dump_generator.h"
+#include "ui/controls.h"
+#include "window_fixture.h"
+
+namespace quarvo::testing {
+namespace {
+
+const std::string port_unavailable = "Port locked or unavailable, select another port";
+const QString missing_device = QStringLiteral("/nonexistent-quarvo/ttyS1");
+
+// Runs the event loop until the condition holds. The loop sleeps in the dispatcher between checks
+// as the window's does, so the line is read as fast as characters come.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    check.start(1);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeout_ms);
+    loop.exec();
+    return condition();
+}
+
+std::string generated_dump(std::size_t records) {
+    sign::DumpOptions options;
+    options.records = records;
+    options.location_code = "24680";
+    options.month = "11";
+    options.day = "28";
+    options.year = "23";
+    options.hour = "07";
+    options.minute = "45";
+    auto dump = sign::generate_dump(options);
+    if (!dump) throw std::runtime_error(dump.error());
+    return dump->text;
+}
+
+// The finishing as `quarvo inspect` runs it on the same text.
+struct Finished {
+    CaptureBuffer buffer;
+    SurveyHeader header;
+};
+Finished finished_as_inspect_does(CaptureBuffer text, const std::string& trailer = "A") {
+    Finished f{std::move(text), {}};
+    f.header.Trailer_code = trailer;
+    mark_capture_end(f.buffer);
+    extract_survey_header(f.buffer, f.header);
+    return f;
+}
+
+// Whether each control of the shows-and-hides table is shown ('S') or hidden ('H'), in the
+// table's order with Modify and Shape7 apart.
+constexpr const char* table_columns[] = {"CommPanel",   "ProcessPanel", "BlockPanel", "FinishPanel",
+                                         "txtTerm",     "SaveLog",      "Modify",     "Shape7",
+                                         "ModifyFrame", "Command14"};
+
+class DownloadTest : public WindowTest {
+  public:
+    void SetUp() override {
+        options.port1 = line1.device();
+        options.port2 = line2.device();
+        WindowTest::SetUp();
+    }
+    // The window lets go of the lines before they close.
+    void TearDown() override { window.reset(); }
+
+    // A new window over other devices, as the command line would give it.
+    void make_window(const QString& port1, const QString& port2) {
+        window.reset();
+        options.port1 = port1;
+        options.port2 = port2;
+        window = std::make_unique<Download>(options, op);
+    }
+
+    std::string visibility() const {
+        std::string v;
+        for (const char* name : table_columns) v += shown(QLatin1String(name)) ? 'S' : 'H';
+        return v;
+    }
+
+    QString caption(const char* name) const { return control<QLabel>(QLatin1String(name))->text(); }
+    std::string count() const { return caption("BlockText").toStdString(); }
+    const CaptureBuffer& buffer() const { return window->capture_buffer(); }
+    const MSComm& port() const { return window->serial_port(); }
+
+    void choose_port(int index) { control<QRadioButton>(element_name("Option1", index))->click(); }
+    void click(const char* name) { control<QPushButton>(QLatin1String(name))->click(); }
+
+    // Sends on the line and waits until the window has appended all of it.
+    void send(const PtyPair& line, const std::string& bytes) {
+        const std::size_t expected = buffer().size() + bytes.size();
+        ASSERT_TRUE(line.write(bytes));
+        ASSERT_TRUE(wait_until([&] { return buffer().size() >= expected; }))
+            << buffer().size() << " of " << expected;
+    }
+
+    PtyPair line1;
+    PtyPair line2;
+};
+
+TEST_F(DownloadTest, TheRoadOfADownloadShowsAndHidesAsTabulated) {
+    make_window(line1.device(), missing_device);
+    const std::string dump = generated_dump(200);
+    struct Step {
+        const char* operation;
+        std::function<void()> act;
+        const char* expected;  // '-': as before the operation
+    };
+    const Step road[] = {
+        {"start", [] {}, "SHHHHHHHHS"},
+        {"\"OK\", port opened", [&] { click("Command7"); }, "HSSHH-----"},
+        {"data received", [&] { send(line1, dump); }, "--S-------"},
+        {"\"Process The Imported Data\"", [&] { click("Process_Data"); }, "--HSSSSS--"},
+        {"\"<< Download Another File\"", [&] { click("Command3"); }, "SHSHHHHH--"},
+        {"data received again", [&] { send(line1, "late"); }, "--S-------"},
+        {"\"OK\", port not opened",
+         [&] {
+             choose_port(1);
+             click("Command7");
+         },
+         "--HHH-----"},
+        {"\"OK\" on the other port",
+         [&] {
+             choose_port(0);
+             click("Command7");
+         },
+         "HSSHH-----"},
+    };
+    std::string before = visibility();
+    for (const Step& step : road) {
+        SCOPED_TRACE(step.operation);
+        step.act();
+        std::string expected = step.expected;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (expected[i] == '-') expected[i] = before[i];
+        EXPECT_EQ(visibility(), expected);
+        before = visibility();
+    }
+    EXPECT_EQ(op.messages, std::vector<std::string>{port_unavailable});
+}
+
+TEST_F(DownloadTest, OKOpensTheChosenPortAndSaysWhichOne) {
+    struct Case {
+        int option;
+        const char* status;
+    };
+    for (const Case c : {Case{0, "Communication Port #1 Open For Download"},
+                         Case{1, "Communication Port #2 Open For Download"}}) {
+        SCOPED_TRACE(c.status);
+        PtyPair first;
+        PtyPair second;
+        make_window(first.device(), second.device());
+        choose_port(c.option);
+        click("Command7");
+        EXPECT_TRUE(port().PortOpen());
+        EXPECT_EQ(port().CommPort(), c.option + 1);
+        EXPECT_EQ(caption("Label2"), QLatin1String(c.status));
+        EXPECT_EQ(count(), "0");
+        EXPECT_EQ(port().Settings(), "9600,n,8,1");
+        EXPECT_EQ(port().Handshaking(), 0);
+        EXPECT_EQ(port().RThreshold(), 1);
+        EXPECT_EQ(port().InputLen(), 0);
+
+        // Only the chosen line reaches the capture.
+        const PtyPair& chosen = c.option == 0 ? first : second;
+        const PtyPair& other = c.option == 0 ? second : first;
+        ASSERT_TRUE(other.write("other line"));
+        send(chosen, "chosen line");
+        EXPECT_EQ(buffer(), "chosen line");
+        EXPECT_TRUE(op.messages.empty());
+        window.reset();
+    }
+}
+
+TEST_F(DownloadTest, APortThatDoesNotExistLeavesThePortPanelForAnotherChoice) {
+    make_window(line1.device(), missing_device);
+    reload(generated_dump(50));
+    // "<< Download Another File" from the reloaded dump shows the port panel again.
+    click("Command3");
+    ASSERT_TRUE(port().PortOpen());
+    ASSERT_FALSE(buffer().empty());
+
+    choose_port(1);
+    click("Command7");
+    EXPECT_EQ(op.messages, std::vector<std::string>{port_unavailable});
+    EXPECT_TRUE(shown("CommPanel"));
+    EXPECT_TRUE(buffer().empty());
+    for (const char* name : {"FinishPanel", "BlockPanel", "txtTerm", "ProcessPanel"})
+        EXPECT_FALSE(shown(QLatin1String(name))) << name;
+    EXPECT_FALSE(port().PortOpen());
+    // The failed port stays handed to CommPort, so the next re-arm tries it again.
+    EXPECT_EQ(port().CommPort(), 2);
+
+    choose_port(0);
+    click("Command7");
+    EXPECT_EQ(op.messages.size(), 1u);
+    EXPECT_TRUE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #1 Open For Download"));
+}
+
+TEST_F(DownloadTest, EachReadCountsOneBlockEvenWhenItFindsNothing) {
+    click("Command7");
+    send(line1, std::string(100, 'a'));
+    EXPECT_EQ(count(), "1");
+    // A receive event whose read finds nothing waiting still counts.
+    ASSERT_EQ(port().CommEvent(), comm_event_receive);
+    ASSERT_EQ(port().InBufferCount(), 0);
+    window->receive_data();
+    EXPECT_EQ(count(), "2");
+    send(line1, "bbbbb");
+    EXPECT_EQ(count(), "3");
+    EXPECT_EQ(buffer(), std::string(100, 'a') + "bbbbb");
+    // The dump view waits for the finishing.
+    EXPECT_TRUE(control<QTextEdit>("txtTerm")->toPlainText().isEmpty());
+}
+
+TEST_F(DownloadTest, EventsOtherThanReceivedCharactersChangeNothing) {
+    click("Command7");
+    ASSERT_TRUE(line1.write("waiting"));
+    // No event has been raised yet: CommEvent still reads 0.
+    ASSERT_EQ(port().CommEvent(), 0);
+    window->receive_data();
+    EXPECT_TRUE(buffer().empty());
+    EXPECT_EQ(count(), "0");
+    ASSERT_TRUE(wait_until([&] { return buffer() == "waiting"; }));
+    EXPECT_EQ(count(), "1");
+
+    // The device goes away: the operator is told, and the capture and count stay as they were.
+    line1.close_master();
+    ASSERT_TRUE(wait_until([&] { return !op.messages.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(op.messages.size(), 1u);
+    ASSERT_EQ(port().CommEvent(), comm_event_device_lost);
+    window->receive_data();
+    EXPECT_EQ(buffer(), "waiting");
+    EXPECT_EQ(count(), "1");
+}
+
+TEST_F(DownloadTest, ProcessTheImportedDataClosesThePortAndFinishesTheCapture) {
+    const std::string dump = generated_dump(300);
+    click("Command7");
+    send(line1, dump);
+    ASSERT_EQ(buffer(), dump);
+
+    click("Process_Data");
+    const Finished expected = finished_as_inspect_does(dump);
+    EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(count(), "0");
+    EXPECT_EQ(buffer(), expected.buffer);
+    EXPECT_EQ(window->read_survey_header(), expected.header);
+    EXPECT_EQ(window->read_survey_header().Input_Batch_Number, "112823-A");
+    EXPECT_EQ(control<QTextEdit>("txtTerm")->toPlainText(),
+              QString::fromLatin1(expected.buffer).replace("\r\n", "\n"));
+
+    // Sent after the press: lost, and the capture keeps what had arrived.
+    ASSERT_TRUE(line1.write("too late"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(buffer(), expected.buffer);
+
+    // Pressed again, the same buffer is finished once more: at most two further marks.
+    click("Process_Data");
+    const Finished again = finished_as_inspect_does(expected.buffer);
+    EXPECT_EQ(buffer(), again.buffer);
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(DownloadTest, DownloadAnotherFileEmptiesTheHeaderAndListensAtOnce) {
+    const std::string dump = generated_dump(120);
+    click("Command7");
+    send(line1, dump);
+    click("Process_Data");
+    control<QComboBox>("Trailer_code")->setCurrentText(QStringLiteral("C"));
+    window->compose_batch_number();
+    SurveyHeader entered = window->read_survey_header();
+    entered.Input_Location = "Main Street";
+    entered.Input_Direction = "North";
+    entered.Input_Zone = "School";
+    entered.Combo1 = "KPH";
+    entered.Input_Posted_Speed = "030";
+    window->write_survey_header(entered);
+
+    click("Command3");
+    EXPECT_TRUE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #1 Open For Download"));
+    EXPECT_TRUE(control<QTextEdit>("txtTerm")->toPlainText().isEmpty());
+    SurveyHeader emptied = entered;
+    for (std::string* field :
+         {&emptied.Input_Batch_Date, &emptied.Input_Start_Time, &emptied.Input_Batch_Number,
+          &emptied.Input_Location_Code, &emptied.Input_Cutoff_Set, &emptied.Input_Alarm_Set,
+          &emptied.Input_Location, &emptied.Input_Posted_Speed})
+        field->clear();
+    EXPECT_EQ(window->read_survey_header(), emptied);
+    EXPECT_EQ(emptied.Label38, "112823");
+    EXPECT_EQ(emptied.Trailer_code, "C");
+
+    // Characters before the next "OK" join the previous dump and are counted...
+    const CaptureBuffer previous = buffer();
+    send(line1, "stray");
+    EXPECT_EQ(buffer(), previous + "stray");
+    EXPECT_EQ(count(), "1");
+    // ...and "OK" empties the buffer but leaves the count.
+    click("Command7");
+    EXPECT_TRUE(buffer().empty());
+    EXPECT_EQ(count(), "1");
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(DownloadTest, DownloadAnotherFileReopensThePortLastHandedToCommPort) {
+    choose_port(1);
+    click("Command7");
+    send(line2, "first");
+    click("Process_Data");
+    // The option buttons now say port 1; the re-arm does not read them.
+    choose_port(0);
+    click("Command3");
+    EXPECT_EQ(port().CommPort(), 2);
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #2 Open For Download"));
+    ASSERT_TRUE(line1.write("not this one"));
+    send(line2, "second");
+    EXPECT_EQ(buffer().substr(buffer().size() - 6), "second");
+    EXPECT_EQ(buffer().find("not this one"), std::string::npos);
+}
+
+TEST_F(DownloadTest, WithoutAnOKSinceStartTheReArmUsesPort1) {
+    choose_port(1);  // chosen but never confirmed
+    reload(generated_dump(40));
+    click("Command3");
+    EXPECT_EQ(port().CommPort(), 1);
+    EXPECT_TRUE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #1 Open For Download"));
+
+    // The reload closes the port that the re-arm opened, and hides the port panel and counter.
+    window->reload_survey_log();
+    EXPECT_FALSE(port().PortOpen());
+    EXPECT_FALSE(shown("CommPanel"));
+    EXPECT_FALSE(shown("BlockPanel"));
+}
+
+TEST_F(DownloadTest, AReArmThatCannotOpenThePortSaysSoAndKeepsThePortPanel) {
+    make_window(line1.device(), missing_device);
+    choose_port(1);
+    click("Command7");  // fails, but hands port 2 to CommPort
+    choose_port(0);
+    reload(generated_dump(60));
+    const CaptureBuffer kept = buffer();
+    op.messages.clear();
+
+    click("Command3");
+    EXPECT_EQ(op.messages, std::vector<std::string>{port_unavailable});
+    EXPECT_FALSE(port().PortOpen());
+    // As after an "OK" that failed: the port panel for another choice, no block counter.
+    EXPECT_EQ(visibility(), "SHHHHHHHHS");
+    EXPECT_TRUE(control<QTextEdit>("txtTerm")->toPlainText().isEmpty());
+    EXPECT_TRUE(window->read_survey_header().Input_Batch_Date.empty());
+    EXPECT_EQ(buffer(), kept);
+
+    click("Command7");
+    EXPECT_TRUE(port().PortOpen());
+    EXPECT_EQ(visibility(), "HSSHHHHHHS");
+}
+
+TEST_F(DownloadTest, AMegabyteDumpAsFastAsTheLineGoesArrivesWholeAndFinishesAsInspectDoes) {
+    std::string dump;
+    for (std::size_t records = 80000; dump.size() < (1u << 20); records += 10000)
+        dump = generated_dump(records);
+    click("Command7");
+
+    std::thread sign([&] { line1.write(dump); });
+    const bool complete = wait_until([&] { return buffer().size() >= dump.size(); }, 60000);
+    sign.join();
+    ASSERT_TRUE(complete) << buffer().size() << " of " << dump.size();
+    EXPECT_TRUE(buffer() == dump) << "the capture differs from what was sent";
+    EXPECT_GE(std::stoi(count()), 1);
+
+    click("Process_Data");
+    const Finished expected = finished_as_inspect_does(dump);
+    EXPECT_TRUE(buffer() == expected.buffer);
+    EXPECT_EQ(window->read_survey_header(), expected.header);
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
+    const std::string dump = generated_dump(3000);
+    const std::string first = dump.substr(0, 5000);
+    click("Command7");
+    send(line1, first);
+
+    // The rest goes out and the adapter is pulled before the window has read it all.
+    std::thread sign([&] {
+        line1.write(dump.substr(first.size()));
+        line1.close_master();
+    });
+    const bool told = wait_until([&] { return !op.messages.empty(); }, 15000);
+    sign.join();
+    ASSERT_TRUE(told);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(op.messages.size(), 1u);
+    const std::string& message = op.messages.front();
+    EXPECT_NE(message.find(port().error_text()), std::string::npos) << message;
+    EXPECT_NE(message.find("no longer available"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Process The Imported Data\""), std::string::npos) << message;
+    EXPECT_FALSE(port().PortOpen());
+    const CaptureBuffer arrived = buffer();
+    ASSERT_GE(arrived.size(), first.size());
+    EXPECT_TRUE(arrived == dump.substr(0, arrived.size()));
+    EXPECT_TRUE(shown("ProcessPanel"));
+
+    click("Process_Data");
+    const Finished expected = finished_as_inspect_does(arrived);
+    EXPECT_TRUE(buffer() == expected.buffer);
+    EXPECT_EQ(window->read_survey_header(), expected.header);
+    EXPECT_EQ(window->read_survey_header().Input_Location_Code, "24680");
+    EXPECT_EQ(op.messages.size(), 1u);
+}
+
+TEST_F(DownloadTest, ClosingTheWindowReleasesAnOpenPort) {
+    click("Command7");
+    ASSERT_TRUE(port().PortOpen());
+    window.reset();
+    MSComm next(line1.device(), line1.device());
+    auto opened = next.PortOpen(true);
+    EXPECT_TRUE(opened.ok()) << opened.error().message;
+}
+
+}  // namespace
+}  // namespace quarvo::testing
