@@ -110,8 +110,11 @@ DatabaseProblem classify_postgres_error(const QSqlError& error, bool connection_
 std::string engine_words(const QSqlError& error) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.driverText().trimmed();
-    // QPSQL closes its text with the SQLSTATE in parentheses; the operator needs none of it.
+    // PostgreSQL's first line is its message; the lines after it point into the statement.
+    text = text.section(QLatin1Char('\n'), 0, 0);
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
     static const QRegularExpression state_suffix(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    text.remove(severity);
     text.remove(state_suffix);
     text = text.simplified();
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);

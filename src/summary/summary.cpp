@@ -1,0 +1,255 @@
+#include "summary/summary.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/record_set.h"
+#include "dump/survey_clock.h"
+#include "dump/values.h"
+
+namespace quarvo {
+namespace {
+
+struct ModeWidths {
+    int32_t pace_half_width;
+    int32_t band_width;
+};
+
+// Compared exactly: "mph" is neither mode.
+std::optional<ModeWidths> widths_of(const std::string& mode) {
+    if (mode == "MPH") return ModeWidths{5, 5};
+    if (mode == "KPH") return ModeWidths{10, 10};
+    return std::nullopt;
+}
+
+QVariant whole_parameter(int32_t value) {
+    return QVariant(static_cast<qlonglong>(value));
+}
+
+// Why the summary stops: what the operator is told, and whether the database was at fault.
+struct Stop {
+    SummaryStatus status;
+    std::string message;
+};
+
+Failure<Stop> refused(std::string message) {
+    return fail(Stop{SummaryStatus::Refused, std::move(message)});
+}
+
+class SummaryRun {
+  public:
+    SummaryRun(Connection& connection, DataSource& Data1, const SurveyHeader& header, int32_t limit)
+        : connection_(connection), Data1_(Data1), header_(header), limit_(limit) {}
+
+    Result<Done, Stop> run() {
+        auto TUnder = aggregate("count(\"Speed\")", "TUnder", " AND \"Speed\" <= ?", {limit()});
+        if (!TUnder) return fail(std::move(TUnder).error());
+        auto Tover = aggregate("count(\"Speed\")", "Tover", " AND \"Speed\" > ?", {limit()});
+        if (!Tover) return fail(std::move(Tover).error());
+        set("Number_Under", count_text(*TUnder));
+        set("Number_Over", count_text(*Tover));
+
+        auto AVover = aggregate("avg(\"Speed\")", "AVover", " AND \"Speed\" > ?", {limit()});
+        if (!AVover) return fail(std::move(AVover).error());
+        if (*AVover && **AVover != 0) set("Averge_Over", format_number(**AVover, "###.0"));
+
+        auto Minspeed = aggregate("min(\"Speed\")", "Minspeed");
+        if (!Minspeed) return fail(std::move(Minspeed).error());
+        auto Maxspeed = aggregate("max(\"Speed\")", "Maxspeed");
+        if (!Maxspeed) return fail(std::move(Maxspeed).error());
+        if (*Minspeed) set("Min_Speed", number_text(**Minspeed));
+        if (*Maxspeed) set("Max_Speed", number_text(**Maxspeed));
+
+        auto AVspeed = aggregate("avg(\"Speed\")", "AVspeed");
+        if (!AVspeed) return fail(std::move(AVspeed).error());
+        if (*AVspeed && **AVspeed != 0) set("Average_Speed", format_number(**AVspeed, "###.0"));
+
+        const std::optional<ModeWidths> widths = widths_of(header_.Combo1);
+        // Without an average (no speed at all) or without a known mode there is no pace band.
+        if (widths && *AVspeed) {
+            double x = **AVspeed - widths->pace_half_width;
+            set("Pace_Low", format_number(x, "###.0"));
+            x = x + 2 * widths->pace_half_width;
+            set("Pace_High", format_number(x, "###.0"));
+            // The band is counted with the bounds as stored, rounded to one decimal.
+            auto TVpace =
+                aggregate("count(\"Speed\")", "TVpace", " AND \"Speed\" >= ? AND \"Speed\" <= ?",
+                          {bound_of(text("Pace_Low")), bound_of(text("Pace_High"))});
+            if (!TVpace) return fail(std::move(TVpace).error());
+            set("Pace_Total", count_text(*TVpace));
+        }
+
+        auto TVeh = aggregate("count(\"Speed\")", "TVeh");
+        if (!TVeh) return fail(std::move(TVeh).error());
+        set("Total_Vehicles", count_text(*TVeh));
+
+        const std::string pace_total = text("Pace_Total");
+        const double vehicles = to_number(text("Total_Vehicles"));
+        if (!pace_total.empty() && vehicles != 0)
+            set("Pace_Percent",
+                format_number(100 * (to_number(pace_total) / vehicles), "##") + " %");
+
+        // From the one-decimal average as stored, not the unrounded one.
+        if (auto average = parse_number(text("Average_Speed")))
+            set("85th_Percentile", format_number(*average * 1.175, "##"));
+
+        const char* directions[][3] = {{"Tapp", "+", "Total_Approach"},
+                                       {"Trecd", "-", "Total_Receeding"},
+                                       {"Tquest", "?", "Total_Unknown"}};
+        for (const auto& [alias, direction, field] : directions) {
+            auto count = aggregate("count(\"Veh_Direction\")", alias, " AND \"Veh_Direction\" = ?",
+                                   {text_parameter(direction)});
+            if (!count) return fail(std::move(count).error());
+            set(field, count_text(*count));
+        }
+
+        if (auto times = survey_times(); !times) return times;
+
+        if (widths) {
+            if (auto bands = speed_bands(widths->band_width); !bands) return bands;
+        }
+        return Done{};
+    }
+
+  private:
+    // One aggregate over the batch's rows; no value when the engine gives none (null).
+    Result<std::optional<double>, Stop> aggregate(const char* expression, const char* alias,
+                                                  const char* condition = "",
+                                                  std::vector<QVariant> bounds = {}) {
+        std::vector<QVariant> parameters{text_parameter(header_.Input_Batch_Number)};
+        for (QVariant& bound : bounds) parameters.push_back(std::move(bound));
+        const QString sql = QLatin1String("SELECT ") + QLatin1String(expression) +
+                            QLatin1String(" AS ") + quoted(alias) +
+                            QLatin1String(" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?") +
+                            QLatin1String(condition);
+        auto records = open_dynaset(connection_, sql, parameters);
+        if (!records) return engine_stop(records.error());
+        std::optional<std::string> value;
+        if (!records->Eof()) value = records->Fields(alias).Value;
+        if (auto closed = records->Close(); !closed) return engine_stop(closed.error());
+        if (!value) return std::optional<double>();
+        auto number = parse_number(*value);
+        if (!number)
+            return engine_stop(connection_.failure(DatabaseProblem::Other,
+                                                   std::string(alias) + " is not a number"));
+        return std::optional<double>(*number);
+    }
+
+    Result<Done, Stop> survey_times() {
+        auto Ttime = aggregate("max(\"Offset\")", "Ttime");
+        if (!Ttime) return fail(std::move(Ttime).error());
+        // A batch without vehicles lasted no time at all.
+        auto T = round_whole(Ttime->value_or(0));
+        if (!T) return refused("The last time offset of the survey is too large to be a time.");
+        const std::string& start_time = header_.Input_Start_Time;
+        const std::string& start_date = header_.Input_Batch_Date;
+        auto clock = SurveyClock::work_out(start_time, *T);
+        if (!clock)
+            return refused("The survey start time \"" + start_time +
+                           "\" is not a time of the form hh:mm.");
+        auto stop_date = clock->date_text(start_date);
+        if (!stop_date)
+            return refused("The survey start date \"" + start_date + "\" is not a date.");
+        set("Total_Time", number_text(clock->offset_days) + " Days, " +
+                              number_text(clock->offset_hours) + " Hrs, " +
+                              format_number(clock->offset_minutes, "00 Min"));
+        set("Start_Time", format_time_ampm(start_time));
+        set("Stop_Time", clock->time_text);
+        set("Start_Date", format_short_date(std::string_view(start_date)));
+        set("Stop_Date", *stop_date);
+        return Done{};
+    }
+
+    Result<Done, Stop> speed_bands(int32_t width) {
+        const char* fields[] = {"Over_5", "Over_10", "Over_15", "Over_20", "Over_25"};
+        for (int32_t band = 0; band < 5; ++band) {
+            auto low = whole_sum(limit_, band * width);
+            auto high = whole_sum(limit_, (band + 1) * width);
+            if (!low || !high) return too_large_limit();
+            auto count =
+                aggregate("count(\"Speed\")", "Over", " AND \"Speed\" > ? AND \"Speed\" <= ?",
+                          {whole_parameter(*low), whole_parameter(*high)});
+            if (!count) return fail(std::move(count).error());
+            set(fields[band], count_text(*count));
+        }
+        auto top = whole_sum(limit_, 5 * width);
+        if (!top) return too_large_limit();
+        auto count =
+            aggregate("count(\"Speed\")", "Over", " AND \"Speed\" > ?", {whole_parameter(*top)});
+        if (!count) return fail(std::move(count).error());
+        set("Over_26", count_text(*count));
+        return Done{};
+    }
+
+    Failure<Stop> too_large_limit() const {
+        return refused("The posted speed limit \"" + header_.Input_Posted_Speed +
+                       "\" is too large to compare the speeds with.");
+    }
+
+    Failure<Stop> engine_stop(const DatabaseFailure& failure) const {
+        return fail(Stop{SummaryStatus::Failed, failure.message()});
+    }
+
+    QVariant limit() const { return whole_parameter(limit_); }
+
+    // The bound of a query as the number its stored text reads as.
+    static QVariant bound_of(const std::string& text) {
+        return text_parameter(number_text(to_number(text)));
+    }
+
+    static std::string count_text(const std::optional<double>& count) {
+        return number_text(count.value_or(0));
+    }
+
+    void set(const char* field, const std::string& text) { Data1_.set_text(field, text); }
+    std::string text(const char* field) const { return Data1_.text(field); }
+
+    Connection& connection_;
+    DataSource& Data1_;
+    const SurveyHeader& header_;
+    int32_t limit_;
+};
+
+}  // namespace
+
+SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
+                      const DatabaseLocation& location, Operator& op) {
+    const std::string& batch = header.Input_Batch_Number;
+    auto stop = [&](const Stop& why) {
+        op.tell(why.message + " The summary of batch " + batch + " was not stored.");
+        op.set_pointer(Pointer::Default);
+        return why.status;
+    };
+
+    Data1.AddNew();
+    const std::string& posted = header.Input_Posted_Speed;
+    auto limit = round_whole(to_number(posted));
+    if (!limit)
+        return stop({SummaryStatus::Refused, "The posted speed limit \"" + posted +
+                                                 "\" is too large to compare the speeds with."});
+    Data1.set_text("Batch_Number", batch);
+    Data1.set_text("Posted_Limit", posted);
+
+    Result<Done, Stop> computed = Done{};
+    {
+        auto connection = Connection::open(location);
+        if (!connection) return stop({SummaryStatus::Failed, connection.error().message()});
+        computed = SummaryRun(*connection, Data1, header, *limit).run();
+    }
+    if (!computed) return stop(computed.error());
+    op.set_pointer(Pointer::Default);
+    if (auto committed = Data1.commit(); !committed) {
+        op.tell(committed.error().message() + " The summary of batch " + batch +
+                " was not stored.");
+        return SummaryStatus::Failed;
+    }
+    return SummaryStatus::Stored;
+}
+
+}  // namespace quarvo
