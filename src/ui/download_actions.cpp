@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "dump/values.h"
 #include "serial/mscomm.h"
@@ -77,10 +78,12 @@ void Download::start_download() {
 void Download::receive_data() {
     const std::int16_t event = MSComm1->CommEvent();
     if (event == comm_event_device_lost) {
-        // The layer has closed the port and delivered every character that came before.
-        operator_.tell(MSComm1->error_text() +
-                       "\nWhat has arrived is kept: press \"Process The Imported Data\" to finish "
-                       "it.");
+        // The layer has closed the port and delivered every character that came before. After
+        // "<< Download Another File" the download panel is gone and "OK" is the way on.
+        std::string message = MSComm1->error_text();
+        if (!ProcessPanel->isHidden())
+            message += "\nPress \"Process The Imported Data\" to finish what has arrived.";
+        operator_.tell(message);
         return;
     }
     if (event != comm_event_receive) return;

@@ -436,6 +436,24 @@ TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
     EXPECT_EQ(op.messages.size(), 1u);
 }
 
+TEST_F(DownloadTest, ADeviceThatVanishesAfterTheReArmIsReportedWithoutTheProcessButton) {
+    click("Command7");
+    send(line1, generated_dump(20));
+    click("Process_Data");
+    click("Command3");
+    send(line1, "stray");
+    const CaptureBuffer arrived = buffer();
+
+    line1.close_master();
+    ASSERT_TRUE(wait_until([&] { return !op.messages.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages.front(), port().error_text());
+    EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(buffer(), arrived);
+    EXPECT_TRUE(shown("CommPanel"));
+}
+
 TEST_F(DownloadTest, ClosingTheWindowReleasesAnOpenPort) {
     click("Command7");
     ASSERT_TRUE(port().PortOpen());
