@@ -1,0 +1,170 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "database/data_source.h"
+#include "database/database_location.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "dump/capture.h"
+#include "dump/latin1.h"
+#include "dump/operator.h"
+#include "dump/survey_log.h"
+#include "summary/summary.h"
+#include "ui/download.h"
+
+namespace quarvo {
+namespace {
+
+// Exit statuses: stored; refused by a check or by the survey data; a database or file failure.
+constexpr int stored_status = 0;
+constexpr int refused_status = 1;
+constexpr int failed_status = 2;
+
+void print(std::FILE* stream, const std::string& latin1) {
+    const std::string text = latin1_to_utf8(latin1) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// The operator of a script: every message on standard error.
+class ErrorStreamOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { print(stderr, text); }
+    void set_pointer(Pointer) override {}
+};
+
+// Holds the import's messages until its outcome is known: a stored import has told only its
+// count, which goes to standard output; anything else goes to standard error.
+class ImportOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { told_.push_back(text); }
+    void set_pointer(Pointer) override {}
+    void print_all(bool stored) const {
+        for (const std::string& text : told_) print(stored ? stdout : stderr, text);
+    }
+
+  private:
+    std::vector<std::string> told_;
+};
+
+std::string latin1(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+}  // namespace
+
+int run_import(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Finishes a saved survey dump as the reload does, fills its header from the options and "
+        "stores it in the survey database with its summary, as \"Process Data To Database >>\" "
+        "does.\nPrints the count of records added; other messages go to standard error.\n"
+        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, unreadable "
+        "survey data), 2 a database or file failure.");
+    parser.addHelpOption();
+    parser.addPositionalArgument("import", "The command.");
+    parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
+    const QCommandLineOption location("location", "The survey location.", "TEXT");
+    const QCommandLineOption direction("direction", "The direction of traffic.", "TEXT");
+    const QCommandLineOption zone("zone", "The survey zone.", "TEXT");
+    const QCommandLineOption posted(
+        "posted", "The posted speed limit (default: as read from the dump).", "TEXT");
+    const QCommandLineOption trailer("trailer", "The trailer letter of the batch number.", "LETTER",
+                                     QStringLiteral("A"));
+    const QCommandLineOption mode("mode", "The radar mode, MPH or KPH (default: as stored).",
+                                  "MPH|KPH");
+    const QCommandLineOption data_dir("data-dir", "The folder of the database.", "DIR",
+                                      WindowOptions().data_dir);
+    const QCommandLineOption database(
+        "database",
+        "A PostgreSQL database instead of the file in the data folder, as "
+        "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
+        "file.",
+        "URL");
+    parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return failed_status;
+    }
+    if (parser.isSet("help")) parser.showHelp(0);
+    const QStringList positional = parser.positionalArguments();
+    const QString mode_text = parser.value(mode);
+    if (positional.size() != 2 || (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
+                                   mode_text != QLatin1String("KPH"))) {
+        std::fprintf(stderr,
+                     "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
+                     "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
+                     "[--database URL]\n");
+        return failed_status;
+    }
+
+    auto where = database_location(parser.value(data_dir), parser.value(database));
+    if (!where) {
+        print(stderr, where.error().message());
+        return failed_status;
+    }
+    auto read = read_survey_log(positional[1].toStdString());
+    if (!read) {
+        print(stderr, read.error().message());
+        return failed_status;
+    }
+
+    // The reload's finishing, then what the operator fills in.
+    CaptureBuffer buffer = std::move(*read);
+    SurveyHeader header;
+    header.Trailer_code = latin1(parser.value(trailer));
+    mark_capture_end(buffer);
+    extract_survey_header(buffer, header);
+    header.Input_Location = latin1(parser.value(location));
+    header.Input_Direction = latin1(parser.value(direction));
+    header.Input_Zone = latin1(parser.value(zone));
+    if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+
+    // The window's load: the database as at the first start, and its two data sources.
+    if (auto prepared = prepare_database(*where); !prepared) {
+        print(stderr, prepared.error().message());
+        return failed_status;
+    }
+    DataSource Data7(*where, QStringLiteral("Radar"));
+    Data7.bind(
+        "Radar_Mode", [&](const std::string& text) { header.Combo1 = text; },
+        [&] { return header.Combo1; });
+    std::map<std::string, std::string> hidden_labels;
+    DataSource Data1(*where, QStringLiteral("Summary"));
+    for (const char* field : summary_fields)
+        Data1.bind(
+            field, [&, field](const std::string& text) { hidden_labels[field] = text; },
+            [&, field] { return hidden_labels[field]; });
+    for (DataSource* source : {&Data7, &Data1}) {
+        if (auto opened = source->open(); !opened) {
+            print(stderr, opened.error().message());
+            return failed_status;
+        }
+    }
+    if (parser.isSet(mode)) header.Combo1 = latin1(mode_text);
+
+    ImportOperator import_operator;
+    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator);
+    import_operator.print_all(imported.status == ImportStatus::Stored);
+    if (imported.status == ImportStatus::Refused) return refused_status;
+    if (imported.status == ImportStatus::Failed) return failed_status;
+
+    ErrorStreamOperator summary_operator;
+    switch (summary(header, Data1, *where, summary_operator)) {
+        case SummaryStatus::Stored:
+            return stored_status;
+        case SummaryStatus::Refused:
+            return refused_status;
+        case SummaryStatus::Failed:
+            return failed_status;
+    }
+    return failed_status;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,266 @@
+// quarvo import, run as a script runs it, on an SQLite file and on a PostgreSQL database.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "dump/records.h"
+#include "dump/survey_clock.h"
+#include "dump/survey_log.h"
+#include "dump/values.h"
+#include "tests/app/run_binary.h"
+#include "tests/database/database_test_support.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::EngineTest;
+using CommandRun = testing_support::Run;
+using testing_support::run_quarvo;
+using testing_support::TestDatabase;
+using Row = std::map<std::string, std::optional<std::string>>;
+
+// What the summary of these records must hold, worked out here from the rules directly, with
+// plain arithmetic in place of the engine's queries.
+Row reference_summary(const std::vector<VehicleRecord>& records, const SurveyHeader& header) {
+    Row row;
+    const int32_t limit = round_whole(to_number(header.Input_Posted_Speed)).value();
+    const int32_t w = header.Combo1 == "KPH" ? 10 : 5;
+    std::vector<double> speeds;
+    double T = 0;
+    int approach = 0, receding = 0, unknown = 0;
+    for (const VehicleRecord& r : records) {
+        speeds.push_back(parse_number(r.Speed).value());
+        T = std::max(T, parse_number(r.Offset).value());
+        approach += r.Veh_Direction == "+";
+        receding += r.Veh_Direction == "-";
+        unknown += r.Veh_Direction == "?";
+    }
+    auto count = [&](auto in) {
+        return number_text(static_cast<double>(std::count_if(speeds.begin(), speeds.end(), in)));
+    };
+    double sum = 0, over_sum = 0;
+    int over = 0;
+    for (double s : speeds) {
+        sum += s;
+        if (s > limit) over_sum += s, ++over;
+    }
+    const double average = sum / static_cast<double>(speeds.size());
+    row["Batch_Number"] = header.Input_Batch_Number;
+    row["Posted_Limit"] = header.Input_Posted_Speed;
+    row["Number_Under"] = count([&](double s) { return s <= limit; });
+    row["Number_Over"] = count([&](double s) { return s > limit; });
+    row["Averge_Over"] = format_number(over_sum / over, "###.0");
+    row["Min_Speed"] = number_text(*std::min_element(speeds.begin(), speeds.end()));
+    row["Max_Speed"] = number_text(*std::max_element(speeds.begin(), speeds.end()));
+    row["Average_Speed"] = format_number(average, "###.0");
+    row["Pace_Low"] = format_number(average - w, "###.0");
+    row["Pace_High"] = format_number(average - w + 2 * w, "###.0");
+    const double low = to_number(*row["Pace_Low"]), high = to_number(*row["Pace_High"]);
+    row["Pace_Total"] = count([&](double s) { return low <= s && s <= high; });
+    row["Total_Vehicles"] = number_text(static_cast<double>(speeds.size()));
+    row["Pace_Percent"] =
+        format_number(100 * (to_number(*row["Pace_Total"]) / speeds.size()), "##") + " %";
+    row["85th_Percentile"] =
+        format_number(parse_number(*row["Average_Speed"]).value() * 1.175, "##");
+    row["Total_Approach"] = number_text(approach);
+    row["Total_Receeding"] = number_text(receding);
+    row["Total_Unknown"] = number_text(unknown);
+    const SurveyClock clock =
+        SurveyClock::work_out(header.Input_Start_Time, round_whole(T).value()).value();
+    row["Total_Time"] = number_text(clock.offset_days) + " Days, " +
+                        number_text(clock.offset_hours) + " Hrs, " +
+                        format_number(clock.offset_minutes, "00 Min");
+    row["Start_Time"] = format_time_ampm(header.Input_Start_Time);
+    row["Stop_Time"] = clock.time_text;
+    row["Start_Date"] = format_short_date(std::string_view(header.Input_Batch_Date));
+    row["Stop_Date"] = clock.date_text(header.Input_Batch_Date).value();
+    const char* bands[] = {"Over_5", "Over_10", "Over_15", "Over_20", "Over_25"};
+    for (int b = 0; b < 5; ++b)
+        row[bands[b]] =
+            count([&](double s) { return limit + b * w < s && s <= limit + (b + 1) * w; });
+    row["Over_26"] = count([&](double s) { return s > limit + 5 * w; });
+    return row;
+}
+
+class ImportCommand : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sign::DumpOptions options;
+        options.seed = 31;
+        options.records = 800;
+        dump_path = db().folder() + "/survey.log";
+        std::string text = sign::generate_dump(options).value().text;
+        ASSERT_TRUE(save_survey_log(dump_path.toStdString(), text).ok());
+    }
+
+    // The arguments every run shares: the dump, the header the operator completes, the database.
+    QStringList arguments(const QStringList& more = {}) const {
+        QStringList all{"import", dump_path, "--location",  "Elm Rd",     "--direction",
+                        "South",  "--zone",  "Residential", "--data-dir", db_data_dir()};
+        if (!database_->url().isEmpty()) all << "--database" << database_->url();
+        return all + more;
+    }
+    QString db_data_dir() const { return database_->data_dir(); }
+
+    // The header and records the dump gives, finished as the command finishes it.
+    std::pair<SurveyHeader, std::vector<VehicleRecord>> expected(const std::string& trailer = "A",
+                                                                 const std::string& mode = "MPH") {
+        CaptureBuffer buffer = read_survey_log(dump_path.toStdString()).value();
+        mark_capture_end(buffer);
+        SurveyHeader header;
+        header.Trailer_code = trailer;
+        header.Combo1 = mode;
+        extract_survey_header(buffer, header);
+        return {header, extract_vehicle_records(buffer, header).value()};
+    }
+
+    Row summary_row(const std::string& batch) {
+        QStringList columns;
+        for (const char* field : summary_fields) columns << quoted(field);
+        auto rows = db().rows("SELECT " + columns.join(", ") +
+                              " FROM \"Summary\" WHERE \"Batch_Number\" = '" +
+                              QString::fromStdString(batch) + "'");
+        Row row;
+        if (rows.size() != 1) {
+            ADD_FAILURE() << rows.size() << " Summary rows for " << batch;
+            return row;
+        }
+        for (std::size_t i = 0; i < summary_fields.size(); ++i) row[summary_fields[i]] = rows[0][i];
+        return row;
+    }
+
+    QString dump_path;
+};
+
+TEST_P(ImportCommand, StoresTheSurveyAndItsSummaryAndPrintsTheCount) {
+    const auto [header, records] = expected();
+    const CommandRun run = run_quarvo(arguments());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, records_added_message(records.size()) + "\n");
+
+    EXPECT_EQ(db().rows("SELECT \"Batch_Number\", \"Location\", \"Direction\", \"Zone\", "
+                        "\"Violation_Alert\", \"Radar_Mode\" FROM \"Header\""),
+              (std::vector<TestDatabase::Row>{
+                  {"060901-A", "Elm Rd", "South", "Residential", "035", "MPH"}}));
+    EXPECT_EQ(db().count("Veh_Data"), static_cast<long>(records.size()));
+    EXPECT_EQ(db().rows("SELECT \"Offset\", \"Speed\", \"Time\" FROM \"Veh_Data\" ORDER BY "
+                        "\"Offset\" DESC LIMIT 1"),
+              (std::vector<TestDatabase::Row>{
+                  {records.back().Offset, records.back().Speed, records.back().Time}}));
+    EXPECT_EQ(summary_row("060901-A"), reference_summary(records, header));
+}
+
+TEST_P(ImportCommand, TakesTheModeAsStoredUnlessGivenAndThePostedSpeedWhenGiven) {
+    ASSERT_EQ(run_quarvo(arguments({"--mode", "KPH", "--trailer", "C", "--posted", "040"})).status,
+              0);
+    ASSERT_EQ(run_quarvo(arguments({"--trailer", "D"})).status, 0);
+    EXPECT_EQ(
+        db().rows("SELECT \"Batch_Number\", \"Violation_Alert\", \"Radar_Mode\" FROM "
+                  "\"Header\" ORDER BY \"Batch_Number\""),
+        (std::vector<TestDatabase::Row>{{"060901-C", "040", "KPH"}, {"060901-D", "035", "KPH"}}));
+    EXPECT_EQ(db().value("SELECT \"Radar_Mode\" FROM \"Radar\""), "KPH");
+    auto [header, records] = expected("C", "KPH");
+    header.Input_Posted_Speed = "040";
+    EXPECT_EQ(summary_row("060901-C"), reference_summary(records, header));
+}
+
+TEST_P(ImportCommand, RefusalsExitWithOneAndFailuresWithTwo) {
+    ASSERT_EQ(run_quarvo(arguments()).status, 0);
+    QFile::copy(dump_path, db().folder() + "/copy.log");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;  // the start of standard error
+    };
+    QStringList no_location = arguments({"--trailer", "B"});
+    no_location.removeAt(no_location.indexOf("--location") + 1);
+    no_location.removeAt(no_location.indexOf("--location"));
+    QStringList missing_file = arguments();
+    missing_file[1] = db().folder() + "/none.log";
+    const Case cases[] = {
+        {"duplicate", arguments(), 1, std::string(duplicate_batch_message) + "\n"},
+        {"no location", no_location, 1, "You must input a valid location!\n"},
+        {"empty posted", arguments({"--trailer", "B", "--posted", ""}), 1,
+         "You must input the posted speed limit of the survey!\n"},
+        {"missing file", missing_file, 2, ""},
+        {"password in the address",
+         {"import", dump_path, "--location", "x", "--direction", "x", "--zone", "x", "--database",
+          "postgresql://office:s3cret@127.0.0.1:1/surveys"},
+         2,
+         "The database address cannot be used"},
+        {"unknown mode", arguments({"--mode", "mph"}), 2, "usage: quarvo import FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("s3cret"), std::string::npos);
+    }
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Summary"), 1);
+}
+
+TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
+    const auto records = expected().second;
+    const QStringList trailers = {"A", "B", "C", "D", "E"};
+    // The first start is behind both, as when two laptops import into one database.
+    ASSERT_TRUE(prepare_database(db().location()).ok());
+    for (const QString& trailer : trailers) {
+        SCOPED_TRACE(trailer.toStdString());
+        QProcess first, second;
+        for (QProcess* process : {&first, &second})
+            process->start(QStringLiteral(QUARVO_BINARY), arguments({"--trailer", trailer}));
+        std::vector<int> statuses;
+        std::string errors;
+        for (QProcess* process : {&first, &second}) {
+            ASSERT_TRUE(process->waitForFinished(120000));
+            statuses.push_back(process->exitCode());
+            errors += process->readAllStandardError().toStdString();
+        }
+        std::sort(statuses.begin(), statuses.end());
+        EXPECT_EQ(statuses, (std::vector<int>{0, 1})) << errors;
+        EXPECT_EQ(errors, std::string(duplicate_batch_message) + "\n");
+    }
+    EXPECT_EQ(db().count("Header"), trailers.size());
+    EXPECT_EQ(db().count("Veh_Data"), static_cast<long>(trailers.size() * records.size()));
+    EXPECT_EQ(db().count("Summary"), trailers.size());
+}
+
+QUARVO_ON_EACH_ENGINE(ImportCommand);
+
+TEST(ImportCommandPassword, APasswordFromTheEnvironmentIsNeverShown) {
+    QTemporaryDir dir;
+    const std::string dump = testing_support::survey_dump("5,+,31,+++*");
+    ASSERT_TRUE(save_survey_log((dir.path() + "/survey.log").toStdString(), dump).ok());
+    qputenv("PGPASSWORD", "s3cret");
+    const CommandRun run =
+        run_quarvo({"import", dir.path() + "/survey.log", "--location", "x", "--direction", "x",
+                    "--zone", "x", "--database", "postgresql://office@127.0.0.1:1/surveys"});
+    qunsetenv("PGPASSWORD");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("The survey database postgresql://office@127.0.0.1:1/surveys cannot "
+                            "be opened",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.err.find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarvo
