@@ -179,6 +179,8 @@ void RecordSet::AddNew() {
 }
 
 Result<Done, DatabaseFailure> RecordSet::Edit() {
+    if (connection_ == nullptr)
+        return fail(DatabaseFailure{DatabaseProblem::Other, {}, "the record set is closed"});
     if (table_.isEmpty())
         return fail(connection_->failure(DatabaseProblem::Other, "a query cannot be changed"));
     start();
