@@ -15,7 +15,8 @@ int run_window(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Downloads a traffic survey from a radar speed sign and stores it in the survey database.\n"
-        "Headless commands: quarvo inspect FILE (see quarvo inspect --help).");
+        "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import FILE, "
+        "quarvo report BATCH.");
     parser.addHelpOption();
     parser.addVersionOption();
     WindowOptions defaults;
@@ -25,13 +26,20 @@ int run_window(int argc, char** argv) {
                              defaults.port1);
     QCommandLineOption port2("port2", "The device behind \"Comm port #2\".", "DEVICE",
                              defaults.port2);
-    parser.addOptions({data_dir, port1, port2});
+    QCommandLineOption database(
+        "database",
+        "A postgresql://USER@HOST:PORT/DBNAME address to store the surveys on a PostgreSQL server "
+        "instead of the SQLite file quarvo.db in the data folder. The password comes from "
+        "PGPASSWORD or the password file, never from the address.",
+        "URL");
+    parser.addOptions({data_dir, database, port1, port2});
     parser.process(app);
 
     WindowOptions options;
     options.data_dir = parser.value(data_dir);
     options.port1 = parser.value(port1);
     options.port2 = parser.value(port2);
+    options.database_url = parser.value(database);
     Download window(options);
     window.show();
     return app.exec();

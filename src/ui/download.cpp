@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include "database/data_source.h"
 #include "ui/controls.h"
 #include "ui/message_box_operator.h"
 #include "ui/twips.h"
@@ -93,6 +94,7 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
     Command1->setFocus();
 }
 
+// Out of line, where DataSource is a complete type.
 Download::~Download() = default;
 
 void Download::set_focus_order() {
@@ -113,15 +115,20 @@ void Download::connect_operations() {
     connect(SaveLog, &QPushButton::clicked, this, &Download::save_survey_log);
     connect(Modify, &QPushButton::clicked, this, &Download::open_header_editor);
     connect(Command13, &QPushButton::clicked, this, &Download::apply_header_edits);
-    // Command2 comes with the import; the download's buttons are wired by build_download.
+    connect(Command2, &QPushButton::clicked, this, &Download::import_survey);
+    // The download's buttons are wired by build_download.
 }
 
 void Download::showEvent(QShowEvent* event) {
-    if (!loaded_) {
-        loaded_ = true;
-        centre_on_screen();
-    }
+    if (!loaded_) load();
     QWidget::showEvent(event);
+}
+
+void Download::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    centre_on_screen();
+    open_data_sources();
 }
 
 void Download::centre_on_screen() {

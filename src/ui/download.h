@@ -7,7 +7,10 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "database/database_location.h"
 #include "dump/capture.h"
 #include "dump/operator.h"
 
@@ -21,6 +24,7 @@ namespace quarvo {
 
 class Caption;
 class DropDownList;
+class DataSource;
 class MSComm;
 class Shape;
 
@@ -39,6 +43,8 @@ struct WindowOptions {
     QString port1 = QStringLiteral("/dev/ttyS0");
     QString port2 = QStringLiteral("/dev/ttyS1");
 #endif
+    // A postgresql:// address; empty for the SQLite file in the data folder.
+    QString database_url;
 };
 
 // The hidden labels through which a Summary row is written, one per field.
@@ -62,7 +68,9 @@ class Download : public QWidget {
     Download(const WindowOptions& options, Operator& op, QWidget* parent = nullptr);
     ~Download() override;
 
-    // Load: the window centred on its screen.
+    // Load: the window centred on its screen, and the data sources opened. Runs once, when the
+    // window is first shown.
+    void load();
     void centre_on_screen();
     // "Close": the program ends at once.
     void close_program();
@@ -83,6 +91,9 @@ class Download : public QWidget {
     void finish_download();
     void rearm_download();
     const MSComm& serial_port() const { return *MSComm1; }
+
+    // "Process Data To Database >>": the import, then the summary of the stored batch.
+    void import_survey();
 
     // "Modify Header Information".
     void open_header_editor();
@@ -118,6 +129,9 @@ class Download : public QWidget {
     void extract_header_into_window();
     // MSComm1 and the wiring of the download's buttons and events.
     void build_download();
+    // Data1 on Summary, bound to the hidden labels, and Data7 on Radar, bound to Combo1; the
+    // database is made at the first start.
+    void open_data_sources();
     void close_port_if_open();
 
     WindowOptions options_;
@@ -127,6 +141,12 @@ class Download : public QWidget {
     bool loaded_ = false;
 
     MSComm* MSComm1 = nullptr;
+    // Where the survey database is; empty when the --database address was refused, whose
+    // reason is then in database_problem_.
+    std::optional<DatabaseLocation> database_;
+    std::string database_problem_;
+    std::unique_ptr<DataSource> Data1;
+    std::unique_ptr<DataSource> Data7;
     QFrame* Frame1 = nullptr;
     QFrame* ModifyFrame = nullptr;
     QFrame* ProcessPanel = nullptr;

@@ -1,0 +1,59 @@
+// The window's side of the survey database: the data sources opened at load, and the import of
+// the finished capture followed by the summary of its batch.
+
+#include <QComboBox>
+
+#include "database/data_source.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "summary/summary.h"
+#include "ui/controls.h"
+#include "ui/download.h"
+
+namespace quarvo {
+
+void Download::open_data_sources() {
+    auto where = database_location(options_.data_dir, options_.database_url);
+    if (!where) {
+        database_problem_ = where.error().message();
+        operator_.tell(database_problem_);
+        return;
+    }
+    database_ = *where;
+
+    Data1 = std::make_unique<DataSource>(*database_, QStringLiteral("Summary"));
+    for (std::size_t i = 0; i < summary_fields.size(); ++i) {
+        Caption* label = summary_labels_[i];
+        Data1->bind(
+            summary_fields[i],
+            [label](const std::string& text) { label->setText(from_latin1(text)); },
+            [label] { return to_latin1(label->text()); });
+    }
+    Data7 = std::make_unique<DataSource>(*database_, QStringLiteral("Radar"));
+    QComboBox* mode = Combo1;
+    Data7->bind(
+        "Radar_Mode", [mode](const std::string& text) { mode->setEditText(from_latin1(text)); },
+        [mode] { return to_latin1(mode->currentText()); });
+
+    // A database that cannot be made or lacks a table is told once; the window stays usable for
+    // downloading and saving, and each import tells again what stands in its way.
+    if (auto prepared = prepare_database(*database_); !prepared) {
+        operator_.tell(prepared.error().message());
+        return;
+    }
+    for (DataSource* source : {Data1.get(), Data7.get()})
+        if (auto opened = source->open(); !opened) operator_.tell(opened.error().message());
+}
+
+void Download::import_survey() {
+    if (!database_) {
+        operator_.tell(database_problem_);
+        return;
+    }
+    const SurveyHeader header = read_survey_header();
+    const ImportOutcome outcome =
+        quarvo::import_survey(header, capture_buffer_, *database_, operator_);
+    if (outcome.status == ImportStatus::Stored) summary(header, *Data1, *database_, operator_);
+}
+
+}  // namespace quarvo

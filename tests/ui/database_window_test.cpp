@@ -1,0 +1,199 @@
+// The survey database seen from the window: the data sources at load, and the import and summary
+// behind "Process Data To Database >>", on a real SQLite file and a real PostgreSQL server.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/survey_import.h"
+#include "dump/records.h"
+#include "tests/app/run_binary.h"
+#include "tests/database/database_test_support.h"
+#include "tools/dump_generator.h"
+#include "window_fixture.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::TestDatabase;
+
+class WindowDatabase : public EngineTest {
+  protected:
+    void SetUp() override {
+        testing::qt_application();
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        window_ = open_window(db());
+    }
+
+    std::unique_ptr<Download> open_window(const TestDatabase& database) {
+        WindowOptions options;
+        options.data_dir = database.data_dir();
+        options.database_url = database.url();
+        auto window = std::make_unique<Download>(options, op_);
+        window->load();
+        return window;
+    }
+
+    template <class T = QWidget>
+    T* control(const char* name) const {
+        T* found = window_->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // The operator's part of a download: the log reloaded, the header completed.
+    void reload_and_complete(const std::string& dump) {
+        std::filesystem::create_directories(db().data_dir().toStdString());
+        testing::write_file(window_->survey_log_path(), dump);
+        window_->reload_survey_log();
+        control<QLineEdit>("Input_Location")->setText(QStringLiteral("Main St, \"north\" end"));
+        control<QComboBox>("Input_Direction")->setEditText(QStringLiteral("North"));
+        control<QComboBox>("Input_Zone")->setEditText(QStringLiteral("School"));
+    }
+
+    testing::RecordingOperator op_;
+    std::unique_ptr<Download> window_;
+};
+
+std::string simulated_dump(std::size_t records) {
+    sign::DumpOptions options;
+    options.seed = 42;
+    options.records = records;
+    return sign::generate_dump(options).value().text;
+}
+
+// How many records the finishing of `dump` yields, worked out as `quarvo inspect` does.
+std::size_t records_read(const std::string& dump) {
+    CaptureBuffer buffer = dump + "\r\n";
+    SurveyHeader header;
+    mark_capture_end(buffer);
+    extract_survey_header(buffer, header);
+    return extract_vehicle_records(buffer, header).value().size();
+}
+
+TEST_P(WindowDatabase, TheFirstStartMakesTheDatabaseAndCombo1ShowsTheStoredMode) {
+    EXPECT_EQ(control<QComboBox>("Combo1")->currentText(), QStringLiteral("MPH"));
+    EXPECT_EQ(db().count("Radar"), 1);
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_TRUE(std::filesystem::exists(db().data_dir().toStdString() + "/quarvo.db"));
+    }
+
+    db().execute(QStringLiteral("UPDATE \"Radar\" SET \"Radar_Mode\" = 'KPH'"));
+    auto second = open_window(db());
+    EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
+              QStringLiteral("KPH"));
+    EXPECT_TRUE(op_.messages.empty());
+}
+
+TEST_P(WindowDatabase, StoresWhatTheHeadlessImportStores) {
+    const std::string dump = simulated_dump(400);
+    reload_and_complete(dump);
+    control<QPushButton>("Command2")->click();
+
+    const std::size_t expected = records_read(dump);
+    ASSERT_EQ(op_.messages, std::vector<std::string>{std::to_string(expected) + " records added"});
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Veh_Data"), static_cast<long>(expected));
+    EXPECT_EQ(db().count("Summary"), 1);
+    // The summary went through Data1's bound labels.
+    EXPECT_EQ(control<QLabel>("aTotal_Vehicles")->text().toStdString(), std::to_string(expected));
+    EXPECT_EQ(control<QLabel>("aBatch_Number")->text(), QStringLiteral("060901-A"));
+
+    // The same file through the headless command, on a database of its own.
+    TestDatabase headless(GetParam());
+    const std::filesystem::path file = window_->survey_log_path();
+    QStringList arguments = {"import",      QString::fromStdString(file.string()),
+                             "--location",  "Main St, \"north\" end",
+                             "--direction", "North",
+                             "--zone",      "School",
+                             "--data-dir",  headless.data_dir()};
+    if (!headless.url().isEmpty()) arguments << "--database" << headless.url();
+    auto run = testing_support::run_quarvo(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    for (
+        const char* select :
+        {R"(SELECT * FROM "Header")", R"(SELECT * FROM "Summary")",
+         R"(SELECT "Batch_Number", "Offset", "Veh_Direction", "Speed", "Time", "Date" FROM "Veh_Data" ORDER BY "Offset", "Speed")",
+         R"(SELECT "Radar_Mode" FROM "Radar")"})
+        EXPECT_EQ(db().rows(QString::fromLatin1(select)),
+                  headless.rows(QString::fromLatin1(select)))
+            << select;
+}
+
+TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {
+    const std::string dump = simulated_dump(60);
+    reload_and_complete(dump);
+    control<QLineEdit>("Input_Location")->clear();
+    control<QPushButton>("Command2")->click();
+    EXPECT_EQ(op_.messages, std::vector<std::string>{"You must input a valid location!"});
+    EXPECT_TRUE(op_.pointers.empty()) << "the checks come before the hourglass";
+    EXPECT_EQ(db().count("Header"), 0);
+
+    control<QLineEdit>("Input_Location")->setText(QStringLiteral(" "));
+    control<QPushButton>("Command2")->click();
+    control<QPushButton>("Command2")->click();
+    ASSERT_EQ(op_.messages.size(), 3u);
+    EXPECT_EQ(op_.messages[2], duplicate_batch_message);
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Summary"), 1);
+
+    // Another trailer letter, chosen from the list, makes a new batch number.
+    control<QComboBox>("Trailer_code")->setCurrentIndex(1);
+    window_->compose_batch_number();
+    control<QPushButton>("Command2")->click();
+    ASSERT_EQ(op_.messages.size(), 4u);
+    EXPECT_EQ(op_.messages[3], op_.messages[1]);
+    EXPECT_EQ(db().count("Header"), 2);
+    EXPECT_EQ(db().value(QStringLiteral("SELECT \"Location\" FROM \"Header\" WHERE "
+                                        "\"Batch_Number\" = '060901-B'")),
+              std::optional<std::string>(" "));
+}
+
+QUARVO_ON_EACH_ENGINE(WindowDatabase);
+
+class WindowWithoutDatabase : public testing::WindowTest {};
+
+TEST_F(WindowWithoutDatabase, ADatabaseLackingATableIsToldAtLoadAndTheWindowGoesOn) {
+    {
+        auto location = database_location(options.data_dir).value();
+        auto connection = Connection::open(location, true).value();
+        ASSERT_TRUE(
+            connection.execute(QStringLiteral("CREATE TABLE \"Radar\" (\"Radar_Mode\" TEXT)")));
+    }
+    window->load();
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_NE(op.messages[0].find("\"Header\""), std::string::npos) << op.messages[0];
+    EXPECT_NE(op.messages[0].find("\"Veh_Data\""), std::string::npos) << op.messages[0];
+
+    reload(testing::fixture_dump());
+    control<QLineEdit>("Input_Location")->setText(QStringLiteral("Here"));
+    control<QComboBox>("Input_Direction")->setEditText(QStringLiteral("East"));
+    control<QComboBox>("Input_Zone")->setEditText(QStringLiteral("Church"));
+    control<QPushButton>("Command2")->click();
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_NE(op.messages[1].find("Header"), std::string::npos) << op.messages[1];
+    EXPECT_EQ(op.pointers.back(), Pointer::Default) << "the pointer comes back after a failure";
+    EXPECT_TRUE(shown("FinishPanel"));
+}
+
+TEST_F(WindowWithoutDatabase, AnAddressWithAPasswordIsRefusedWithoutShowingIt) {
+    options.database_url = QStringLiteral("postgresql://quarvo:s3cret@127.0.0.1:1/quarvo");
+    window = std::make_unique<Download>(options, op);
+    window->load();
+    reload(testing::fixture_dump());
+    control<QPushButton>("Command2")->click();
+    ASSERT_EQ(op.messages.size(), 2u);
+    EXPECT_EQ(op.messages[0], op.messages[1]);
+    EXPECT_EQ(op.messages[0].find("s3cret"), std::string::npos) << op.messages[0];
+}
+
+}  // namespace
+}  // namespace quarvo
