@@ -8,6 +8,7 @@
 
 #include "dump/latin1.h"
 #include "run_binary.h"
+#include "tools/dump_generator.h"
 
 namespace quarvo {
 namespace {
@@ -69,6 +70,33 @@ TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
         R"({"Offset": "36060", "Veh_Direction": "+", "Speed": "47", "Time": "12:06 AM", "Date": "06/10/01"}]})"
         "\n");
     EXPECT_EQ(read_bytes(small_dump), before) << "inspect must not change the file";
+}
+
+TEST_F(Inspect, SimulatedDumpGivesTheSignsRecordsInOrder) {
+    sign::DumpOptions options;
+    options.seed = 7;
+    options.records = 3000;
+    const auto dump = sign::generate_dump(options).value();
+    const fs::path file = written("simulated.log", dump.text);
+    auto run = run_quarvo({"inspect", QString::fromStdString(file.string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("Input_Batch_Date": "06/09/2001", "Input_Start_Time": "14:05")"),
+              std::string::npos);
+
+    // Every record printed is the sign's record of the same rank; only the last few, behind the
+    // end marks, are missing.
+    std::size_t printed = 0;
+    for (std::size_t at = run.out.find("{\"Offset\": "); at != std::string::npos;
+         at = run.out.find("{\"Offset\": ", at + 1)) {
+        ASSERT_LT(printed, dump.records.size());
+        const auto& sent = dump.records[printed++];
+        const std::string expected = "{\"Offset\": \"" + sent.offset_text() +
+                                     "\", \"Veh_Direction\": \"" + sent.direction_text() +
+                                     "\", \"Speed\": \"" + sent.speed_text() + "\"";
+        ASSERT_EQ(run.out.compare(at, expected.size(), expected), 0) << "record " << printed;
+    }
+    EXPECT_GT(printed, dump.records.size() - 40);
+    EXPECT_LT(printed, dump.records.size());
 }
 
 TEST_F(Inspect, TrailerLetter) {
