@@ -1,0 +1,321 @@
+#include "summary/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quarvo {
+namespace {
+
+std::optional<int> two_digits_at(std::string_view text, std::size_t at) {
+    if (at + 2 > text.size()) return std::nullopt;
+    const char a = text[at], b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return std::nullopt;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// "hh:mm AM" or "hh:mm PM", as the import writes a record's Time; the hour of the day, 0 to 23.
+std::optional<int> hour_of_day(std::string_view time) {
+    if (time.size() != 8 || time[2] != ':' || time[5] != ' ' || time[7] != 'M') return std::nullopt;
+    const auto hour = two_digits_at(time, 0);
+    const auto minute = two_digits_at(time, 3);
+    if (!hour || !minute || *hour < 1 || *hour > 12 || *minute > 59) return std::nullopt;
+    if (time[6] == 'A') return *hour % 12;
+    if (time[6] == 'P') return *hour % 12 + 12;
+    return std::nullopt;
+}
+
+// "mm/dd/yy" as the import writes a record's Date; the century is the one that puts the year
+// nearest the survey's start year.
+std::optional<Date> record_date(std::string_view text, int start_year) {
+    if (text.size() != 8 || text[2] != '/' || text[5] != '/') return std::nullopt;
+    const auto month = two_digits_at(text, 0);
+    const auto day = two_digits_at(text, 3);
+    const auto yy = two_digits_at(text, 6);
+    if (!month || !day || !yy) return std::nullopt;
+    int year = 2000 + *yy;
+    if (start_year != 0) {
+        year = start_year - start_year % 100 + *yy;
+        if (year < start_year - 50) year += 100;
+        if (year > start_year + 50) year -= 100;
+    } else if (*yy >= 70) {
+        year = 1900 + *yy;
+    }
+    const Date date{year, *month, *day};
+    // add_days normalises a day that does not exist (02/30) into another one.
+    if (*month < 1 || *month > 12 || *day < 1 || add_days(date, 0) != date) return std::nullopt;
+    return date;
+}
+
+// The Summary's band width of the mode, compared exactly.
+std::optional<int32_t> band_width_of(const std::string& mode) {
+    if (mode == "MPH") return 5;
+    if (mode == "KPH") return 10;
+    return std::nullopt;
+}
+
+std::string unit_of(const std::string& mode) {
+    if (mode == "MPH") return "mph";
+    if (mode == "KPH") return "km/h";
+    return {};
+}
+
+VehicleShare share_of(std::size_t vehicles, std::size_t measured) {
+    return {vehicles, measured == 0
+                          ? 0.0
+                          : 100.0 * static_cast<double>(vehicles) / static_cast<double>(measured)};
+}
+
+// Vehicles of the sorted speeds above `bound`.
+std::size_t above(const std::vector<double>& sorted, double bound) {
+    return static_cast<std::size_t>(sorted.end() -
+                                    std::upper_bound(sorted.begin(), sorted.end(), bound));
+}
+
+// Candidate ranges start at the whole part of a measured speed, so a pace never begins below
+// every vehicle it holds; equal counts keep the lower range.
+Pace pace_of(const std::vector<double>& sorted) {
+    Pace best;
+    std::size_t end = 0;
+    for (std::size_t first = 0; first < sorted.size();) {
+        const double low = std::floor(sorted[first]);
+        const double high = low + pace_width;
+        end = std::max(end, first);
+        while (end < sorted.size() && sorted[end] < high) ++end;
+        const std::size_t count = end - first;
+        if (count > best.share.vehicles) {
+            best.low = low;
+            best.high = high;
+            best.share.vehicles = count;
+        }
+        // On to the first speed of the next whole part.
+        while (first < sorted.size() && std::floor(sorted[first]) == low) ++first;
+    }
+    best.share = share_of(best.share.vehicles, sorted.size());
+    return best;
+}
+
+SpeedFigures speed_figures(const std::vector<double>& sorted) {
+    SpeedFigures figures;
+    const std::size_t n = sorted.size();
+    double sum = 0;
+    for (double speed : sorted) sum += speed;
+    figures.mean = sum / static_cast<double>(n);
+    if (n >= 2) {
+        double squares = 0;
+        for (double speed : sorted) squares += (speed - figures.mean) * (speed - figures.mean);
+        figures.standard_deviation = std::sqrt(squares / static_cast<double>(n - 1));
+    }
+    figures.minimum = sorted.front();
+    figures.maximum = sorted.back();
+    for (std::size_t i = 0; i < report_percentiles.size(); ++i) {
+        // Nearest rank, ceil(p/100 * n), in whole numbers so that 85 % of 20 is rank 17 exactly.
+        const std::size_t p = static_cast<std::size_t>(report_percentiles[i]);
+        const std::size_t rank = std::max<std::size_t>(1, (p * n + 99) / 100);
+        figures.percentiles[i] = sorted[rank - 1];
+    }
+    figures.pace = pace_of(sorted);
+    return figures;
+}
+
+std::vector<SpeedBand> speed_bands(const std::vector<double>& sorted, int32_t limit,
+                                   int32_t width) {
+    static constexpr const char* fields[] = {"Over_5",  "Over_10", "Over_15",
+                                             "Over_20", "Over_25", "Over_26"};
+    std::vector<SpeedBand> bands;
+    for (int32_t band = 0; band < 6; ++band) {
+        auto low = whole_sum(limit, band * width);
+        if (!low) return {};
+        SpeedBand b;
+        b.field = fields[band];
+        b.low = *low;
+        std::size_t count = above(sorted, *low);
+        if (band < 5) {
+            auto high = whole_sum(limit, (band + 1) * width);
+            if (!high) return {};
+            b.high = *high;
+            count -= above(sorted, *high);
+        }
+        b.share = share_of(count, sorted.size());
+        bands.push_back(b);
+    }
+    return bands;
+}
+
+// Bins of histogram_bin_width with the upper edge included, so that the posted limit, when a
+// multiple of the width, falls between the vehicles at or below it and those above.
+std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
+    std::vector<HistogramBin> bins;
+    if (sorted.empty()) return bins;
+    const double width = histogram_bin_width;
+    const double first_low = (std::ceil(sorted.front() / width) - 1) * width;
+    for (double speed : sorted) {
+        const double place = std::clamp(std::ceil(speed / width) - 1 - first_low / width, 0.0,
+                                        static_cast<double>(histogram_bins_at_most - 1));
+        const auto index = static_cast<std::size_t>(place);
+        while (bins.size() <= index) {
+            const double low = first_low + static_cast<double>(bins.size()) * width;
+            bins.push_back({low, low + width, false, 0});
+        }
+        ++bins[index].vehicles;
+    }
+    if (bins.size() == histogram_bins_at_most && sorted.back() > bins.back().high) {
+        bins.back().open_ended = true;
+        bins.back().high = sorted.back();
+    }
+    return bins;
+}
+
+std::string field_text(const std::vector<Field>& row, std::string_view name) {
+    for (const Field& field : row)
+        if (field.name == name) return field.Value.value_or(std::string());
+    return {};
+}
+
+}  // namespace
+
+std::string_view direction_sign(ReportDirection direction) {
+    switch (direction) {
+        case ReportDirection::Approaching:
+            return "+";
+        case ReportDirection::Receding:
+            return "-";
+        case ReportDirection::Unknown:
+            return "?";
+        case ReportDirection::All:
+            break;
+    }
+    return {};
+}
+
+std::string_view direction_words(ReportDirection direction) {
+    switch (direction) {
+        case ReportDirection::Approaching:
+            return "+ approaching";
+        case ReportDirection::Receding:
+            return "- receding";
+        case ReportDirection::Unknown:
+            return "? unknown";
+        case ReportDirection::All:
+            break;
+    }
+    return "All vehicles";
+}
+
+std::string SurveyReport::header_text(std::string_view field) const {
+    return field_text(header, field);
+}
+
+GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
+                           std::optional<int32_t> limit, std::optional<int32_t> band_width) {
+    GroupFigures group;
+    group.vehicles = vehicles;
+    group.measured = sorted_speeds.size();
+    if (!sorted_speeds.empty()) group.speeds = speed_figures(sorted_speeds);
+    if (limit) {
+        group.over_limit = share_of(above(sorted_speeds, *limit), sorted_speeds.size());
+        if (band_width) group.bands = speed_bands(sorted_speeds, *limit, *band_width);
+    }
+    return group;
+}
+
+ReportBuilder::ReportBuilder(std::string batch, std::vector<Field> header,
+                             std::optional<std::vector<Field>> stored_summary) {
+    report_.batch = std::move(batch);
+    report_.header = std::move(header);
+    report_.stored_summary = std::move(stored_summary);
+    report_.mode = report_.header_text("Radar_Mode");
+    report_.unit = unit_of(report_.mode);
+    // As the summary reads the posted speed: the leading number, rounded to a whole number.
+    if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
+        report_.limit = *limit;
+    if (auto start = read_date(report_.header_text("Date"))) header_year_ = start->year;
+}
+
+std::optional<ReportBuilder::HourKey> ReportBuilder::clock_hour(
+    const std::optional<std::string>& time, const std::optional<std::string>& date) {
+    if (!time || !date) return std::nullopt;
+    if (last_key_ && *time == last_time_ && *date == last_date_) return last_key_;
+    const auto hour = hour_of_day(*time);
+    const auto day = record_date(*date, header_year_);
+    if (!hour || !day) return std::nullopt;
+    last_time_ = *time;
+    last_date_ = *date;
+    last_key_ = HourKey{day->year, day->month, day->day, *hour};
+    return last_key_;
+}
+
+void ReportBuilder::add(const std::optional<std::string>& direction,
+                        const std::optional<std::string>& speed,
+                        const std::optional<std::string>& time,
+                        const std::optional<std::string>& date) {
+    std::size_t group = 0;
+    if (direction) {
+        for (ReportDirection d : report_directions)
+            if (d != ReportDirection::All && *direction == direction_sign(d))
+                group = static_cast<std::size_t>(d);
+    }
+    ++report_.groups[0].vehicles;
+    if (group != 0) ++report_.groups[group].vehicles;
+
+    if (speed) {
+        if (auto value = parse_number(*speed); value && std::isfinite(*value)) {
+            speeds_[0].push_back(*value);
+            if (group != 0) speeds_[group].push_back(*value);
+        }
+    }
+
+    if (auto key = clock_hour(time, date)) {
+        auto& counts = hours_[*key];
+        ++counts[0];
+        if (group != 0) ++counts[group];
+    } else {
+        ++report_.hourly.without_clock;
+    }
+}
+
+void ReportBuilder::finish_hourly(HourlyVolume& hourly) const {
+    if (hours_.empty()) return;
+    HourKey at = hours_.begin()->first;
+    const HourKey last = hours_.rbegin()->first;
+    for (;;) {
+        ClockHour hour;
+        hour.date = Date{at.year, at.month, at.day};
+        hour.hour = at.hour;
+        if (auto found = hours_.find(at); found != hours_.end()) hour.vehicles = found->second;
+        hourly.hours.push_back(hour);
+        if (!(at < last)) break;
+        if (++at.hour == 24) {
+            const Date next = add_days(hour.date, 1);
+            at = HourKey{next.year, next.month, next.day, 0};
+        }
+    }
+    for (std::size_t group = 0; group < report_groups; ++group) {
+        for (std::size_t i = 0; i < hourly.hours.size(); ++i) {
+            const std::size_t count = hourly.hours[i].vehicles[group];
+            if (count == 0) continue;
+            const auto& peak = hourly.peak[group];
+            if (!peak || count > hourly.hours[*peak].vehicles[group]) hourly.peak[group] = i;
+        }
+    }
+}
+
+SurveyReport ReportBuilder::finish() && {
+    // Other directions count among all vehicles only, not as a group of their own.
+    const std::size_t directed =
+        report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
+    report_.other_direction = report_.groups[0].vehicles - directed;
+
+    const auto band_width = band_width_of(report_.mode);
+    for (std::size_t group = 0; group < report_groups; ++group) {
+        std::vector<double>& speeds = speeds_[group];
+        std::sort(speeds.begin(), speeds.end());
+        report_.groups[group] =
+            group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
+    }
+    report_.histogram = histogram_of(speeds_[0]);
+    finish_hourly(report_.hourly);
+    return std::move(report_);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,170 @@
+#include "summary/report_json.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "dump/latin1.h"
+#include "dump/values.h"
+#include "summary/report_figures.h"
+
+namespace quarvo {
+namespace {
+
+// Members of one object, written in order, keys and texts escaped.
+class Object {
+  public:
+    Object& text(std::string_view key, std::string_view latin1) {
+        return raw(key, json_string(latin1));
+    }
+    Object& number(std::string_view key, double value) { return raw(key, number_text(value)); }
+    Object& decimal(std::string_view key, double value) { return raw(key, one_decimal(value)); }
+    Object& count(std::string_view key, std::size_t value) {
+        return raw(key, number_text(static_cast<double>(value)));
+    }
+    Object& boolean(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
+    Object& null(std::string_view key) { return raw(key, "null"); }
+    Object& raw(std::string_view key, std::string_view json) {
+        out_ += out_.empty() ? "{" : ", ";
+        out_ += json_string(key) + ": ";
+        out_ += json;
+        return *this;
+    }
+    std::string str() const { return out_.empty() ? "{}" : out_ + "}"; }
+
+  private:
+    std::string out_;
+};
+
+std::string array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+    return out + "]";
+}
+
+std::string share_json(const VehicleShare& share) {
+    return Object().count("vehicles", share.vehicles).decimal("percent", share.percent).str();
+}
+
+std::string group_json(const SurveyReport& report, ReportDirection direction) {
+    const GroupFigures& group = report.group(direction);
+    Object o;
+    o.text("direction",
+           direction == ReportDirection::All ? std::string_view("all") : direction_sign(direction));
+    o.count("vehicles", group.vehicles).count("measured", group.measured);
+    if (group.speeds) {
+        const SpeedFigures& s = *group.speeds;
+        o.decimal("mean", s.mean);
+        if (s.standard_deviation)
+            o.decimal("standard_deviation", *s.standard_deviation);
+        else
+            o.null("standard_deviation");
+        o.number("minimum", s.minimum).number("maximum", s.maximum);
+        Object percentiles;
+        for (std::size_t i = 0; i < report_percentiles.size(); ++i)
+            percentiles.number("p" + number_text(report_percentiles[i]), s.percentiles[i]);
+        o.raw("percentiles", percentiles.str());
+        o.raw("pace", Object()
+                          .number("low", s.pace.low)
+                          .number("high", s.pace.high)
+                          .count("vehicles", s.pace.share.vehicles)
+                          .decimal("percent", s.pace.share.percent)
+                          .str());
+    } else {
+        for (const char* key :
+             {"mean", "standard_deviation", "minimum", "maximum", "percentiles", "pace"})
+            o.null(key);
+    }
+    if (group.over_limit && group.measured > 0)
+        o.raw("over_limit", share_json(*group.over_limit));
+    else
+        o.null("over_limit");
+    std::vector<std::string> bands;
+    if (group.measured > 0)
+        for (const SpeedBand& band : group.bands) {
+            Object b;
+            b.text("field", band.field).number("above", band.low);
+            if (band.high)
+                b.number("up_to", *band.high);
+            else
+                b.null("up_to");
+            bands.push_back(b.count("vehicles", band.share.vehicles)
+                                .decimal("percent", band.share.percent)
+                                .str());
+        }
+    o.raw("bands", array(bands));
+    return o.str();
+}
+
+std::string hour_json(const ClockHour& hour) {
+    Object o;
+    o.text("date", format_short_date(hour.date))
+        .text("hour", format_time_ampm(format_number(hour.hour, "00") + ":00"));
+    for (ReportDirection d : report_directions)
+        o.count(d == ReportDirection::All ? std::string_view("all") : direction_sign(d),
+                hour.vehicles[static_cast<std::size_t>(d)]);
+    return o.str();
+}
+
+}  // namespace
+
+std::string report_json(const SurveyReport& report) {
+    Object o;
+    o.text("batch", report.batch);
+    o.boolean("nothing_to_report", report.nothing_to_report());
+    Object header;
+    for (const Field& field : report.header)
+        field.Value ? header.text(field.name, *field.Value) : header.null(field.name);
+    o.raw("header", header.str());
+    o.text("unit", report.unit);
+    if (report.limit)
+        o.number("posted_limit", *report.limit);
+    else
+        o.null("posted_limit");
+
+    std::vector<std::string> groups;
+    for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
+    o.raw("groups", array(groups));
+    o.count("other_direction", report.other_direction);
+
+    std::vector<std::string> bins;
+    for (const HistogramBin& bin : report.histogram) {
+        Object b;
+        b.number("above", bin.low);
+        bin.open_ended ? b.null("up_to") : b.number("up_to", bin.high);
+        bins.push_back(b.count("vehicles", bin.vehicles).str());
+    }
+    o.raw("histogram",
+          Object().number("bin_width", histogram_bin_width).raw("bins", array(bins)).str());
+
+    std::vector<std::string> hours;
+    for (const ClockHour& hour : report.hourly.hours) hours.push_back(hour_json(hour));
+    Object peaks;
+    for (ReportDirection d : report_directions) {
+        const auto& peak = report.hourly.peak[static_cast<std::size_t>(d)];
+        const std::string_view key =
+            d == ReportDirection::All ? std::string_view("all") : direction_sign(d);
+        peak ? peaks.raw(key, hour_json(report.hourly.hours[*peak])) : peaks.null(key);
+    }
+    o.raw("hourly", Object()
+                        .raw("hours", array(hours))
+                        .raw("peak", peaks.str())
+                        .count("without_clock_time", report.hourly.without_clock)
+                        .str());
+
+    if (report.stored_summary) {
+        Object stored;
+        for (const Field& field : *report.stored_summary)
+            field.Value ? stored.text(field.name, *field.Value) : stored.null(field.name);
+        o.raw("stored_summary", stored.str());
+    } else {
+        o.null("stored_summary");
+    }
+    std::vector<std::string> notes;
+    for (const std::string& note : report_notes(report)) notes.push_back(json_string(note));
+    o.raw("notes", array(notes));
+    return o.str() + "\n";
+}
+
+}  // namespace quarvo

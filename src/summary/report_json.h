@@ -1,0 +1,16 @@
+#pragma once
+
+// The report's figures as one JSON object, for scripts: what `quarvo report BATCH` prints.
+
+#include <string>
+
+#include "summary/report.h"
+
+namespace quarvo {
+
+// UTF-8 JSON with a line end after it. Speeds are numbers in the report's unit; means,
+// deviations and shares carry one decimal, as the report shows them; a figure that does not
+// apply is null.
+std::string report_json(const SurveyReport& report);
+
+}  // namespace quarvo

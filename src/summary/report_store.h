@@ -1,0 +1,57 @@
+#pragma once
+
+// Reading a stored batch for its report, and the list of stored surveys to choose one from. Each
+// call opens its own connection and closes it at its end, so it may run on any thread.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/database_failure.h"
+#include "database/database_location.h"
+#include "database/record_set.h"
+#include "dump/result.h"
+#include "summary/report.h"
+
+namespace quarvo {
+
+enum class ReportProblem {
+    NotStored,  // no Header row holds the batch number
+    Database,   // the database could not do its part
+};
+
+struct ReportFailure {
+    ReportProblem problem = ReportProblem::Database;
+    std::string message;  // in the operator's words, Latin-1
+};
+
+// "Batch 060901-A is not stored in the survey database."
+std::string not_stored_message(const std::string& batch);
+
+// The batch's Header row, its last Summary row and one pass over its Veh_Data rows, all selected
+// by the exact batch number.
+Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
+                                                       const std::string& batch);
+Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
+                                                       const std::string& batch);
+
+// Every Veh_Data row of the batch in record order (by Offset, then as stored), its fields those of
+// veh_data_fields in that order. Returns the number of rows.
+Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
+    Connection& connection, const std::string& batch,
+    const std::function<void(const std::vector<Field>&)>& visit);
+
+struct StoredSurvey {
+    std::string batch;
+    std::string date;  // the Header's Date as stored
+    std::string time;
+    std::string location;
+    std::size_t vehicles = 0;
+};
+
+// Every stored survey, the latest start first.
+Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(const DatabaseLocation& location);
+
+}  // namespace quarvo

@@ -1,0 +1,205 @@
+// The survey report read from real databases: an SQLite file and a PostgreSQL database.
+
+#include "summary/report_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/data_source.h"
+#include "database/record_set.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "summary/summary.h"
+#include "tests/database/database_test_support.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::RecordingOperator;
+
+struct Vehicle {
+    int offset;
+    const char* direction;
+    std::optional<std::string> speed;
+    const char* time = "08:30 AM";
+    const char* date = "06/09/01";
+};
+
+SurveyHeader header_of(const std::string& batch, const std::string& date = "06/09/2001",
+                       const std::string& location = "Elm Rd") {
+    SurveyHeader header;
+    header.Input_Batch_Number = batch;
+    header.Input_Batch_Date = date;
+    header.Input_Start_Time = "08:30";
+    header.Input_Posted_Speed = "35";
+    header.Input_Location = location;
+    header.Input_Direction = "North";
+    header.Input_Zone = "School";
+    header.Combo1 = "MPH";
+    return header;
+}
+
+std::vector<Vehicle> worked_example() {
+    const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
+    const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
+    std::vector<Vehicle> vehicles;
+    for (int i = 0; i < 10; ++i)
+        vehicles.push_back(
+            {i * 600, directions[i], std::to_string(speeds[i]), i < 5 ? "08:30 AM" : "09:40 AM"});
+    return vehicles;
+}
+
+class ReportStore : public EngineTest {
+  protected:
+    void store(const SurveyHeader& header, const std::vector<Vehicle>& vehicles,
+               bool with_summary = true) {
+        {
+            Connection connection = db().connect();
+            auto stored = store_header(connection, header, header.Input_Batch_Number);
+            ASSERT_TRUE(stored.ok()) << stored.error().message();
+            auto table = open_table(connection, "Veh_Data");
+            ASSERT_TRUE(table.ok());
+            for (const Vehicle& v : vehicles) {
+                table->AddNew();
+                table->Fields("Batch_Number").Value = header.Input_Batch_Number;
+                table->Fields("Offset").Value = std::to_string(v.offset);
+                table->Fields("Veh_Direction").Value = v.direction;
+                table->Fields("Speed").Value = v.speed;
+                table->Fields("Time").Value = v.time;
+                table->Fields("Date").Value = v.date;
+                ASSERT_TRUE(table->Update().ok());
+            }
+            ASSERT_TRUE(table->Close().ok());
+        }
+        if (!with_summary) return;
+        DataSource Data1(db().location(), "Summary");
+        std::map<std::string, std::string> labels;
+        for (const char* field : summary_fields)
+            Data1.bind(
+                field, [&labels, field](const std::string& text) { labels[field] = text; },
+                [&labels, field] { return labels[field]; });
+        ASSERT_TRUE(Data1.open().ok());
+        RecordingOperator op;
+        ASSERT_EQ(summary(header, Data1, db().location(), op), SummaryStatus::Stored);
+    }
+};
+
+TEST_P(ReportStore, TheBatchFiguresBesideItsStoredSummary) {
+    prepared();
+    store(header_of("060901-A"), worked_example());
+    // Other batches, one differing only in letter case, stay out of the report.
+    store(header_of("060901-a"), {{0, "+", "99"}});
+    store(header_of("060901-B"), {{0, "-", "10"}, {5, "-", "11"}});
+
+    auto report = load_survey_report(db().location(), "060901-A");
+    ASSERT_TRUE(report.ok()) << report.error().message;
+    EXPECT_EQ(report->batch, "060901-A");
+    EXPECT_EQ(report->header_text("Location"), "Elm Rd");
+    EXPECT_EQ(report->unit, "mph");
+    EXPECT_EQ(report->limit, 35);
+    const GroupFigures& all = report->group(ReportDirection::All);
+    EXPECT_EQ(all.vehicles, 10u);
+    ASSERT_TRUE(all.speeds.has_value());
+    EXPECT_DOUBLE_EQ(all.speeds->mean, 40.3);
+    EXPECT_EQ(all.speeds->percentiles, (std::array<double, 4>{30, 36, 52, 63}));
+    EXPECT_EQ(all.over_limit->vehicles, 6u);
+    EXPECT_EQ(report->group(ReportDirection::Approaching).vehicles, 6u);
+    ASSERT_EQ(report->hourly.hours.size(), 2u);
+    EXPECT_EQ(report->hourly.hours[0].vehicles[0], 5u);
+    EXPECT_EQ(report->hourly.hours[1].vehicles[0], 5u);
+    EXPECT_EQ(report->hourly.peak[0], 0u);
+
+    ASSERT_TRUE(report->stored_summary.has_value());
+    std::map<std::string, std::optional<std::string>> stored;
+    for (const Field& field : *report->stored_summary) stored[field.name] = field.Value;
+    EXPECT_EQ(stored.size(), summary_fields.size());
+    EXPECT_EQ(stored["85th_Percentile"], "47");
+    EXPECT_EQ(stored["Pace_Percent"], "40 %");
+    EXPECT_EQ(stored["Averge_Over"], "46.2");
+}
+
+TEST_P(ReportStore, ABatchNotStoredAnEmptyBatchAndASpeedlessVehicle) {
+    prepared();
+    store(header_of("060901-E"), {}, false);
+    store(header_of("060901-N"), {{0, "+", "40"}, {1, "-", std::nullopt}}, false);
+
+    auto missing = load_survey_report(db().location(), "060901-Z");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().problem, ReportProblem::NotStored);
+    EXPECT_EQ(missing.error().message, "Batch 060901-Z is not stored in the survey database.");
+
+    auto empty = load_survey_report(db().location(), "060901-E");
+    ASSERT_TRUE(empty.ok()) << empty.error().message;
+    EXPECT_TRUE(empty->nothing_to_report());
+    EXPECT_FALSE(empty->stored_summary.has_value());
+
+    auto speedless = load_survey_report(db().location(), "060901-N");
+    ASSERT_TRUE(speedless.ok()) << speedless.error().message;
+    EXPECT_EQ(speedless->group(ReportDirection::All).vehicles, 2u);
+    EXPECT_EQ(speedless->group(ReportDirection::All).measured, 1u);
+    EXPECT_EQ(speedless->group(ReportDirection::Receding).vehicles, 1u);
+    EXPECT_FALSE(speedless->group(ReportDirection::Receding).speeds.has_value());
+}
+
+TEST_P(ReportStore, VehiclesAreVisitedInRecordOrder) {
+    prepared();
+    store(header_of("060901-A"),
+          {{30, "+", "40"}, {10, "-", "30", "08:30 AM"}, {20, "?", std::nullopt}, {10, "+", "31"}},
+          false);
+    Connection connection = db().connect();
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    auto visited = visit_batch_vehicles(connection, "060901-A", [&](const std::vector<Field>& row) {
+        std::vector<std::optional<std::string>> values;
+        for (const Field& field : row) values.push_back(field.Value);
+        rows.push_back(values);
+    });
+    ASSERT_TRUE(visited.ok()) << visited.error().message();
+    EXPECT_EQ(*visited, 4u);
+    using Values = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(rows, (std::vector<Values>{
+                        {"060901-A", "10", "-", "30", "08:30 AM", "06/09/01"},
+                        {"060901-A", "10", "+", "31", "08:30 AM", "06/09/01"},
+                        {"060901-A", "20", "?", std::nullopt, "08:30 AM", "06/09/01"},
+                        {"060901-A", "30", "+", "40", "08:30 AM", "06/09/01"},
+                    }));
+}
+
+TEST_P(ReportStore, StoredSurveysTheLatestFirst) {
+    prepared();
+    store(header_of("060901-A", "06/09/2001", "Elm Rd"), {{0, "+", "30"}}, false);
+    store(header_of("111201-A", "11/12/2001", "Oak St, \"north\""), {}, false);
+    store(header_of("060901-B", "06/09/2001", "Elm Rd"), {{0, "+", "30"}, {1, "+", "31"}}, false);
+    store(header_of("123100-A", "12/31/2000", "Main St"), {{0, "+", "30"}}, false);
+    auto surveys = stored_surveys(db().location());
+    ASSERT_TRUE(surveys.ok()) << surveys.error().message();
+    std::vector<std::tuple<std::string, std::string, std::string, std::size_t>> listed;
+    for (const StoredSurvey& s : *surveys)
+        listed.emplace_back(s.batch, s.date, s.location, s.vehicles);
+    EXPECT_EQ(listed, (std::vector<std::tuple<std::string, std::string, std::string, std::size_t>>{
+                          {"111201-A", "11/12/2001", "Oak St, \"north\"", 0},
+                          {"060901-A", "06/09/2001", "Elm Rd", 1},
+                          {"060901-B", "06/09/2001", "Elm Rd", 2},
+                          {"123100-A", "12/31/2000", "Main St", 1},
+                      }));
+}
+
+QUARVO_ON_EACH_ENGINE(ReportStore);
+
+TEST(ReportStoreFailure, AMissingDatabaseIsAnEngineFailure) {
+    QTemporaryDir dir;
+    const DatabaseLocation location = database_location(dir.path() + "/none").value();
+    auto report = load_survey_report(location, "060901-A");
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error().problem, ReportProblem::Database);
+    EXPECT_NE(report.error().message.find("cannot be opened"), std::string::npos)
+        << report.error().message;
+    EXPECT_FALSE(stored_surveys(location).ok());
+}
+
+}  // namespace
+}  // namespace quarvo
