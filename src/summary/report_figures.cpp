@@ -53,6 +53,16 @@ std::string one_decimal(double value) {
     return format_number(value, "0.0");
 }
 
+std::string line_label(const FigureLine& line) {
+    return line.unit.empty() ? line.label : line.label + " (" + line.unit + ")";
+}
+
+std::string line_cell(const FigureLine& line, std::size_t group) {
+    const std::string& value = line.values[group];
+    const std::string& share = line.shares[group];
+    return share.empty() ? value : value + " (" + share + " %)";
+}
+
 std::string report_title(const SurveyReport& report) {
     return "Survey report of batch " + report.batch;
 }
@@ -147,11 +157,14 @@ std::vector<FigureLine> figure_lines(const SurveyReport& report) {
 
     lines.push_back(
         line("Peak hour", "", report, [&](const GroupFigures&, FigureLine& f, std::size_t g) {
-            if (const auto& peak = report.hourly.peak[g]) {
-                const ClockHour& hour = report.hourly.hours[*peak];
-                f.values[g] = hour_label(hour) + " (" + count_text(hour.vehicles[g]) + ")";
-            }
+            if (const auto& peak = report.hourly.peak[g])
+                f.values[g] = hour_label(report.hourly.hours[*peak]);
         }));
+    lines.push_back(line("Vehicles in the peak hour", "", report,
+                         [&](const GroupFigures&, FigureLine& f, std::size_t g) {
+                             if (const auto& peak = report.hourly.peak[g])
+                                 f.values[g] = count_text(report.hourly.hours[*peak].vehicles[g]);
+                         }));
     return lines;
 }
 

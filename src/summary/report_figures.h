@@ -4,6 +4,7 @@
 // figures CSV, so that all three say the same. Texts are Latin-1, as the stored ones are.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ struct FigureLine {
     // The share of the group's vehicles with a speed, in per cent; empty where none is given.
     std::array<std::string, report_groups> shares;
 };
+
+// The label with its unit, "Mean speed (mph)".
+std::string line_label(const FigureLine& line);
+// The value with its share, "6 (60.0 %)"; empty where the figure does not apply.
+std::string line_cell(const FigureLine& line, std::size_t group);
 
 // "Survey report of batch 060901-A".
 std::string report_title(const SurveyReport& report);
