@@ -1,0 +1,60 @@
+#include "ui/report_launcher.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "summary/report_store.h"
+#include "ui/download.h"
+#include "ui/report_list.h"
+#include "ui/report_window.h"
+
+namespace quarvo {
+
+void tell_without_blocking(QWidget* parent, const QString& message) {
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, application_title(), message, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("ReportMessage"));
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+ReportLauncher::ReportLauncher(DatabaseLocation location, QWidget* window)
+    : QObject(window), location_(std::move(location)), window_(window) {}
+
+ReportLauncher::~ReportLauncher() = default;
+
+void ReportLauncher::open_report(const std::string& batch) {
+    ++pending_;
+    run_off_thread(
+        this, [location = location_, batch] { return load_survey_report(location, batch); },
+        [this](Result<SurveyReport, ReportFailure> loaded) {
+            --pending_;
+            if (!loaded) {
+                const std::string& message = loaded.error().message;
+                tell(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+                return;
+            }
+            auto* report = new ReportWindow(std::move(loaded).value(), location_, window_);
+            report->show();
+            report->raise();
+            emit report_opened(report);
+        });
+}
+
+void ReportLauncher::open_survey_list() {
+    if (!list_) list_ = new ReportList(*this, window_);
+    list_->show();
+    list_->raise();
+    list_->activateWindow();
+    list_->reload();
+}
+
+void ReportLauncher::tell(const QString& message) {
+    tell_without_blocking(window_, message);
+    emit report_failed(message);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the main window holds to open survey reports: each report is read and worked out on a
+// thread of its own with a database connection of its own, and shown in a window of its own when
+// ready, so the main window's serial work goes on meanwhile.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "database/database_location.h"
+
+namespace quarvo {
+
+class ReportList;
+class ReportWindow;
+
+// Runs `work` on a new thread and hands its result to `done` on the thread of `context`; if
+// `context` is gone by then, the result is dropped. `work` must open whatever connection it
+// uses itself: a database connection serves only the thread that opened it.
+template <class Work, class Done>
+void run_off_thread(QObject* context, Work work, Done done) {
+    using Value = std::invoke_result_t<Work&>;
+    auto result = std::make_shared<std::optional<Value>>();
+    QThread* thread =
+        QThread::create([result, work = std::move(work)]() mutable { result->emplace(work()); });
+    QObject::connect(thread, &QThread::finished, context,
+                     [result, done = std::move(done)]() mutable {
+                         if (*result) done(std::move(**result));
+                     });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+// A message box like the main window's (the application's title, the text, OK, no icon), but
+// one that leaves every window usable meanwhile.
+void tell_without_blocking(QWidget* parent, const QString& message);
+
+class ReportLauncher : public QObject {
+    Q_OBJECT
+    // The signal's window type is known to the meta-object, so that it can be queued and spied on.
+    Q_MOC_INCLUDE("ui/report_window.h")
+  public:
+    // Report windows and the list open over `window`, and go with it.
+    ReportLauncher(DatabaseLocation location, QWidget* window);
+    ~ReportLauncher() override;
+
+    // Returns at once; the report window opens when the batch is read. A batch that is not
+    // stored or a database failure is told in a message box that does not block the window.
+    void open_report(const std::string& batch);
+    // The list of stored surveys, from which a report opens.
+    void open_survey_list();
+
+    const DatabaseLocation& location() const { return location_; }
+    // Reports still being read.
+    int pending() const { return pending_; }
+
+  signals:
+    void report_opened(ReportWindow* window);
+    void report_failed(const QString& message);
+
+  private:
+    void tell(const QString& message);
+
+    DatabaseLocation location_;
+    QPointer<QWidget> window_;
+    QPointer<ReportList> list_;
+    int pending_ = 0;
+};
+
+}  // namespace quarvo

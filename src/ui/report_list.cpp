@@ -1,0 +1,104 @@
+#include "ui/report_list.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "ui/report_launcher.h"
+
+namespace quarvo {
+namespace {
+
+QString text(const std::string& latin1) {
+    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+}
+
+}  // namespace
+
+ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
+    : QWidget(parent, Qt::Window), launcher_(launcher) {
+    setObjectName(QStringLiteral("SurveyReports"));
+    setWindowTitle(QStringLiteral("Survey Reports"));
+    resize(640, 420);
+
+    table_ = new QTableWidget(0, 4, this);
+    table_->setObjectName(QStringLiteral("Surveys"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Batch Number"), QStringLiteral("Date"),
+                                       QStringLiteral("Location"), QStringLiteral("Vehicles")});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, &ReportList::open_selected);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("SurveysStatus"));
+    auto* open = new QPushButton(QStringLiteral("Open Report"), this);
+    open->setObjectName(QStringLiteral("OpenReport"));
+    open->setDefault(true);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("RefreshSurveys"));
+    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
+    close_button->setObjectName(QStringLiteral("CloseSurveys"));
+    connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
+    connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(open);
+    buttons->addWidget(refresh);
+    buttons->addWidget(close_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+}
+
+void ReportList::reload() {
+    status_->setText(QStringLiteral("Reading the stored surveys..."));
+    run_off_thread(
+        this, [location = launcher_.location()] { return stored_surveys(location); },
+        [this](Result<std::vector<StoredSurvey>, DatabaseFailure> surveys) {
+            if (!surveys) {
+                status_->clear();
+                tell_without_blocking(this, text(surveys.error().message()));
+                return;
+            }
+            show_surveys(std::move(surveys).value());
+        });
+}
+
+void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
+    surveys_ = std::move(surveys);
+    table_->setRowCount(static_cast<int>(surveys_.size()));
+    for (std::size_t r = 0; r < surveys_.size(); ++r) {
+        const StoredSurvey& s = surveys_[r];
+        const QString cells[] = {text(s.batch), text(s.date), text(s.location),
+                                 QString::number(s.vehicles)};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(static_cast<int>(r), c, item);
+        }
+    }
+    table_->resizeColumnToContents(0);
+    table_->resizeColumnToContents(1);
+    if (!surveys_.empty()) table_->selectRow(0);
+    status_->setText(surveys_.empty() ? QStringLiteral("No survey is stored yet.")
+                                      : QStringLiteral("%1 stored surveys").arg(surveys_.size()));
+    emit loaded();
+}
+
+void ReportList::open_selected() {
+    const int row = table_->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return;
+    launcher_.open_report(surveys_[static_cast<std::size_t>(row)].batch);
+}
+
+}  // namespace quarvo

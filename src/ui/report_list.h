@@ -1,0 +1,42 @@
+#pragma once
+
+// The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
+// or a double-click opens the chosen one's report.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "summary/report_store.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace quarvo {
+
+class ReportLauncher;
+
+class ReportList : public QWidget {
+    Q_OBJECT
+  public:
+    ReportList(ReportLauncher& launcher, QWidget* parent = nullptr);
+
+    // Reads the list again, off the window's thread.
+    void reload();
+    void open_selected();
+    const std::vector<StoredSurvey>& surveys() const { return surveys_; }
+
+  signals:
+    void loaded();
+
+  private:
+    void show_surveys(std::vector<StoredSurvey> surveys);
+
+    ReportLauncher& launcher_;
+    QTableWidget* table_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::vector<StoredSurvey> surveys_;
+};
+
+}  // namespace quarvo

@@ -1,0 +1,247 @@
+#include "ui/report_window.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "summary/report_figures.h"
+#include "ui/report_charts.h"
+#include "ui/report_csv.h"
+#include "ui/report_launcher.h"
+#include "ui/report_pdf.h"
+
+namespace quarvo {
+namespace {
+
+QString text(const std::string& latin1) {
+    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+}
+
+// A read-only table; the first column is left-aligned, the others right-aligned like numbers.
+QTableWidget* table(const QString& name, const QStringList& headings,
+                    const std::vector<std::vector<QString>>& rows, QWidget* parent) {
+    auto* t =
+        new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(headings.size()), parent);
+    t->setObjectName(name);
+    t->setHorizontalHeaderLabels(headings);
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setAlternatingRowColors(true);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            auto* item = new QTableWidgetItem(rows[r][c]);
+            item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            t->setItem(static_cast<int>(r), static_cast<int>(c), item);
+        }
+    t->resizeColumnsToContents();
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+QStringList group_headings(const QString& first) {
+    QStringList headings{first};
+    for (ReportDirection d : report_directions) headings << text(std::string(direction_words(d)));
+    return headings;
+}
+
+std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lines) {
+    std::vector<std::vector<QString>> rows;
+    for (const FigureLine& line : lines) {
+        std::vector<QString> row{text(line_label(line))};
+        for (std::size_t g = 0; g < report_groups; ++g) row.push_back(text(line_cell(line, g)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>& lines) {
+    std::vector<std::vector<QString>> rows;
+    for (const auto& [label, value] : lines) rows.push_back({text(label), text(value)});
+    return rows;
+}
+
+}  // namespace
+
+ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      report_(std::make_shared<const SurveyReport>(std::move(report))),
+      location_(std::move(location)) {
+    const SurveyReport& r = *report_;
+    setObjectName(QStringLiteral("Report"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Survey Report - Batch ") + text(r.batch));
+    resize(1180, 760);
+
+    auto* title = new QLabel(text(report_title(r)), this);
+    title->setObjectName(QStringLiteral("ReportTitle"));
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    title->setFont(big);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("ReportTabs"));
+    auto* figures_page = new QWidget(tabs);
+    auto* figures_layout = new QVBoxLayout(figures_page);
+    auto* survey = table(QStringLiteral("Survey"), {QStringLiteral("Survey"), QString()},
+                         labelled_rows(header_lines(r)), figures_page);
+    survey->horizontalHeader()->hide();
+    figures_layout->addWidget(survey, 2);
+    if (r.nothing_to_report()) {
+        auto* nothing = new QLabel(text(nothing_to_report_message(r.batch)), figures_page);
+        nothing->setObjectName(QStringLiteral("NothingToReport"));
+        nothing->setWordWrap(true);
+        figures_layout->addWidget(nothing, 1);
+    } else {
+        figures_layout->addWidget(
+            table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
+                  figure_rows(figure_lines(r)), figures_page),
+            5);
+        QStringList notes;
+        for (const std::string& note : report_notes(r)) notes << text(note);
+        auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), figures_page);
+        notes_label->setObjectName(QStringLiteral("Notes"));
+        notes_label->setWordWrap(true);
+        figures_layout->addWidget(notes_label);
+    }
+    tabs->addTab(figures_page, QStringLiteral("Figures"));
+    tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
+                       figure_rows(hourly_lines(r)), tabs),
+                 QStringLiteral("Hourly volume"));
+    tabs->addTab(table(
+                     QStringLiteral("HistogramBins"),
+                     {QStringLiteral("Speed") +
+                          (r.unit.empty() ? QString()
+                                          : QStringLiteral(" (") + text(r.unit) + QLatin1Char(')')),
+                      QStringLiteral("Vehicles")},
+                     [&] {
+                         std::vector<std::vector<QString>> rows;
+                         for (const FigureLine& line : histogram_lines(r))
+                             rows.push_back({text(line.label), text(line_cell(line, 0))});
+                         return rows;
+                     }(),
+                     tabs),
+                 QStringLiteral("Speed histogram"));
+    const std::vector<LabelledText> stored = stored_summary_lines(r);
+    if (stored.empty()) {
+        auto* none =
+            new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs);
+        none->setObjectName(QStringLiteral("StoredSummary"));
+        none->setAlignment(Qt::AlignCenter);
+        tabs->addTab(none, QStringLiteral("Stored survey summary"));
+    } else {
+        tabs->addTab(table(QStringLiteral("StoredSummary"),
+                           {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
+                           labelled_rows(stored), tabs),
+                     QStringLiteral("Stored survey summary"));
+    }
+
+    auto* charts = new QWidget(this);
+    auto* charts_layout = new QVBoxLayout(charts);
+    charts_layout->setContentsMargins(0, 0, 0, 0);
+    auto* histogram = new ReportChart(ReportChart::Kind::Histogram, report_, charts);
+    histogram->setObjectName(QStringLiteral("Histogram"));
+    auto* hourly = new ReportChart(ReportChart::Kind::Hourly, report_, charts);
+    hourly->setObjectName(QStringLiteral("HourlyChart"));
+    charts_layout->addWidget(histogram);
+    charts_layout->addWidget(hourly);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(tabs);
+    splitter->addWidget(charts);
+    splitter->setStretchFactor(0, 5);
+    splitter->setStretchFactor(1, 4);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("ReportStatus"));
+    auto* save_pdf_button = new QPushButton(QStringLiteral("Save PDF..."), this);
+    save_pdf_button->setObjectName(QStringLiteral("SavePdf"));
+    save_csv_ = new QPushButton(QStringLiteral("Save CSV..."), this);
+    save_csv_->setObjectName(QStringLiteral("SaveCsv"));
+    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
+    close_button->setObjectName(QStringLiteral("CloseReport"));
+    connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
+    connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(save_pdf_button);
+    buttons->addWidget(save_csv_);
+    buttons->addWidget(close_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+}
+
+QString ReportWindow::suggested_path(const QString& extension) const {
+    QString batch = text(report_->batch);
+    // A batch number is a date stamp and a letter; anything else would not make a file name.
+    for (QChar& c : batch)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
+    return QDir(location_.data_dir).filePath(QStringLiteral("report-") + batch + extension);
+}
+
+void ReportWindow::choose_pdf() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save the report as PDF"), suggested_path(QStringLiteral(".pdf")),
+        QStringLiteral("PDF files (*.pdf)"));
+    if (!path.isEmpty()) save_pdf(path);
+}
+
+void ReportWindow::choose_csv() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save the vehicle records as CSV"),
+        suggested_path(QStringLiteral(".csv")), QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty()) save_csv(path);
+}
+
+void ReportWindow::save_pdf(const QString& path) {
+    auto written = write_report_pdf(*report_, path);
+    if (!written) return finish_save(false, text(written.error()));
+    finish_save(true, QStringLiteral("The report is saved as ") + QDir::toNativeSeparators(path) +
+                          QLatin1Char('.'));
+}
+
+void ReportWindow::save_csv(const QString& path) {
+    save_csv_->setEnabled(false);
+    status_->setText(QStringLiteral("Writing the vehicle records..."));
+    run_off_thread(
+        this,
+        [location = location_, batch = report_->batch, path] {
+            return write_records_csv(location, batch, path);
+        },
+        [this, path](Result<std::size_t, std::string> records) {
+            save_csv_->setEnabled(true);
+            if (!records) return finish_save(false, text(records.error()));
+            const QString figures = figures_csv_path(path);
+            auto written = write_figures_csv(*report_, figures);
+            if (!written) return finish_save(false, text(written.error()));
+            finish_save(
+                true, QStringLiteral("%1 vehicle records are saved as %2 and the figures "
+                                     "as %3.")
+                          .arg(*records)
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)));
+        });
+}
+
+void ReportWindow::finish_save(bool ok, const QString& message) {
+    status_->setText(ok ? message : QString());
+    if (!ok) tell_without_blocking(this, message);
+    emit saved(ok, message);
+}
+
+}  // namespace quarvo

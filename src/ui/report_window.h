@@ -1,0 +1,48 @@
+#pragma once
+
+// The survey report of one batch in a window of its own: the survey, the figures by direction,
+// the notes, the hourly volume, the histogram's bins and the stored survey summary, beside the two
+// charts; with "Save PDF..." and "Save CSV...".
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "database/database_location.h"
+#include "summary/report.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quarvo {
+
+class ReportWindow : public QWidget {
+    Q_OBJECT
+  public:
+    ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent = nullptr);
+
+    const SurveyReport& report() const { return *report_; }
+
+    // The exports without a file dialog. The PDF is written at once; the records CSV is read
+    // off the window's thread and the figures CSV written beside it when done.
+    void save_pdf(const QString& path);
+    void save_csv(const QString& path);
+
+  signals:
+    // After each save: whether it worked and what the window says about it.
+    void saved(bool ok, const QString& message);
+
+  private:
+    void choose_pdf();
+    void choose_csv();
+    void finish_save(bool ok, const QString& message);
+    QString suggested_path(const QString& extension) const;
+
+    std::shared_ptr<const SurveyReport> report_;
+    DatabaseLocation location_;
+    QLabel* status_ = nullptr;
+    QPushButton* save_csv_ = nullptr;
+};
+
+}  // namespace quarvo

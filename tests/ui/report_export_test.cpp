@@ -1,0 +1,225 @@
+// The report's PDF and CSV files, read back with poppler's tools and as text.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "database/record_set.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "summary/report.h"
+#include "summary/report_store.h"
+#include "ui/report_csv.h"
+#include "ui/report_pdf.h"
+#include "window_fixture.h"
+
+namespace quarvo::testing {
+namespace {
+
+std::vector<Field> header_row(const std::string& location) {
+    return {{"Batch_Number", "060901-A"}, {"Location", location},
+            {"Date", "06/09/2001"},       {"Time", "20:10"},
+            {"Violation_Alert", "35"},    {"Radar_Mode", "MPH"}};
+}
+
+// The summary's worked example spread over the evening and past midnight.
+SurveyReport worked_report(const std::string& location = "Elm Rd") {
+    ReportBuilder builder("060901-A", header_row(location));
+    const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
+    const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
+    const char* times[] = {"08:10 PM", "08:40 PM", "09:05 PM", "10:30 PM", "11:59 PM",
+                           "12:01 AM", "12:30 AM", "02:15 AM", "02:20 AM", "02:45 AM"};
+    for (int i = 0; i < 10; ++i)
+        builder.add(directions[i], std::to_string(speeds[i]), times[i],
+                    i < 5 ? "06/09/01" : "06/10/01");
+    return std::move(builder).finish();
+}
+
+std::string file_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// What pdfinfo says of the file's pages; -1 when it cannot read it.
+int pdf_pages(const QString& path) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0) return -1;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Renders every page as pdftoppm -png -r 60 does, beside the other window shots, for a person
+// to look at; returns the pages' images.
+std::vector<QImage> rendered(const QString& pdf, const QString& name) {
+    const QString prefix = QStringLiteral(QUARVO_UI_SHOTS "/") + name;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", pdf, prefix});
+    std::vector<QImage> pages;
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) return pages;
+    for (int page = 1; QFile::exists(prefix + QStringLiteral("-%1.png").arg(page)); ++page)
+        pages.emplace_back(prefix + QStringLiteral("-%1.png").arg(page));
+    return pages;
+}
+
+// Pixels that are neither white nor the light shading of the tables: text, bars and lines.
+double inked_share(const QImage& image) {
+    std::size_t inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) ++inked;
+    return static_cast<double>(inked) / (image.width() * image.height());
+}
+
+class ReportExport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_application();
+        ASSERT_TRUE(folder.isValid());
+    }
+    QString path(const char* name) const { return folder.filePath(QLatin1String(name)); }
+    QTemporaryDir folder;
+};
+
+TEST_F(ReportExport, APdfOfTwoPagesWithFiguresAndChartsAndOneWithNothingToReport) {
+    struct Case {
+        const char* name;
+        SurveyReport report;
+        int pages;
+    };
+    const Case cases[] = {
+        {"report-worked", worked_report(), 2},
+        {"report-empty", std::move(ReportBuilder("060901-E", header_row("Elm Rd"))).finish(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = path(c.name) + ".pdf";
+        auto written = write_report_pdf(c.report, pdf);
+        ASSERT_TRUE(written.ok()) << written.error();
+        EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
+        EXPECT_EQ(pdf_pages(pdf), c.pages);
+        const std::vector<QImage> pages = rendered(pdf, QLatin1String(c.name));
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.pages));
+        for (const QImage& page : pages) {
+            // A4 at 60 dpi, and something drawn on it.
+            EXPECT_EQ(page.width(), 496);
+            EXPECT_GT(inked_share(page), 0.003);
+        }
+    }
+    // The page of charts is inked far more than text alone would.
+    const std::vector<QImage> pages = rendered(path("report-worked.pdf"), "report-worked");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_GT(inked_share(pages[1]), 2 * inked_share(pages[0]));
+}
+
+TEST_F(ReportExport, AFailedWriteSaysWhere) {
+    const QString pdf = path("no folder/report.pdf");
+    const QString csv = path("no folder/figures.csv");
+    auto written = write_report_pdf(worked_report(), pdf);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(
+        written.error().rfind("The report cannot be written to " + pdf.toStdString() + ": ", 0), 0u)
+        << written.error();
+    auto figures = write_figures_csv(worked_report(), csv);
+    ASSERT_FALSE(figures.ok());
+    EXPECT_EQ(figures.error().rfind("The file " + csv.toStdString() + " cannot be written: ", 0),
+              0u)
+        << figures.error();
+}
+
+TEST(ReportCsv, FieldsAreQuotedAsRfc4180Says) {
+    struct Case {
+        std::vector<std::string> fields;
+        std::string record;
+    };
+    const Case cases[] = {
+        {{"060901-A", "35", ""}, "060901-A,35,\r\n"},
+        {{"Oak St, north"}, "\"Oak St, north\"\r\n"},
+        {{"the \"school\" zone", "x"}, "\"the \"\"school\"\" zone\",x\r\n"},
+        {{"two\r\nlines", "line\nfeed"}, "\"two\r\nlines\",\"line\nfeed\"\r\n"},
+        {{"Caf\xe9"}, "Caf\xc3\xa9\r\n"},  // Latin-1 in, UTF-8 out
+    };
+    for (const Case& c : cases) EXPECT_EQ(csv_record(c.fields), c.record);
+
+    const std::pair<QString, QString> paths[] = {
+        {"survey.csv", "survey-figures.csv"},
+        {"/tmp/out/a.b.csv", "/tmp/out/a.b-figures.csv"},
+        {"out/records", "out/records-figures"},
+        {"./x.csv", "./x-figures.csv"},
+    };
+    for (const auto& [records, figures] : paths) EXPECT_EQ(figures_csv_path(records), figures);
+}
+
+TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
+    const QString csv = path("figures.csv");
+    ASSERT_TRUE(write_figures_csv(worked_report("Oak St, by the \"school\""), csv).ok());
+    const std::string text = file_text(csv);
+    auto has = [&](const std::string& record) {
+        return text.find("\r\n" + record + "\r\n") != std::string::npos;
+    };
+    EXPECT_EQ(text.rfind("Section,Figure,Direction,Value,Unit,Share (%)\r\n", 0), 0u);
+    EXPECT_TRUE(has("Survey,Location,,\"Oak St, by the \"\"school\"\"\",,"));
+    EXPECT_TRUE(has("Figures,85th percentile speed,all,52,mph,"));
+    EXPECT_TRUE(has("Figures,85th percentile speed,?,36,mph,"));
+    EXPECT_TRUE(has("Figures,Over the posted limit of 35 mph,+,3,,50.0"));
+    EXPECT_TRUE(has("Speed histogram,over 60 to 65,all,1,mph,10.0"));
+    EXPECT_TRUE(has("Hourly volume,06/09/01 11:00 PM,?,1,,"));
+    EXPECT_TRUE(has("Hourly volume,06/10/01 01:00 AM,all,0,,"));
+    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/01 02:00 AM,,"));
+    EXPECT_TRUE(has("Figures,Vehicles in the peak hour,all,3,,"));
+    // No line end other than CR LF: every LF follows a CR.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        ASSERT_EQ(text[at - 1], '\r');
+}
+
+TEST_F(ReportExport, TheRecordsCsvIsTheBatchAsStored) {
+    const DatabaseLocation location = database_location(path("data")).value();
+    ASSERT_TRUE(prepare_database(location).ok());
+    {
+        auto connection = Connection::open(location);
+        ASSERT_TRUE(connection.ok());
+        SurveyHeader header;
+        header.Input_Location = "Oak St, by the \"school\"";
+        ASSERT_TRUE(store_header(*connection, header, "060901-A").ok());
+        auto table = open_table(*connection, "Veh_Data");
+        ASSERT_TRUE(table.ok());
+        const std::vector<std::vector<std::optional<std::string>>> rows = {
+            {"060901-A", "12", "+", "41", "08:30 AM", "06/09/01"},
+            {"060901-A", "5", "-", std::nullopt, "08:30 AM", "06/09/01"},
+            {"060901-B", "1", "+", "30", "08:30 AM", "06/09/01"},
+        };
+        for (const auto& row : rows) {
+            table->AddNew();
+            for (std::size_t i = 0; i < row.size(); ++i)
+                table->Fields(veh_data_fields[i]).Value = row[i];
+            ASSERT_TRUE(table->Update().ok());
+        }
+        ASSERT_TRUE(table->Close().ok());
+    }
+    const QString csv = path("records.csv");
+    auto written = write_records_csv(location, "060901-A", csv);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*written, 2u);
+    EXPECT_EQ(file_text(csv),
+              "Batch_Number,Offset,Veh_Direction,Speed,Time,Date\r\n"
+              "060901-A,5,-,,08:30 AM,06/09/01\r\n"
+              "060901-A,12,+,41,08:30 AM,06/09/01\r\n");
+
+    // A database that is not there leaves no file behind.
+    const DatabaseLocation nowhere = database_location(path("none")).value();
+    auto failed = write_records_csv(nowhere, "060901-A", path("none.csv"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().find("cannot be opened"), std::string::npos) << failed.error();
+    EXPECT_FALSE(QFile::exists(path("none.csv")));
+}
+
+}  // namespace
+}  // namespace quarvo::testing

@@ -1,0 +1,265 @@
+// The report window and the list of stored surveys, opened through the launcher the main window
+// holds, on real SQLite files; the main window's download goes on while a report is read.
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/record_set.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "serial/mscomm.h"
+#include "tests/serial/pty_pair.h"
+#include "ui/report_launcher.h"
+#include "ui/report_list.h"
+#include "ui/report_window.h"
+#include "window_fixture.h"
+
+namespace quarvo::testing {
+namespace {
+
+bool wait_for(const std::function<bool()>& condition, int timeout_ms = 20000) {
+    if (condition()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+struct Vehicle {
+    const char* direction;
+    std::optional<std::string> speed;
+    const char* time;
+};
+
+class ReportWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_application();
+        ASSERT_TRUE(folder.isValid());
+        location = database_location(folder.filePath("data")).value();
+        ASSERT_TRUE(prepare_database(location).ok());
+        main_window = std::make_unique<QWidget>();
+        launcher = new ReportLauncher(location, main_window.get());
+    }
+    void TearDown() override {
+        // Every report still being read is done before its window goes.
+        wait_for([&] { return launcher->pending() == 0; });
+        main_window.reset();
+    }
+
+    // A Header row and the batch's vehicles, the offsets counting from 0.
+    void store(const std::string& batch, const std::string& location_text,
+               const std::vector<Vehicle>& vehicles) {
+        auto connection = Connection::open(location);
+        ASSERT_TRUE(connection.ok());
+        SurveyHeader header;
+        header.Input_Location = location_text;
+        header.Input_Batch_Date = "06/09/2001";
+        header.Input_Start_Time = "08:30";
+        header.Input_Posted_Speed = "35";
+        header.Combo1 = "MPH";
+        ASSERT_TRUE(store_header(*connection, header, batch).ok());
+        ASSERT_TRUE(connection->begin().ok());
+        auto table = open_table(*connection, "Veh_Data");
+        ASSERT_TRUE(table.ok());
+        table->group_appends(500);
+        for (std::size_t i = 0; i < vehicles.size(); ++i) {
+            table->AddNew();
+            table->Fields("Batch_Number").Value = batch;
+            table->Fields("Offset").Value = std::to_string(i);
+            table->Fields("Veh_Direction").Value = vehicles[i].direction;
+            table->Fields("Speed").Value = vehicles[i].speed;
+            table->Fields("Time").Value = vehicles[i].time;
+            table->Fields("Date").Value = "06/09/01";
+            ASSERT_TRUE(table->Update().ok());
+        }
+        ASSERT_TRUE(table->Close().ok());
+        ASSERT_TRUE(connection->commit().ok());
+    }
+
+    static std::vector<Vehicle> worked_example() {
+        const char* speeds[] = {"28", "30", "33", "35", "36", "40", "41", "45", "52", "63"};
+        const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
+        std::vector<Vehicle> vehicles;
+        for (int i = 0; i < 10; ++i)
+            vehicles.push_back({directions[i], speeds[i], i < 4 ? "08:30 AM" : "09:15 AM"});
+        return vehicles;
+    }
+
+    // Opens the batch's report and waits for its window.
+    ReportWindow* open(const std::string& batch) {
+        QSignalSpy opened(launcher, &ReportLauncher::report_opened);
+        launcher->open_report(batch);
+        if (!wait_for([&] { return opened.count() == 1; })) return nullptr;
+        return opened.at(0).at(0).value<ReportWindow*>();
+    }
+
+    static QString cell(QTableWidget* table, const QString& first_column, int column) {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == first_column)
+                return table->item(row, column)->text();
+        return QStringLiteral("(no row %1)").arg(first_column);
+    }
+
+    QTemporaryDir folder;
+    DatabaseLocation location;
+    std::unique_ptr<QWidget> main_window;
+    ReportLauncher* launcher = nullptr;
+};
+
+TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->isWindow());
+    EXPECT_FALSE(report->isModal());
+    EXPECT_EQ(report->windowTitle(), "Survey Report - Batch 060901-A");
+
+    auto* figures = report->findChild<QTableWidget*>("Figures");
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(figures->horizontalHeaderItem(2)->text(), "+ approaching");
+    EXPECT_EQ(cell(figures, "Vehicles", 1), "10");
+    EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 1), "52");
+    EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 2), "63");
+    EXPECT_EQ(cell(figures, "Over the posted limit of 35 mph", 1), "6 (60.0 %)");
+    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/01 09:00 AM");
+    auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
+    ASSERT_NE(hourly, nullptr);
+    EXPECT_EQ(hourly->rowCount(), 2);
+    EXPECT_EQ(cell(hourly, "06/09/01 08:00 AM", 1), "4");
+    EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("nearest rank"), -1);
+    // No summary was run for this batch, and the report says so.
+    EXPECT_EQ(report->findChild<QLabel*>("StoredSummary")->text(),
+              "No survey summary is stored for this batch.");
+
+    for (const char* chart : {"Histogram", "HourlyChart"}) {
+        QWidget* widget = report->findChild<QWidget*>(chart);
+        ASSERT_NE(widget, nullptr) << chart;
+        const QImage shot = widget->grab().toImage();
+        shot.save(QStringLiteral(QUARVO_UI_SHOTS "/report-%1.png").arg(chart));
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
+        EXPECT_GT(inked, shot.width() * shot.height() / 100) << chart;
+    }
+}
+
+TEST_F(ReportWindowTest, ABatchNotStoredIsToldWithoutBlocking) {
+    QSignalSpy failed(launcher, &ReportLauncher::report_failed);
+    launcher->open_report("060901-Z");
+    ASSERT_TRUE(wait_for([&] { return failed.count() == 1; }));
+    EXPECT_EQ(failed.at(0).at(0).toString(),
+              "Batch 060901-Z is not stored in the survey database.");
+    auto* box = main_window->findChild<QMessageBox*>("ReportMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(box->text(), "Batch 060901-Z is not stored in the survey database.");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ReportWindowTest, AnEmptyBatchOpensAReportThatSaysThereIsNothingToReport) {
+    store("060901-E", "Elm Rd", {});
+    ReportWindow* report = open("060901-E");
+    ASSERT_NE(report, nullptr);
+    auto* nothing = report->findChild<QLabel*>("NothingToReport");
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->text(),
+              "There is nothing to report: batch 060901-E has no vehicle records.");
+    EXPECT_EQ(report->findChild<QTableWidget*>("Figures"), nullptr);
+}
+
+TEST_F(ReportWindowTest, TheWindowSavesThePdfAndBothCsvFiles) {
+    store("060901-A", "Oak St, \"north\"", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    QSignalSpy saved(report, &ReportWindow::saved);
+    const QString pdf = folder.filePath("report.pdf");
+    report->save_pdf(pdf);
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).toBool()) << saved.at(0).at(1).toString().toStdString();
+
+    const QString csv = folder.filePath("report.csv");
+    report->save_csv(csv);
+    ASSERT_TRUE(wait_for([&] { return saved.count() == 2; }));
+    EXPECT_TRUE(saved.at(1).at(0).toBool()) << saved.at(1).at(1).toString().toStdString();
+    EXPECT_EQ(saved.at(1).at(1).toString(),
+              QStringLiteral("10 vehicle records are saved as %1 and the figures as %2.")
+                  .arg(csv, folder.filePath("report-figures.csv")));
+    EXPECT_TRUE(QFile::exists(folder.filePath("report-figures.csv")));
+    EXPECT_EQ(report->findChild<QLabel*>("ReportStatus")->text(), saved.at(1).at(1).toString());
+}
+
+TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
+    store("060901-A", "Elm Rd", worked_example());
+    store("060901-B", "Oak St, \"north\"", {{"+", "30", "08:30 AM"}});
+    launcher->open_survey_list();
+    auto* list = main_window->findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_for([&] { return list->surveys().size() == 2; }));
+    EXPECT_TRUE(list->isVisible());
+    auto* table = list->findChild<QTableWidget*>("Surveys");
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Batch Number");
+    EXPECT_EQ(cell(table, "060901-B", 2), "Oak St, \"north\"");
+    EXPECT_EQ(cell(table, "060901-A", 3), "10");
+    EXPECT_EQ(cell(table, "060901-A", 1), "06/09/2001");
+
+    QSignalSpy opened(launcher, &ReportLauncher::report_opened);
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == "060901-B") table->selectRow(row);
+    list->findChild<QPushButton*>("OpenReport")->click();
+    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }));
+    EXPECT_EQ(opened.at(0).at(0).value<ReportWindow*>()->report().batch, "060901-B");
+    // A second call shows the same list again rather than another one.
+    launcher->open_survey_list();
+    EXPECT_EQ(main_window->findChildren<ReportList*>().size(), 1);
+}
+
+TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) {
+    std::vector<Vehicle> vehicles(300000, Vehicle{"+", "41", "08:30 AM"});
+    store("060901-L", "Elm Rd", vehicles);
+    PtyPair line;
+    WindowOptions options;
+    options.data_dir = folder.filePath("data");
+    options.port1 = line.device();
+    RecordingOperator op;
+    Download window(options, op);
+    window.start_download();
+    ASSERT_TRUE(window.serial_port().PortOpen());
+    ReportLauncher reports(location, &window);
+
+    // The characters are waiting at the port when the report starts; they must be taken in while
+    // it is read, not after.
+    ASSERT_TRUE(line.write("first characters of the dump"));
+    QSignalSpy opened(&reports, &ReportLauncher::report_opened);
+    std::optional<std::size_t> received_when_shown;
+    QObject::connect(&reports, &ReportLauncher::report_opened,
+                     [&] { received_when_shown = window.capture_buffer().size(); });
+    reports.open_report("060901-L");
+    EXPECT_EQ(reports.pending(), 1);
+    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }, 60000));
+    ASSERT_TRUE(received_when_shown.has_value());
+    EXPECT_EQ(*received_when_shown, std::string("first characters of the dump").size());
+    EXPECT_EQ(
+        opened.at(0).at(0).value<ReportWindow*>()->report().group(ReportDirection::All).vehicles,
+        300000u);
+}
+
+}  // namespace
+}  // namespace quarvo::testing
