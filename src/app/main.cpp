@@ -6,5 +6,6 @@ int main(int argc, char** argv) {
     // A headless command never needs a display, so it is chosen before any GUI object exists.
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return quarvo::run_inspect(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "import") == 0) return quarvo::run_import(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return quarvo::run_report(argc, argv);
     return quarvo::run_window(argc, argv);
 }

@@ -1,0 +1,191 @@
+// quarvo report, run as a script runs it, on a survey stored by quarvo import of a simulated dump.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dump/survey_log.h"
+#include "tests/app/run_binary.h"
+#include "tests/database/database_test_support.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::run_quarvo;
+using CommandRun = testing_support::Run;
+
+std::string file_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+class ReportCommand : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sign::DumpOptions options;
+        options.seed = 77;
+        options.records = 1200;
+        options.mean_gap = 90;  // about 30 hours: past midnight and into the next day
+        options.hour = "18";
+        auto dump = sign::generate_dump(options);
+        ASSERT_TRUE(dump.ok());
+        const QString path = db().folder() + "/survey.log";
+        ASSERT_TRUE(save_survey_log(path.toStdString(), dump->text).ok());
+        const CommandRun imported =
+            run_quarvo(with_database({"import", path, "--location", "Oak St, by the \"school\"",
+                                      "--direction", "North", "--zone", "School"}));
+        ASSERT_EQ(imported.status, 0) << imported.err;
+    }
+
+    QStringList with_database(QStringList arguments) {
+        arguments << "--data-dir" << db().data_dir();
+        if (!db().url().isEmpty()) arguments << "--database" << db().url();
+        return arguments;
+    }
+
+    // The speeds as stored, sorted from the slowest; all of them, or those of one direction.
+    std::vector<double> stored_speeds(const std::string& direction = "") {
+        std::vector<double> speeds;
+        for (const auto& row : db().rows("SELECT \"Veh_Direction\", \"Speed\" FROM \"Veh_Data\""))
+            if (direction.empty() || row[0] == direction) speeds.push_back(std::stod(*row[1]));
+        std::sort(speeds.begin(), speeds.end());
+        return speeds;
+    }
+    long vehicles() { return db().count("Veh_Data"); }
+};
+
+TEST_P(ReportCommand, WithoutAFileTheFiguresArePrintedAsJson) {
+    const CommandRun run = run_quarvo(with_database({"report", "060901-A"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject report = json.object();
+    EXPECT_EQ(report["batch"].toString(), "060901-A");
+    EXPECT_EQ(report["unit"].toString(), "mph");
+    EXPECT_EQ(report["posted_limit"].toInt(), 35);
+    EXPECT_EQ(report["header"].toObject()["Location"].toString(), "Oak St, by the \"school\"");
+    EXPECT_EQ(report["stored_summary"].toObject()["Total_Vehicles"].toString().toLong(),
+              vehicles());
+
+    // The figures, worked out again here by the rule printed on the report.
+    struct Group {
+        int index;
+        const char* direction;
+    };
+    for (Group g : {Group{0, ""}, Group{1, "+"}, Group{2, "-"}, Group{3, "?"}}) {
+        SCOPED_TRACE(g.index);
+        const std::vector<double> speeds = stored_speeds(g.direction);
+        const QJsonObject group = report["groups"].toArray()[g.index].toObject();
+        ASSERT_GT(speeds.size(), 1u);
+        EXPECT_EQ(group["vehicles"].toInt(), static_cast<int>(speeds.size()));
+        const QJsonObject percentiles = group["percentiles"].toObject();
+        for (int p : {15, 50, 85, 95}) {
+            const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * speeds.size() - 1e-9));
+            EXPECT_EQ(percentiles[QStringLiteral("p%1").arg(p)].toDouble(), speeds[rank - 1]) << p;
+        }
+        double sum = 0;
+        for (double s : speeds) sum += s;
+        EXPECT_NEAR(group["mean"].toDouble(), sum / speeds.size(), 0.05);
+        EXPECT_EQ(group["minimum"].toDouble(), speeds.front());
+        EXPECT_EQ(group["maximum"].toDouble(), speeds.back());
+        const long over =
+            std::count_if(speeds.begin(), speeds.end(), [](double s) { return s > 35; });
+        EXPECT_EQ(group["over_limit"].toObject()["vehicles"].toInt(), over);
+    }
+
+    // About thirty clock hours across midnight, every vehicle in one of them.
+    const QJsonArray hours = report["hourly"].toObject()["hours"].toArray();
+    EXPECT_GE(hours.size(), 25);
+    EXPECT_EQ(hours.first().toObject()["date"].toString(), "06/09/01");
+    EXPECT_EQ(hours.first().toObject()["hour"].toString(), "06:00 PM");
+    EXPECT_EQ(hours[6].toObject()["hour"].toString(), "12:00 AM");
+    EXPECT_EQ(hours[6].toObject()["date"].toString(), "06/10/01");
+    long counted = 0;
+    for (const QJsonValue& hour : hours) counted += hour.toObject()["all"].toInt();
+    EXPECT_EQ(counted, vehicles());
+}
+
+TEST_P(ReportCommand, WritesThePdfAndBothCsvFilesWithoutADisplay) {
+    const QString pdf = db().folder() + "/report.pdf";
+    const QString csv = db().folder() + "/report.csv";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUARVO_BINARY),
+                  with_database({"report", "060901-A", "--pdf", pdf, "--csv", csv}));
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+              "The report of batch 060901-A is saved as " + pdf.toStdString() + ".\n" +
+                  std::to_string(vehicles()) + " vehicle records of batch 060901-A are saved as " +
+                  csv.toStdString() + ", the figures as " + db().folder().toStdString() +
+                  "/report-figures.csv.\n");
+
+    EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
+    const std::string records_csv = file_text(csv);
+    EXPECT_EQ(std::count(records_csv.begin(), records_csv.end(), '\n'), vehicles() + 1);
+    std::string expected = "Batch_Number,Offset,Veh_Direction,Speed,Time,Date\r\n";
+    for (const auto& row : db().rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\"")) {
+        for (std::size_t i = 0; i < row.size(); ++i) expected += (i ? "," : "") + *row[i];
+        expected += "\r\n";
+    }
+    EXPECT_EQ(records_csv, expected);
+    const std::string figures = file_text(db().folder() + "/report-figures.csv");
+    EXPECT_NE(figures.find("\r\nSurvey,Location,,\"Oak St, by the \"\"school\"\"\",,\r\n"),
+              std::string::npos);
+}
+
+TEST_P(ReportCommand, ABatchNotStoredExitsWithOneAndAFailureWithTwo) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;  // the start of standard error
+    };
+    const Case cases[] = {
+        {"not stored", with_database({"report", "060901-Z"}), 1,
+         "Batch 060901-Z is not stored in the survey database.\n"},
+        {"no batch", with_database({"report"}), 2, "usage: quarvo report BATCH"},
+        {"a file that cannot be written",
+         with_database({"report", "060901-A", "--pdf", db().folder() + "/none/r.pdf"}), 2,
+         "The report cannot be written to " + db().folder().toStdString() + "/none/r.pdf: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        // Qt's own warning about XDG_RUNTIME_DIR may come first.
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+QUARVO_ON_EACH_ENGINE(ReportCommand);
+
+TEST(ReportCommandDatabase, ADatabaseThatCannotBeOpenedExitsWithTwo) {
+    QTemporaryDir dir;
+    const CommandRun run =
+        run_quarvo({"report", "060901-A", "--data-dir", dir.path() + "/no database here"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot be opened"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace quarvo
