@@ -3,6 +3,7 @@
 //   - plain_select: the batch's Veh_Direction, Speed, Time and Date through a forward-only
 //     QSqlQuery, every value read and nothing else done (the floor any report over these rows
 //     stands on);
+//   - record_set_walk: the same rows through the database layer's record set, as texts;
 //   - report: load_survey_report, the Header and Summary rows, one pass over the vehicle rows
 //     through the database layer's record set, the sorts of the speeds and every figure.
 // The rows are the import's own: a simulated dump of 1,000,000 records cut by the extraction.
@@ -120,6 +121,29 @@ void plain_select(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(vehicles);
 }
 
+// The same rows walked through the database layer's record set, each field as its text: what the
+// report's pass costs before any figure is worked out.
+void record_set_walk(benchmark::State& state) {
+    const DatabaseLocation& where = database();
+    for (auto _ : state) {
+        auto connection = Connection::open(where);
+        if (!connection) die("open");
+        auto rows =
+            open_dynaset(*connection,
+                         QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
+                                        "\"Date\" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"),
+                         {text_parameter(batch)});
+        if (!rows) die("select");
+        std::size_t count = 0;
+        for (; !rows->Eof(); rows->MoveNext()) {
+            benchmark::DoNotOptimize(rows->fields().data());
+            ++count;
+        }
+        if (!rows->Close() || count != vehicles) die("the walk found another number of rows");
+    }
+    state.counters["rows"] = static_cast<double>(vehicles);
+}
+
 void report(benchmark::State& state) {
     const DatabaseLocation& where = database();
     for (auto _ : state) {
@@ -134,6 +158,7 @@ void report(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(plain_select)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(record_set_walk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
