@@ -28,7 +28,7 @@ ReportLauncher::~ReportLauncher() = default;
 
 void ReportLauncher::open_report(const std::string& batch) {
     ++pending_;
-    run_off_thread(
+    background_.run(
         this, [location = location_, batch] { return load_survey_report(location, batch); },
         [this](Result<SurveyReport, ReportFailure> loaded) {
             --pending_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "database/database_location.h"
 
@@ -23,22 +24,39 @@ namespace quarvo {
 class ReportList;
 class ReportWindow;
 
-// Runs `work` on a new thread and hands its result to `done` on the thread of `context`; if
-// `context` is gone by then, the result is dropped. `work` must open whatever connection it
-// uses itself: a database connection serves only the thread that opened it.
-template <class Work, class Done>
-void run_off_thread(QObject* context, Work work, Done done) {
-    using Value = std::invoke_result_t<Work&>;
-    auto result = std::make_shared<std::optional<Value>>();
-    QThread* thread =
-        QThread::create([result, work = std::move(work)]() mutable { result->emplace(work()); });
-    QObject::connect(thread, &QThread::finished, context,
-                     [result, done = std::move(done)]() mutable {
-                         if (*result) done(std::move(**result));
-                     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
+// Work run on threads of its own, each result handed to `done` on the thread of `context`. `work`
+// must open whatever connection it uses itself: a database connection serves only the thread
+// that opened it. Its owner holds it as a member: going, it waits for the work still running,
+// whose results are then dropped, so no thread outlives the database or the program.
+class BackgroundWork {
+  public:
+    BackgroundWork() = default;
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+    ~BackgroundWork() {
+        for (const QPointer<QThread>& thread : threads_)
+            if (thread) thread->wait();
+    }
+
+    template <class Work, class Done>
+    void run(QObject* context, Work work, Done done) {
+        using Value = std::invoke_result_t<Work&>;
+        auto result = std::make_shared<std::optional<Value>>();
+        QThread* thread = QThread::create(
+            [result, work = std::move(work)]() mutable { result->emplace(work()); });
+        QObject::connect(thread, &QThread::finished, context,
+                         [result, done = std::move(done)]() mutable {
+                             if (*result) done(std::move(**result));
+                         });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        std::erase_if(threads_, [](const QPointer<QThread>& t) { return t.isNull(); });
+        threads_.emplace_back(thread);
+        thread->start();
+    }
+
+  private:
+    std::vector<QPointer<QThread>> threads_;
+};
 
 // A message box like the main window's (the application's title, the text, OK, no icon), but
 // one that leaves every window usable meanwhile.
@@ -74,6 +92,7 @@ class ReportLauncher : public QObject {
     QPointer<QWidget> window_;
     QPointer<ReportList> list_;
     int pending_ = 0;
+    BackgroundWork background_;
 };
 
 }  // namespace quarvo

@@ -62,7 +62,7 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
 
 void ReportList::reload() {
     status_->setText(QStringLiteral("Reading the stored surveys..."));
-    run_off_thread(
+    background_.run(
         this, [location = launcher_.location()] { return stored_surveys(location); },
         [this](Result<std::vector<StoredSurvey>, DatabaseFailure> surveys) {
             if (!surveys) {

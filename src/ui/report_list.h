@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "summary/report_store.h"
+#include "ui/report_launcher.h"
 
 class QLabel;
 class QTableWidget;
@@ -37,6 +38,7 @@ class ReportList : public QWidget {
     QTableWidget* table_ = nullptr;
     QLabel* status_ = nullptr;
     std::vector<StoredSurvey> surveys_;
+    BackgroundWork background_;
 };
 
 }  // namespace quarvo

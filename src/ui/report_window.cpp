@@ -219,7 +219,7 @@ void ReportWindow::save_pdf(const QString& path) {
 void ReportWindow::save_csv(const QString& path) {
     save_csv_->setEnabled(false);
     status_->setText(QStringLiteral("Writing the vehicle records..."));
-    run_off_thread(
+    background_.run(
         this,
         [location = location_, batch = report_->batch, path] {
             return write_records_csv(location, batch, path);

@@ -11,6 +11,7 @@
 
 #include "database/database_location.h"
 #include "summary/report.h"
+#include "ui/report_launcher.h"
 
 class QLabel;
 class QPushButton;
@@ -43,6 +44,7 @@ class ReportWindow : public QWidget {
     DatabaseLocation location_;
     QLabel* status_ = nullptr;
     QPushButton* save_csv_ = nullptr;
+    BackgroundWork background_;
 };
 
 }  // namespace quarvo
