@@ -9,6 +9,7 @@
 #include "summary/summary.h"
 #include "ui/controls.h"
 #include "ui/download.h"
+#include "ui/report_launcher.h"
 
 namespace quarvo {
 
@@ -53,7 +54,9 @@ void Download::import_survey() {
     const SurveyHeader header = read_survey_header();
     const ImportOutcome outcome =
         quarvo::import_survey(header, capture_buffer_, *database_, operator_);
-    if (outcome.status == ImportStatus::Stored) summary(header, *Data1, *database_, operator_);
+    if (outcome.status != ImportStatus::Stored) return;
+    summary(header, *Data1, *database_, operator_);
+    report_launcher()->open_report(header.Input_Batch_Number);
 }
 
 }  // namespace quarvo

@@ -13,6 +13,7 @@
 #include "database/data_source.h"
 #include "ui/controls.h"
 #include "ui/message_box_operator.h"
+#include "ui/report_launcher.h"
 #include "ui/twips.h"
 
 namespace quarvo {
@@ -105,6 +106,8 @@ void Download::set_focus_order() {
         Command2,        Input_Posted_Speed, Trailer_code, Input_Location, Command3,
         Input_Direction, Input_Zone,         Process_Data, txtTerm,        SaveLog};
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    // After every designed control.
+    setTabOrder(order.back(), Reports);
 }
 
 void Download::connect_operations() {
@@ -116,6 +119,7 @@ void Download::connect_operations() {
     connect(Modify, &QPushButton::clicked, this, &Download::open_header_editor);
     connect(Command13, &QPushButton::clicked, this, &Download::apply_header_edits);
     connect(Command2, &QPushButton::clicked, this, &Download::import_survey);
+    connect(Reports, &QPushButton::clicked, this, &Download::open_survey_reports);
     // The download's buttons are wired by build_download.
 }
 
@@ -141,6 +145,18 @@ void Download::centre_on_screen() {
         centred_place(QSizeF(pixels_to_twips(area.width()), pixels_to_twips(area.height())),
                       QSizeF(pixels_to_twips(outer.width()), pixels_to_twips(outer.height())));
     move(area.left() + twips_to_pixels(place.left), area.top() + twips_to_pixels(place.top));
+}
+
+ReportLauncher* Download::report_launcher() {
+    if (reports_ == nullptr && database_) reports_ = new ReportLauncher(*database_, this);
+    return reports_;
+}
+
+void Download::open_survey_reports() {
+    if (ReportLauncher* reports = report_launcher())
+        reports->open_survey_list();
+    else
+        operator_.tell(database_problem_);
 }
 
 void Download::close_program() {

@@ -26,6 +26,7 @@ class Caption;
 class DropDownList;
 class DataSource;
 class MSComm;
+class ReportLauncher;
 class Shape;
 
 // The one title of every window and message box of the application.
@@ -94,6 +95,10 @@ class Download : public QWidget {
 
     // "Process Data To Database >>": the import, then the summary of the stored batch.
     void import_survey();
+    // "Survey Reports...": the stored surveys, from which a report opens in a window of its own.
+    void open_survey_reports();
+    // Reads reports off the window's thread and shows them; none without a usable database.
+    ReportLauncher* report_launcher();
 
     // "Modify Header Information".
     void open_header_editor();
@@ -155,6 +160,8 @@ class Download : public QWidget {
     QFrame* BlockPanel = nullptr;
     QPushButton* SaveLog = nullptr;
     QPushButton* Command1 = nullptr;
+    QPushButton* Reports = nullptr;
+    ReportLauncher* reports_ = nullptr;
     QPushButton* Command14 = nullptr;
     QTextEdit* txtTerm = nullptr;
     Caption* Label6 = nullptr;

@@ -42,6 +42,9 @@ void Download::build_frame1() {
         add_frame(Frame1, QStringLiteral("CommPanel"), {690, 720, 3570, 2160}, beige(), true);
     Command1 = add_button(Frame1, QStringLiteral("Command1"), {9600, 7320, 915, 315},
                           QStringLiteral("Close"));
+    // Not one of the designed controls: in the free strip beside "Close", over nothing.
+    Reports = add_button(Frame1, QStringLiteral("Reports"), {7560, 7320, 1935, 315},
+                         QStringLiteral("Survey Reports..."));
     BlockPanel =
         add_frame(Frame1, QStringLiteral("BlockPanel"), {1290, 5610, 2250, 1110}, beige(), true);
 

@@ -1,8 +1,10 @@
 // The report window and the list of stored surveys, opened through the launcher the main window
 // holds, on real SQLite files; the main window's download goes on while a report is read.
 
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,9 +21,11 @@
 #include "database/survey_import.h"
 #include "serial/mscomm.h"
 #include "tests/serial/pty_pair.h"
+#include "tools/dump_generator.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
+#include "ui/twips.h"
 #include "window_fixture.h"
 
 namespace quarvo::testing {
@@ -259,6 +263,56 @@ TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) 
     EXPECT_EQ(
         opened.at(0).at(0).value<ReportWindow*>()->report().group(ReportDirection::All).vehicles,
         300000u);
+}
+
+TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
+    WindowOptions options;
+    options.data_dir = folder.filePath("data");
+    RecordingOperator op;
+    Download window(options, op);
+    window.load();
+
+    auto* reports = window.findChild<QPushButton*>("Reports");
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(reports->text(), "Survey Reports...");
+    EXPECT_EQ(reports->geometry(), to_pixels({7560, 7320, 1935, 315}));
+    // Beside "Close", over nothing else the window ever shows.
+    for (QWidget* other :
+         reports->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == reports) continue;
+        EXPECT_FALSE(other->geometry().intersects(reports->geometry()))
+            << other->objectName().toStdString();
+    }
+
+    reports->click();
+    auto* list = window.findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_for([&] {
+        return list->findChild<QLabel*>("SurveysStatus")->text() == "No survey is stored yet.";
+    }));
+
+    // "Process Data To Database >>" stores the survey, its summary, and opens its report.
+    sign::DumpOptions dump;
+    dump.records = 50;
+    write_file(window.survey_log_path(), sign::generate_dump(dump).value().text);
+    window.reload_survey_log();
+    window.findChild<QLineEdit*>("Input_Location")->setText("Elm Rd");
+    window.findChild<QComboBox*>("Input_Direction")->setEditText("North");
+    window.findChild<QComboBox*>("Input_Zone")->setEditText("School");
+    QSignalSpy opened(window.report_launcher(), &ReportLauncher::report_opened);
+    window.findChild<QPushButton*>("Command2")->click();
+    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }));
+    ReportWindow* report = opened.at(0).at(0).value<ReportWindow*>();
+    EXPECT_EQ(report->report().batch, "060901-A");
+    EXPECT_TRUE(report->report().stored_summary.has_value());
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(
+        op.messages[0],
+        std::to_string(report->report().group(ReportDirection::All).vehicles) + " records added");
+
+    list->reload();
+    ASSERT_TRUE(wait_for([&] { return list->surveys().size() == 1; }));
+    EXPECT_EQ(list->surveys()[0].location, "Elm Rd");
 }
 
 }  // namespace
