@@ -153,8 +153,8 @@ std::string hour_words(int hour) {
 void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyReport& report) {
     painter.save();
     const std::string unit = report.unit.empty() ? std::string() : " " + report.unit;
-    const QString title = text("Speed histogram, " + number_text(histogram_bin_width) + unit +
-                               " bins (" + report.batch + ")");
+    const QString title =
+        text("Speed histogram, " + number_text(histogram_bin_width) + unit + " bins");
     if (report.histogram.empty()) {
         nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a measured speed."));
         painter.restore();
@@ -221,7 +221,7 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
 
 void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyReport& report) {
     painter.save();
-    const QString title = text("Vehicles per clock hour (" + report.batch + ")");
+    const QString title = QStringLiteral("Vehicles per clock hour");
     const std::vector<ClockHour>& hours = report.hourly.hours;
     if (hours.empty()) {
         nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a clock time."));

@@ -35,7 +35,8 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, &ReportList::open_selected);
+    // A double-click or Enter on a survey.
+    connect(table_, &QAbstractItemView::activated, this, &ReportList::open_selected);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("SurveysStatus"));

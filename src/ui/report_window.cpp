@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +46,7 @@ QTableWidget* table(const QString& name, const QStringList& headings,
             item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             t->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->resizeColumnsToContents();
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
@@ -82,7 +84,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     setObjectName(QStringLiteral("Report"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Survey Report - Batch ") + text(r.batch));
-    resize(1180, 760);
+    resize(1280, 780);
 
     auto* title = new QLabel(text(report_title(r)), this);
     title->setObjectName(QStringLiteral("ReportTitle"));
@@ -95,10 +97,26 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     tabs->setObjectName(QStringLiteral("ReportTabs"));
     auto* figures_page = new QWidget(tabs);
     auto* figures_layout = new QVBoxLayout(figures_page);
-    auto* survey = table(QStringLiteral("Survey"), {QStringLiteral("Survey"), QString()},
-                         labelled_rows(header_lines(r)), figures_page);
-    survey->horizontalHeader()->hide();
-    figures_layout->addWidget(survey, 2);
+    // The survey as its Header row has it, in two columns of labelled values.
+    auto* survey = new QWidget(figures_page);
+    survey->setObjectName(QStringLiteral("Survey"));
+    auto* survey_grid = new QGridLayout(survey);
+    survey_grid->setContentsMargins(0, 0, 0, 0);
+    const std::vector<LabelledText> header = header_lines(r);
+    const std::size_t half = (header.size() + 1) / 2;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const int row = static_cast<int>(i % half);
+        const int column = i < half ? 0 : 2;
+        auto* label = new QLabel(text(header[i].first) + QLatin1Char(':'), survey);
+        auto* value = new QLabel(text(header[i].second), survey);
+        value->setObjectName(QStringLiteral("Survey_") + text(header[i].first));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        survey_grid->addWidget(label, row, column);
+        survey_grid->addWidget(value, row, column + 1);
+    }
+    survey_grid->setColumnStretch(1, 1);
+    survey_grid->setColumnStretch(3, 1);
+    figures_layout->addWidget(survey);
     if (r.nothing_to_report()) {
         auto* nothing = new QLabel(text(nothing_to_report_message(r.batch)), figures_page);
         nothing->setObjectName(QStringLiteral("NothingToReport"));
@@ -161,8 +179,9 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(tabs);
     splitter->addWidget(charts);
-    splitter->setStretchFactor(0, 5);
-    splitter->setStretchFactor(1, 4);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({780, 480});
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("ReportStatus"));
