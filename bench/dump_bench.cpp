@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "dump/capture.h"
 #include "dump/records.h"
 #include "tools/dump_generator.h"
@@ -98,55 +99,13 @@ void strip_line_breaks(benchmark::State& state) {
 }
 BENCHMARK(strip_line_breaks)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
-// The console report, and then the ratios the goals are stated in.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            Mean& mean = times_[run.benchmark_name()];
-            mean.total += run.GetAdjustedRealTime();
-            ++mean.count;
-        }
-    }
-
-    void print_ratios() const {
-        ratio("extract_vehicle_records / memchr_commas", "extract_vehicle_records", "memchr_commas",
-              "goal: at most 20");
-        ratio("strip_line_breaks 10 MB / 1 MB", "strip_line_breaks/10000000",
-              "strip_line_breaks/1000000", "linear: about 10");
-    }
-
-  private:
-    struct Mean {
-        double total = 0;
-        int count = 0;
-    };
-
-    void ratio(const char* label, const std::string& over, const std::string& under,
-               const char* expected) const {
-        auto a = times_.find(over);
-        auto b = times_.find(under);
-        if (a == times_.end() || b == times_.end()) return;
-        const double ratio =
-            (a->second.total / a->second.count) / (b->second.total / b->second.count);
-        std::printf("%-45s %8.2f   (%s)\n", label, ratio, expected);
-    }
-
-    std::map<std::string, Mean> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    return quarvo::bench::run_with_ratios(
+        argc, argv,
+        {{"extract_vehicle_records / memchr_commas", "extract_vehicle_records", "memchr_commas",
+          "goal: at most 20"},
+         {"strip_line_breaks 10 MB / 1 MB", "strip_line_breaks/10000000",
+          "strip_line_breaks/1000000", "linear: about 10"}});
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
@@ -360,57 +361,14 @@ void postgres_import(benchmark::State& state) {
 }
 BENCHMARK(postgres_import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The console report, and then the ratios the goals are stated in.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            Mean& mean = times_[run.run_name.function_name];
-            mean.total += run.GetAdjustedRealTime();
-            ++mean.count;
-        }
-    }
-
-    void print_ratios() const {
-        ratio("sqlite_import / sqlite_raw_inserts", "sqlite_import", "sqlite_raw_inserts",
-              "goal: at most 2");
-        ratio("sqlite_summary / sqlite_import", "sqlite_summary", "sqlite_import",
-              "goal: under 0.05");
-        ratio("postgres_import / postgres_copy", "postgres_import", "postgres_copy",
-              "goal: at most 3");
-    }
-
-  private:
-    struct Mean {
-        double total = 0;
-        int count = 0;
-    };
-
-    void ratio(const char* label, const std::string& over, const std::string& under,
-               const char* goal) const {
-        auto a = times_.find(over);
-        auto b = times_.find(under);
-        if (a == times_.end() || b == times_.end()) return;
-        const double ratio =
-            (a->second.total / a->second.count) / (b->second.total / b->second.count);
-        std::printf("%-40s %8.3f   (%s)\n", label, ratio, goal);
-    }
-
-    std::map<std::string, Mean> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    return quarvo::bench::run_with_ratios(
+        argc, argv,
+        {{"sqlite_import / sqlite_raw_inserts", "sqlite_import", "sqlite_raw_inserts",
+          "goal: at most 2"},
+         {"sqlite_summary / sqlite_import", "sqlite_summary", "sqlite_import", "goal: under 0.05"},
+         {"postgres_import / postgres_copy", "postgres_import", "postgres_copy",
+          "goal: at most 3"}});
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/console.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/schema.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr int stored_status = 0;
 constexpr int refused_status = 1;
 constexpr int failed_status = 2;
-
-void print(std::FILE* stream, const std::string& latin1) {
-    const std::string text = latin1_to_utf8(latin1) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stream);
-}
 
 // The operator of a script: every message on standard error.
 class ErrorStreamOperator : public Operator {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/console.h"
 #include "database/database_location.h"
 #include "dump/latin1.h"
 #include "summary/report_json.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
 constexpr int failed_status = 2;
-
-void print(std::FILE* stream, const std::string& latin1) {
-    const std::string text = latin1_to_utf8(latin1) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stream);
-}
 
 std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();

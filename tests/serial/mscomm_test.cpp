@@ -1,4 +1,5 @@
 #include "serial/mscomm.h"
+#include "tests/event_loop.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 namespace quarvo {
 namespace {
 
+using testing_support::wait_until;
+
 using namespace std::string_literals;
 
 QCoreApplication& application() {
@@ -26,25 +29,6 @@ QCoreApplication& application() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// Runs the event loop until the condition holds; false when it still fails after the timeout.
-// The loop sleeps in the dispatcher between checks, as the window's does, so a line is read as
-// fast as characters come (QTest::qWaitFor naps 10 ms between rounds and would throttle it).
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
-    if (condition()) return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    check.start(1);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(timeout_ms);
-    loop.exec();
-    return condition();
 }
 
 // Every byte value, CR and LF included, in an order that shows reordering and repetition.

@@ -15,6 +15,7 @@
 
 #include "dump/capture.h"
 #include "serial/mscomm.h"
+#include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
 #include "tools/dump_generator.h"
 #include "ui/controls.h"
@@ -23,26 +24,10 @@
 namespace quarvo::testing {
 namespace {
 
+using testing_support::wait_until;
+
 const std::string port_unavailable = "Port locked or unavailable, select another port";
 const QString missing_device = QStringLiteral("/nonexistent-quarvo/ttyS1");
-
-// Runs the event loop until the condition holds. The loop sleeps in the dispatcher between checks
-// as the window's does, so the line is read as fast as characters come.
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
-    if (condition()) return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    check.start(1);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(timeout_ms);
-    loop.exec();
-    return condition();
-}
 
 std::string generated_dump(std::size_t records) {
     sign::DumpOptions options;

@@ -20,6 +20,7 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "serial/mscomm.h"
+#include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
 #include "tools/dump_generator.h"
 #include "ui/report_launcher.h"
@@ -31,17 +32,9 @@
 namespace quarvo::testing {
 namespace {
 
-bool wait_for(const std::function<bool()>& condition, int timeout_ms = 20000) {
-    if (condition()) return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
+// Reports take their time on a loaded machine.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000) {
+    return testing_support::wait_until(condition, timeout_ms);
 }
 
 struct Vehicle {
@@ -62,7 +55,7 @@ class ReportWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         // Every report still being read is done before its window goes.
-        wait_for([&] { return launcher->pending() == 0; });
+        wait_until([&] { return launcher->pending() == 0; });
         main_window.reset();
     }
 
@@ -109,7 +102,7 @@ class ReportWindowTest : public ::testing::Test {
     ReportWindow* open(const std::string& batch) {
         QSignalSpy opened(launcher, &ReportLauncher::report_opened);
         launcher->open_report(batch);
-        if (!wait_for([&] { return opened.count() == 1; })) return nullptr;
+        if (!wait_until([&] { return opened.count() == 1; })) return nullptr;
         return opened.at(0).at(0).value<ReportWindow*>();
     }
 
@@ -167,7 +160,7 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
 TEST_F(ReportWindowTest, ABatchNotStoredIsToldWithoutBlocking) {
     QSignalSpy failed(launcher, &ReportLauncher::report_failed);
     launcher->open_report("060901-Z");
-    ASSERT_TRUE(wait_for([&] { return failed.count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return failed.count() == 1; }));
     EXPECT_EQ(failed.at(0).at(0).toString(),
               "Batch 060901-Z is not stored in the survey database.");
     auto* box = main_window->findChild<QMessageBox*>("ReportMessage");
@@ -201,7 +194,7 @@ TEST_F(ReportWindowTest, TheWindowSavesThePdfAndBothCsvFiles) {
 
     const QString csv = folder.filePath("report.csv");
     report->save_csv(csv);
-    ASSERT_TRUE(wait_for([&] { return saved.count() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
     EXPECT_TRUE(saved.at(1).at(0).toBool()) << saved.at(1).at(1).toString().toStdString();
     EXPECT_EQ(saved.at(1).at(1).toString(),
               QStringLiteral("10 vehicle records are saved as %1 and the figures as %2.")
@@ -216,7 +209,7 @@ TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
     launcher->open_survey_list();
     auto* list = main_window->findChild<ReportList*>("SurveyReports");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(wait_for([&] { return list->surveys().size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; }));
     EXPECT_TRUE(list->isVisible());
     auto* table = list->findChild<QTableWidget*>("Surveys");
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Batch Number");
@@ -228,7 +221,7 @@ TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
     for (int row = 0; row < table->rowCount(); ++row)
         if (table->item(row, 0)->text() == "060901-B") table->selectRow(row);
     list->findChild<QPushButton*>("OpenReport")->click();
-    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
     EXPECT_EQ(opened.at(0).at(0).value<ReportWindow*>()->report().batch, "060901-B");
     // A second call shows the same list again rather than another one.
     launcher->open_survey_list();
@@ -257,7 +250,7 @@ TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) 
                      [&] { received_when_shown = window.capture_buffer().size(); });
     reports.open_report("060901-L");
     EXPECT_EQ(reports.pending(), 1);
-    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }, 60000));
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }, 60000));
     ASSERT_TRUE(received_when_shown.has_value());
     EXPECT_EQ(*received_when_shown, std::string("first characters of the dump").size());
     EXPECT_EQ(
@@ -287,7 +280,7 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     reports->click();
     auto* list = window.findChild<ReportList*>("SurveyReports");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         return list->findChild<QLabel*>("SurveysStatus")->text() == "No survey is stored yet.";
     }));
 
@@ -301,7 +294,7 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     window.findChild<QComboBox*>("Input_Zone")->setEditText("School");
     QSignalSpy opened(window.report_launcher(), &ReportLauncher::report_opened);
     window.findChild<QPushButton*>("Command2")->click();
-    ASSERT_TRUE(wait_for([&] { return opened.count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
     ReportWindow* report = opened.at(0).at(0).value<ReportWindow*>();
     EXPECT_EQ(report->report().batch, "060901-A");
     EXPECT_TRUE(report->report().stored_summary.has_value());
@@ -311,7 +304,7 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
         std::to_string(report->report().group(ReportDirection::All).vehicles) + " records added");
 
     list->reload();
-    ASSERT_TRUE(wait_for([&] { return list->surveys().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 1; }));
     EXPECT_EQ(list->surveys()[0].location, "Elm Rd");
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+// The console report of a benchmark run, followed by the ratios its goals are stated in: each
+// ratio compares two benchmarks of the same run, so it survives a noisy machine.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarvo::bench {
+
+struct Ratio {
+    std::string label;
+    std::string over;  // benchmark name, arguments included ("strip_line_breaks/1000000")
+    std::string under;
+    std::string goal;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    explicit RatioReporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
+          ratios_(std::move(ratios)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            Mean& mean = times_[name];
+            mean.total += run.GetAdjustedRealTime();
+            ++mean.count;
+        }
+    }
+
+    void print_ratios() const {
+        for (const Ratio& ratio : ratios_) {
+            auto over = times_.find(ratio.over);
+            auto under = times_.find(ratio.under);
+            if (over == times_.end() || under == times_.end()) continue;
+            const double value = over->second.average() / under->second.average();
+            std::printf("%-45s %8.3f   (%s)\n", ratio.label.c_str(), value, ratio.goal.c_str());
+        }
+    }
+
+  private:
+    struct Mean {
+        double total = 0;
+        int count = 0;
+        double average() const { return total / count; }
+    };
+
+    std::vector<Ratio> ratios_;
+    std::map<std::string, Mean> times_;
+};
+
+// The whole main() of a benchmark program that states its goals as ratios.
+inline int run_with_ratios(int argc, char** argv, std::vector<Ratio> ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter(std::move(ratios));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace quarvo::bench
