@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/console.h"
+#include "app/database_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/schema.h"
@@ -75,14 +76,8 @@ int run_import(int argc, char** argv) {
                                      QStringLiteral("A"));
     const QCommandLineOption mode("mode", "The radar mode, MPH or KPH (default: as stored).",
                                   "MPH|KPH");
-    const QCommandLineOption data_dir("data-dir", "The folder of the database.", "DIR",
-                                      WindowOptions().data_dir);
-    const QCommandLineOption database(
-        "database",
-        "A PostgreSQL database instead of the file in the data folder, as "
-        "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
-        "file.",
-        "URL");
+    const QCommandLineOption data_dir = data_dir_option();
+    const QCommandLineOption database = database_option();
     parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));

@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/console.h"
+#include "app/database_options.h"
 #include "database/database_location.h"
 #include "dump/latin1.h"
 #include "summary/report_json.h"
@@ -54,14 +55,8 @@ int run_report(int argc, char** argv) {
                                  "report's figures beside it, \"-figures\" before the extension "
                                  "(survey.csv and survey-figures.csv).",
                                  "FILE");
-    const QCommandLineOption data_dir("data-dir", "The folder of the database.", "DIR",
-                                      WindowOptions().data_dir);
-    const QCommandLineOption database(
-        "database",
-        "A PostgreSQL database instead of the file in the data folder, as "
-        "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
-        "file.",
-        "URL");
+    const QCommandLineOption data_dir = data_dir_option();
+    const QCommandLineOption database = database_option();
     parser.addOptions({pdf, csv, data_dir, database});
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
