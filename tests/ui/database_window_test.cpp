@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/records.h"
 #include "tests/app/run_binary.h"
@@ -158,6 +159,18 @@ TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {
 }
 
 QUARVO_ON_EACH_ENGINE(WindowDatabase);
+
+// Data1 binds the hidden labels to the Summary fields by position, so the two lists must pair up:
+// each label is "a" and its field, but for the two the window spells its own way.
+TEST(SummaryLabels, PairWithTheSummaryFieldsInOrder) {
+    ASSERT_EQ(summary_label_names.size(), summary_fields.size());
+    for (std::size_t i = 0; i < summary_fields.size(); ++i) {
+        std::string field = summary_fields[i];
+        if (field == "Averge_Over") field = "Average_Over";
+        if (field == "Total_Unknown") field = "Total_question";
+        EXPECT_EQ(std::string(summary_label_names[i]), "a" + field) << i;
+    }
+}
 
 class WindowWithoutDatabase : public testing::WindowTest {};
 
