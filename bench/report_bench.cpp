@@ -27,7 +27,7 @@
 #include "database/survey_import.h"
 #include "dump/capture.h"
 #include "dump/records.h"
-#include "summary/report_store.h"
+#include "report/report_store.h"
 #include "tools/dump_generator.h"
 
 namespace {

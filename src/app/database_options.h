@@ -1,24 +1,26 @@
 #pragma once
 
-// The options that name the survey database, the same for every command that opens it.
+// The options that name the survey database, the same for the window and every command that opens
+// it.
 
 #include <QCommandLineOption>
+#include <QString>
 
-#include "ui/download.h"
+#include "database/database_location.h"
 
 namespace quarvo {
 
-inline QCommandLineOption data_dir_option() {
-    return QCommandLineOption("data-dir", "The folder of the database.", "DIR",
-                              WindowOptions().data_dir);
+inline QCommandLineOption data_dir_option(
+    const QString& description = QStringLiteral("The folder of the database.")) {
+    return QCommandLineOption("data-dir", description, "DIR", default_data_dir());
 }
 
 inline QCommandLineOption database_option() {
     return QCommandLineOption(
         "database",
-        "A PostgreSQL database instead of the file in the data folder, as "
+        "A PostgreSQL database instead of the SQLite file quarvo.db in the data folder, as "
         "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
-        "file.",
+        "file, never from the address.",
         "URL");
 }
 

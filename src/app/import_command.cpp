@@ -18,7 +18,6 @@
 #include "dump/operator.h"
 #include "dump/survey_log.h"
 #include "summary/summary.h"
-#include "ui/download.h"
 
 namespace quarvo {
 namespace {

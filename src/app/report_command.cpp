@@ -11,11 +11,10 @@
 #include "app/database_options.h"
 #include "database/database_location.h"
 #include "dump/latin1.h"
-#include "summary/report_json.h"
-#include "summary/report_store.h"
-#include "ui/download.h"
-#include "ui/report_csv.h"
-#include "ui/report_pdf.h"
+#include "report/report_csv.h"
+#include "report/report_json.h"
+#include "report/report_pdf.h"
+#include "report/report_store.h"
 
 namespace quarvo {
 namespace {

@@ -3,13 +3,16 @@
 #include <QDir>
 
 #include "app/commands.h"
+#include "app/database_options.h"
+#include "database/latin1_text.h"
+#include "dump/application.h"
 #include "ui/download.h"
 
 namespace quarvo {
 
 int run_window(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(application_title());
+    QApplication::setApplicationName(from_latin1(application_name));
     QApplication::setApplicationVersion(QStringLiteral(QUARVO_VERSION));
 
     QCommandLineParser parser;
@@ -20,18 +23,13 @@ int run_window(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     WindowOptions defaults;
-    QCommandLineOption data_dir("data-dir", "The folder of the database and radar.log.", "DIR",
-                                defaults.data_dir);
+    const QCommandLineOption data_dir =
+        data_dir_option(QStringLiteral("The folder of the database and radar.log."));
     QCommandLineOption port1("port1", "The device behind \"Comm port #1\".", "DEVICE",
                              defaults.port1);
     QCommandLineOption port2("port2", "The device behind \"Comm port #2\".", "DEVICE",
                              defaults.port2);
-    QCommandLineOption database(
-        "database",
-        "A postgresql://USER@HOST:PORT/DBNAME address to store the surveys on a PostgreSQL server "
-        "instead of the SQLite file quarvo.db in the data folder. The password comes from "
-        "PGPASSWORD or the password file, never from the address.",
-        "URL");
+    const QCommandLineOption database = database_option();
     parser.addOptions({data_dir, database, port1, port2});
     parser.process(app);
 

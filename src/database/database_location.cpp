@@ -12,6 +12,14 @@ Failure<DatabaseFailure> bad_address(std::string why) {
 
 }  // namespace
 
+QString default_data_dir() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/quarvo");
+#else
+    return QDir::home().filePath(QStringLiteral("quarvo"));
+#endif
+}
+
 std::string DatabaseLocation::describe() const {
     if (engine == Engine::SQLite) return QDir::toNativeSeparators(file).toLatin1().toStdString();
     QString address = QStringLiteral("postgresql://");

@@ -30,6 +30,9 @@ struct DatabaseLocation {
     std::string describe() const;
 };
 
+// The data folder when none is given: C:\quarvo on Windows, ~/quarvo elsewhere.
+QString default_data_dir();
+
 // From --data-dir and --database; an empty `database_url` means the SQLite file. A URL that
 // carries a password is refused without showing it: passwords belong in PGPASSWORD or the
 // password file, never on a command line.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "dump/values.h"
-
 namespace quarvo {
 namespace {
 
@@ -17,27 +15,6 @@ bool same_name(std::string_view a, std::string_view b) {
                auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
-}
-
-std::optional<std::string> text_of(const QVariant& value) {
-    if (value.isNull()) return std::nullopt;
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::Long:
-            return std::to_string(value.toLongLong());
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-            return std::to_string(value.toULongLong());
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return number_text(value.toDouble());
-        default:
-            return value.toString().toLatin1().toStdString();
-    }
 }
 
 QVariant parameter_of(const std::optional<std::string>& value) {
@@ -50,10 +27,6 @@ std::string name_of(const QString& name) {
 }
 
 }  // namespace
-
-QVariant text_parameter(std::string_view latin1) {
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
 
 RecordSet::RecordSet(Connection& connection, QString table, QString select,
                      std::vector<QVariant> parameters)
@@ -127,7 +100,7 @@ void RecordSet::fetch() {
     key_ = first == 1 ? cursor_->value(0) : QVariant();
     current_.resize(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        current_[i] = text_of(cursor_->value(static_cast<int>(i) + first));
+        current_[i] = stored_text(cursor_->value(static_cast<int>(i) + first));
         fields_[i].Value = current_[i];
     }
     has_current_ = true;

@@ -19,6 +19,7 @@
 
 #include "database/connection.h"
 #include "database/database_failure.h"
+#include "database/query.h"
 #include "dump/result.h"
 
 class QSqlQuery;
@@ -30,9 +31,6 @@ struct Field {
     // No value: the field is null.
     std::optional<std::string> Value;
 };
-
-// A query parameter holding a Latin-1 text; the engine converts it to the column's type.
-QVariant text_parameter(std::string_view latin1);
 
 class RecordSet {
   public:

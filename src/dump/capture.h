@@ -38,7 +38,9 @@ struct SurveyHeader {
 // Overwrites the last direction characters near the end with "*" so that the record extraction
 // can find where the records end. Never examines the last character nor anything before the first.
 void mark_capture_end(std::span<char> buffer);
-inline void mark_capture_end(CaptureBuffer& buffer) { mark_capture_end(std::span<char>(buffer)); }
+inline void mark_capture_end(CaptureBuffer& buffer) {
+    mark_capture_end(std::span<char>(buffer));
+}
 
 // Reads the header fields from their fixed positions; a piece past the end is shortened or empty.
 void extract_survey_header(std::string_view buffer, SurveyHeader& header);

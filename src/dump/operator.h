@@ -10,7 +10,7 @@ namespace quarvo {
 enum class Pointer { Default, Hourglass, Arrow };
 
 class Operator {
-public:
+  public:
     virtual ~Operator() = default;
     // One message, acknowledged with OK before the operation goes on. Latin-1 text.
     virtual void tell(const std::string& text) = 0;

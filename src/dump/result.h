@@ -20,7 +20,7 @@ Failure<std::decay_t<E>> fail(E&& error) {
 // never as exceptions across layers.
 template <class T, class E>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     template <class G>
     Result(Failure<G> failure) : state_(std::in_place_index<1>, E(std::move(failure.error))) {}
@@ -39,7 +39,7 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-private:
+  private:
     std::variant<T, E> state_;
 };
 

@@ -26,7 +26,8 @@ struct SurveyClock {
     // either piece failing to read as a number fails with NotANumber.
     static Result<SurveyClock, ValueError> work_out(std::string_view start_time, int32_t offset);
 
-    // The start date plus day_count, "mm/dd/yy"; fails with NotADate for a start date that is not one.
+    // The start date plus day_count, "mm/dd/yy"; fails with NotADate for a start date that is not
+    // one.
     Result<std::string, ValueError> date_text(std::string_view start_date) const;
 };
 

@@ -10,23 +10,12 @@
 
 #include "database/connection.h"
 #include "database/record_set.h"
+#include "dump/radar_mode.h"
 #include "dump/survey_clock.h"
 #include "dump/values.h"
 
 namespace quarvo {
 namespace {
-
-struct ModeWidths {
-    int32_t pace_half_width;
-    int32_t band_width;
-};
-
-// Compared exactly: "mph" is neither mode.
-std::optional<ModeWidths> widths_of(const std::string& mode) {
-    if (mode == "MPH") return ModeWidths{5, 5};
-    if (mode == "KPH") return ModeWidths{10, 10};
-    return std::nullopt;
-}
 
 QVariant whole_parameter(int32_t value) {
     return QVariant(static_cast<qlonglong>(value));
@@ -70,7 +59,7 @@ class SummaryRun {
         if (!AVspeed) return fail(std::move(AVspeed).error());
         if (*AVspeed && **AVspeed != 0) set("Average_Speed", format_number(**AVspeed, "###.0"));
 
-        const std::optional<ModeWidths> widths = widths_of(header_.Combo1);
+        const std::optional<RadarMode> widths = radar_mode(header_.Combo1);
         // Without an average (no speed at all) or without a known mode there is no pace band.
         if (widths && *AVspeed) {
             double x = **AVspeed - widths->pace_half_width;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/latin1_text.h"
+#include "dump/application.h"
 #include "ui/twips.h"
 
 class QFontMetricsF;
@@ -24,6 +26,11 @@ class QPushButton;
 class QRadioButton;
 
 namespace quarvo {
+
+// The one title of every window and message box of the application.
+inline QString application_title() {
+    return from_latin1(application_name);
+}
 
 inline QColor beige() {
     return {220, 210, 190};
@@ -40,14 +47,6 @@ inline QColor red() {
 QFont window_font();
 QFont block_count_font();
 QFont dump_view_font();
-
-// Dump text is bytes; widgets hold it as Latin-1 so that every byte comes back unchanged.
-inline QString from_latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-inline std::string to_latin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 // Breaks a caption into lines the way the labels were designed to wrap: at blanks, and the blanks
 // themselves take room, so a run of them can push the following words onto a later line. A

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDir>
 #include <QString>
 #include <QWidget>
 
@@ -29,18 +28,12 @@ class MSComm;
 class ReportLauncher;
 class Shape;
 
-// The one title of every window and message box of the application.
-inline QString application_title() {
-    return QStringLiteral("quarvo");
-}
-
 struct WindowOptions {
+    QString data_dir = default_data_dir();
 #ifdef Q_OS_WIN
-    QString data_dir = QStringLiteral("C:/quarvo");
     QString port1 = QStringLiteral("COM1");
     QString port2 = QStringLiteral("COM2");
 #else
-    QString data_dir = QDir::home().filePath(QStringLiteral("quarvo"));
     QString port1 = QStringLiteral("/dev/ttyS0");
     QString port2 = QStringLiteral("/dev/ttyS1");
 #endif

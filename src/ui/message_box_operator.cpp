@@ -6,17 +6,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 #include "ui/controls.h"
-#include "ui/download.h"
 
 namespace quarvo {
 
-void MessageBoxOperator::tell(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, application_title(), from_latin1(text), QMessageBox::Ok,
-                    parent_);
+QMessageBox* new_message_box(QWidget* parent, const QString& text) {
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, application_title(), text, QMessageBox::Ok, parent);
     // Some desktop styles decorate OK with an icon of their own; the box shows none.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.exec();
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    return box;
+}
+
+void MessageBoxOperator::tell(const std::string& text) {
+    std::unique_ptr<QMessageBox> box(new_message_box(parent_, from_latin1(text)));
+    box->exec();
 }
 
 void MessageBoxOperator::set_pointer(Pointer pointer) {

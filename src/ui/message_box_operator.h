@@ -2,9 +2,15 @@
 
 #include "dump/operator.h"
 
+class QMessageBox;
+class QString;
 class QWidget;
 
 namespace quarvo {
+
+// The application's message box: its title, the text, a single OK button and no icon. The caller
+// shows it modally or not and owns it.
+QMessageBox* new_message_box(QWidget* parent, const QString& text);
 
 // The operator in front of the window: a modal message box with the application's title, the
 // text, an OK button and no icon; the application-wide mouse pointer.

@@ -1,21 +1,18 @@
 #include "ui/report_launcher.h"
 
-#include <QIcon>
 #include <QMessageBox>
-#include <QPushButton>
 
-#include "summary/report_store.h"
-#include "ui/download.h"
+#include "database/latin1_text.h"
+#include "report/report_store.h"
+#include "ui/message_box_operator.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
 
 namespace quarvo {
 
 void tell_without_blocking(QWidget* parent, const QString& message) {
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, application_title(), message, QMessageBox::Ok, parent);
+    QMessageBox* box = new_message_box(parent, message);
     box->setObjectName(QStringLiteral("ReportMessage"));
-    box->button(QMessageBox::Ok)->setIcon(QIcon());
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
@@ -34,7 +31,7 @@ void ReportLauncher::open_report(const std::string& batch) {
             --pending_;
             if (!loaded) {
                 const std::string& message = loaded.error().message;
-                tell(QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+                tell(from_latin1(message));
                 return;
             }
             auto* report = new ReportWindow(std::move(loaded).value(), location_, window_);

@@ -9,16 +9,11 @@
 
 #include <utility>
 
+#include "database/latin1_text.h"
 #include "ui/report_launcher.h"
 
 namespace quarvo {
-namespace {
-
-QString text(const std::string& latin1) {
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     : QWidget(parent, Qt::Window), launcher_(launcher) {
@@ -68,7 +63,7 @@ void ReportList::reload() {
         [this](Result<std::vector<StoredSurvey>, DatabaseFailure> surveys) {
             if (!surveys) {
                 status_->clear();
-                tell_without_blocking(this, text(surveys.error().message()));
+                tell_without_blocking(this, from_latin1(surveys.error().message()));
                 return;
             }
             show_surveys(std::move(surveys).value());
@@ -80,7 +75,7 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     table_->setRowCount(static_cast<int>(surveys_.size()));
     for (std::size_t r = 0; r < surveys_.size(); ++r) {
         const StoredSurvey& s = surveys_[r];
-        const QString cells[] = {text(s.batch), text(s.date), text(s.location),
+        const QString cells[] = {from_latin1(s.batch), from_latin1(s.date), from_latin1(s.location),
                                  QString::number(s.vehicles)};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "summary/report_store.h"
+#include "report/report_store.h"
 #include "ui/report_launcher.h"
 
 class QLabel;

@@ -16,18 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "summary/report_figures.h"
-#include "ui/report_charts.h"
-#include "ui/report_csv.h"
+#include "database/latin1_text.h"
+#include "report/report_csv.h"
+#include "report/report_figures.h"
+#include "report/report_pdf.h"
+#include "ui/report_chart.h"
 #include "ui/report_launcher.h"
-#include "ui/report_pdf.h"
 
 namespace quarvo {
 namespace {
-
-QString text(const std::string& latin1) {
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
 
 // A read-only table; the first column is left-aligned, the others right-aligned like numbers.
 QTableWidget* table(const QString& name, const QStringList& headings,
@@ -54,15 +51,17 @@ QTableWidget* table(const QString& name, const QStringList& headings,
 
 QStringList group_headings(const QString& first) {
     QStringList headings{first};
-    for (ReportDirection d : report_directions) headings << text(std::string(direction_words(d)));
+    for (ReportDirection d : report_directions)
+        headings << from_latin1(std::string(direction_words(d)));
     return headings;
 }
 
 std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lines) {
     std::vector<std::vector<QString>> rows;
     for (const FigureLine& line : lines) {
-        std::vector<QString> row{text(line_label(line))};
-        for (std::size_t g = 0; g < report_groups; ++g) row.push_back(text(line_cell(line, g)));
+        std::vector<QString> row{from_latin1(line_label(line))};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            row.push_back(from_latin1(line_cell(line, g)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -70,7 +69,8 @@ std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lin
 
 std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>& lines) {
     std::vector<std::vector<QString>> rows;
-    for (const auto& [label, value] : lines) rows.push_back({text(label), text(value)});
+    for (const auto& [label, value] : lines)
+        rows.push_back({from_latin1(label), from_latin1(value)});
     return rows;
 }
 
@@ -83,10 +83,10 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     const SurveyReport& r = *report_;
     setObjectName(QStringLiteral("Report"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Survey Report - Batch ") + text(r.batch));
+    setWindowTitle(QStringLiteral("Survey Report - Batch ") + from_latin1(r.batch));
     resize(1280, 780);
 
-    auto* title = new QLabel(text(report_title(r)), this);
+    auto* title = new QLabel(from_latin1(report_title(r)), this);
     title->setObjectName(QStringLiteral("ReportTitle"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -107,9 +107,9 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     for (std::size_t i = 0; i < header.size(); ++i) {
         const int row = static_cast<int>(i % half);
         const int column = i < half ? 0 : 2;
-        auto* label = new QLabel(text(header[i].first) + QLatin1Char(':'), survey);
-        auto* value = new QLabel(text(header[i].second), survey);
-        value->setObjectName(QStringLiteral("Survey_") + text(header[i].first));
+        auto* label = new QLabel(from_latin1(header[i].first) + QLatin1Char(':'), survey);
+        auto* value = new QLabel(from_latin1(header[i].second), survey);
+        value->setObjectName(QStringLiteral("Survey_") + from_latin1(header[i].first));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         survey_grid->addWidget(label, row, column);
         survey_grid->addWidget(value, row, column + 1);
@@ -118,7 +118,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     survey_grid->setColumnStretch(3, 1);
     figures_layout->addWidget(survey);
     if (r.nothing_to_report()) {
-        auto* nothing = new QLabel(text(nothing_to_report_message(r.batch)), figures_page);
+        auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), figures_page);
         nothing->setObjectName(QStringLiteral("NothingToReport"));
         nothing->setWordWrap(true);
         figures_layout->addWidget(nothing, 1);
@@ -128,7 +128,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
                   figure_rows(figure_lines(r)), figures_page),
             5);
         QStringList notes;
-        for (const std::string& note : report_notes(r)) notes << text(note);
+        for (const std::string& note : report_notes(r)) notes << from_latin1(note);
         auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), figures_page);
         notes_label->setObjectName(QStringLiteral("Notes"));
         notes_label->setWordWrap(true);
@@ -138,20 +138,21 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
                        figure_rows(hourly_lines(r)), tabs),
                  QStringLiteral("Hourly volume"));
-    tabs->addTab(table(
-                     QStringLiteral("HistogramBins"),
-                     {QStringLiteral("Speed") +
-                          (r.unit.empty() ? QString()
-                                          : QStringLiteral(" (") + text(r.unit) + QLatin1Char(')')),
-                      QStringLiteral("Vehicles")},
-                     [&] {
-                         std::vector<std::vector<QString>> rows;
-                         for (const FigureLine& line : histogram_lines(r))
-                             rows.push_back({text(line.label), text(line_cell(line, 0))});
-                         return rows;
-                     }(),
-                     tabs),
-                 QStringLiteral("Speed histogram"));
+    tabs->addTab(
+        table(
+            QStringLiteral("HistogramBins"),
+            {QStringLiteral("Speed") +
+                 (r.unit.empty() ? QString()
+                                 : QStringLiteral(" (") + from_latin1(r.unit) + QLatin1Char(')')),
+             QStringLiteral("Vehicles")},
+            [&] {
+                std::vector<std::vector<QString>> rows;
+                for (const FigureLine& line : histogram_lines(r))
+                    rows.push_back({from_latin1(line.label), from_latin1(line_cell(line, 0))});
+                return rows;
+            }(),
+            tabs),
+        QStringLiteral("Speed histogram"));
     const std::vector<LabelledText> stored = stored_summary_lines(r);
     if (stored.empty()) {
         auto* none =
@@ -207,7 +208,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {
-    QString batch = text(report_->batch);
+    QString batch = from_latin1(report_->batch);
     // A batch number is a date stamp and a letter; anything else would not make a file name.
     for (QChar& c : batch)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
@@ -230,7 +231,7 @@ void ReportWindow::choose_csv() {
 
 void ReportWindow::save_pdf(const QString& path) {
     auto written = write_report_pdf(*report_, path);
-    if (!written) return finish_save(false, text(written.error()));
+    if (!written) return finish_save(false, from_latin1(written.error()));
     finish_save(true, QStringLiteral("The report is saved as ") + QDir::toNativeSeparators(path) +
                           QLatin1Char('.'));
 }
@@ -245,10 +246,10 @@ void ReportWindow::save_csv(const QString& path) {
         },
         [this, path](Result<std::size_t, std::string> records) {
             save_csv_->setEnabled(true);
-            if (!records) return finish_save(false, text(records.error()));
+            if (!records) return finish_save(false, from_latin1(records.error()));
             const QString figures = figures_csv_path(path);
             auto written = write_figures_csv(*report_, figures);
-            if (!written) return finish_save(false, text(written.error()));
+            if (!written) return finish_save(false, from_latin1(written.error()));
             finish_save(
                 true, QStringLiteral("%1 vehicle records are saved as %2 and the figures "
                                      "as %3.")

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "database/database_location.h"
-#include "summary/report.h"
+#include "report/report.h"
 #include "ui/report_launcher.h"
 
 class QLabel;

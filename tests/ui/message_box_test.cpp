@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "ui/controls.h"
 #include "ui/message_box_operator.h"
 #include "window_fixture.h"
 

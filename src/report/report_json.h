@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "summary/report.h"
+#include "report/report.h"
 
 namespace quarvo {
 

@@ -1,4 +1,4 @@
-#include "summary/report_figures.h"
+#include "report/report_figures.h"
 
 #include <cstddef>
 #include <string_view>
@@ -226,12 +226,12 @@ std::vector<LabelledText> stored_summary_lines(const SurveyReport& report) {
     };
     std::vector<LabelledText> lines;
     if (!report.stored_summary) return lines;
-    for (const Field& field : *report.stored_summary) {
+    for (const StoredField& field : *report.stored_summary) {
         std::string meaning;
         for (const auto& [name, words] : meanings)
             if (field.name == name) meaning = words;
         lines.emplace_back(meaning.empty() ? field.name : meaning + " (" + field.name + ")",
-                           field.Value.value_or(std::string()));
+                           field.value.value_or(std::string()));
     }
     return lines;
 }

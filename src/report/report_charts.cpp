@@ -1,8 +1,7 @@
-#include "ui/report_charts.h"
+#include "report/report_charts.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -10,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "database/latin1_text.h"
 #include "dump/values.h"
-#include "summary/report_figures.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
@@ -21,10 +21,6 @@ const QColor receding_colour(230, 145, 56);
 const QColor unknown_colour(165, 165, 165);
 const QColor limit_colour(200, 0, 0);
 const QColor grid_colour(220, 220, 220);
-
-QString text(const std::string& latin1) {
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
 
 // Device pixels of one pixel on a 96 dpi screen.
 qreal scale_of(const QPainter& painter) {
@@ -76,7 +72,7 @@ Plot frame(QPainter& painter, const QRectF& area, const QString& title, double l
 
     painter.setFont(chart_font(7));
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal label_width = metrics.horizontalAdvance(text(number_text(plot.top)));
+    const qreal label_width = metrics.horizontalAdvance(from_latin1(number_text(plot.top)));
     plot.area = QRectF(
         area.left() + label_width + 8 * s, area.top() + title_metrics.height() + 8 * s,
         area.width() - label_width - 14 * s,
@@ -89,7 +85,7 @@ Plot frame(QPainter& painter, const QRectF& area, const QString& title, double l
         painter.setPen(Qt::black);
         painter.drawText(
             QRectF(area.left(), y - metrics.height() / 2, label_width, metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, text(number_text(tick)));
+            Qt::AlignRight | Qt::AlignVCenter, from_latin1(number_text(tick)));
     }
     return plot;
 }
@@ -154,7 +150,7 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
     painter.save();
     const std::string unit = report.unit.empty() ? std::string() : " " + report.unit;
     const QString title =
-        text("Speed histogram, " + number_text(histogram_bin_width) + unit + " bins");
+        from_latin1("Speed histogram, " + number_text(histogram_bin_width) + unit + " bins");
     if (report.histogram.empty()) {
         nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a measured speed."));
         painter.restore();
@@ -189,7 +185,7 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
     // Speeds under the edges, as many as fit side by side.
     painter.setFont(chart_font(7));
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal label_px = metrics.horizontalAdvance(text(number_text(high))) + 6 * s;
+    const qreal label_px = metrics.horizontalAdvance(from_latin1(number_text(high))) + 6 * s;
     const std::size_t every = std::max<std::size_t>(
         1, static_cast<std::size_t>(std::ceil(label_px / std::max<qreal>(bin_px, 1))));
     painter.setPen(Qt::black);
@@ -200,21 +196,22 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
         const bool open = report.histogram.back().open_ended && edge == edges;
         painter.drawText(
             QRectF(x - label_px, plot.area.bottom() + 3 * s, 2 * label_px, metrics.height()),
-            Qt::AlignHCenter | Qt::AlignTop, text((open ? "> " : "") + number_text(speed)));
+            Qt::AlignHCenter | Qt::AlignTop, from_latin1((open ? "> " : "") + number_text(speed)));
     }
     painter.drawText(
         QRectF(plot.area.left(), plot.area.bottom() + 3 * s + metrics.height(), plot.area.width(),
                metrics.height()),
         Qt::AlignHCenter | Qt::AlignTop,
-        text("Speed" + (report.unit.empty() ? std::string() : " (" + report.unit + ")") +
-             "; each bin: over its lower edge up to and including its upper edge"));
+        from_latin1("Speed" + (report.unit.empty() ? std::string() : " (" + report.unit + ")") +
+                    "; each bin: over its lower edge up to and including its upper edge"));
 
     if (report.limit) {
         const qreal x = x_of(*report.limit);
         painter.setPen(QPen(limit_colour, 1.5 * s, Qt::DashLine));
         painter.drawLine(QPointF(x, plot.area.top()), QPointF(x, plot.area.bottom()));
         legend(painter, plot, area,
-               {{limit_colour, text("posted limit " + number_text(*report.limit) + unit), true}});
+               {{limit_colour, from_latin1("posted limit " + number_text(*report.limit) + unit),
+                 true}});
     }
     painter.restore();
 }
@@ -281,12 +278,13 @@ void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyRepor
             if (hours[i].hour % every == 0)
                 painter.drawText(QRectF(x - label_px / 2, plot.area.bottom() + 3 * s, label_px,
                                         metrics.height()),
-                                 Qt::AlignHCenter | Qt::AlignTop, text(hour_words(hours[i].hour)));
+                                 Qt::AlignHCenter | Qt::AlignTop,
+                                 from_latin1(hour_words(hours[i].hour)));
         }
         if ((i == 0 || hours[i].hour == 0) && x >= last_date_right) {
             painter.drawText(
                 QRectF(x, plot.area.bottom() + 3 * s + metrics.height(), date_px, metrics.height()),
-                Qt::AlignLeft | Qt::AlignTop, text(format_short_date(hours[i].date)));
+                Qt::AlignLeft | Qt::AlignTop, from_latin1(format_short_date(hours[i].date)));
             last_date_right = x + date_px;
         }
     }
@@ -302,30 +300,10 @@ void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyRepor
 
     std::vector<LegendEntry> entries;
     for (const auto& [group, colour] : layers)
-        entries.push_back(
-            {colour, text(std::string(direction_words(static_cast<ReportDirection>(group))))});
+        entries.push_back({colour, from_latin1(std::string(
+                                       direction_words(static_cast<ReportDirection>(group))))});
     legend(painter, plot, area, entries);
     painter.restore();
-}
-
-ReportChart::ReportChart(Kind kind, std::shared_ptr<const SurveyReport> report, QWidget* parent)
-    : QWidget(parent), kind_(kind), report_(std::move(report)) {
-    setMinimumSize(360, 200);
-}
-
-QSize ReportChart::sizeHint() const {
-    return {560, 280};
-}
-
-void ReportChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::white);
-    const QRectF area = QRectF(rect()).adjusted(8, 6, -8, -6);
-    if (kind_ == Kind::Histogram)
-        draw_speed_histogram(painter, area, *report_);
-    else
-        draw_hourly_volume(painter, area, *report_);
 }
 
 }  // namespace quarvo

@@ -11,9 +11,8 @@
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
-#include "database/record_set.h"
 #include "dump/result.h"
-#include "summary/report.h"
+#include "report/report.h"
 
 namespace quarvo {
 
@@ -41,7 +40,7 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
 // veh_data_fields in that order. Returns the number of rows.
 Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
     Connection& connection, const std::string& batch,
-    const std::function<void(const std::vector<Field>&)>& visit);
+    const std::function<void(const StoredRow&)>& visit);
 
 struct StoredSurvey {
     std::string batch;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dump/result.h"
-#include "summary/report.h"
+#include "report/report.h"
 
 namespace quarvo {
 

@@ -1,6 +1,6 @@
 // The survey report's figures on small tables worked out by hand.
 
-#include "summary/report.h"
+#include "report/report.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "summary/report_figures.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
@@ -20,14 +20,13 @@ struct Row {
     std::optional<std::string> date = "06/09/01";
 };
 
-std::vector<Field> header_row(const std::string& mode = "MPH", const std::string& posted = "35",
-                              const std::string& date = "06/09/2001") {
+StoredRow header_row(const std::string& mode = "MPH", const std::string& posted = "35",
+                     const std::string& date = "06/09/2001") {
     return {{"Batch_Number", "060901-A"}, {"Location", "Elm Rd"}, {"Date", date}, {"Time", "08:30"},
             {"Violation_Alert", posted},  {"Radar_Mode", mode}};
 }
 
-SurveyReport report_of(const std::vector<Row>& rows,
-                       const std::vector<Field>& header = header_row()) {
+SurveyReport report_of(const std::vector<Row>& rows, const StoredRow& header = header_row()) {
     ReportBuilder builder("060901-A", header);
     for (const Row& row : rows) builder.add(row.direction, row.speed, row.time, row.date);
     return std::move(builder).finish();

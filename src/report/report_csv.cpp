@@ -1,4 +1,4 @@
-#include "ui/report_csv.h"
+#include "report/report_csv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +9,8 @@
 #include "database/connection.h"
 #include "database/schema.h"
 #include "dump/latin1.h"
-#include "summary/report_figures.h"
-#include "summary/report_store.h"
+#include "report/report_figures.h"
+#include "report/report_store.h"
 
 namespace quarvo {
 namespace {
@@ -93,9 +93,9 @@ Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& locat
     if (!file.open()) return fail(file.failure());
     file.add(std::vector<std::string>(veh_data_fields.begin(), veh_data_fields.end()));
     std::vector<std::string> fields;
-    auto visited = visit_batch_vehicles(*connection, batch, [&](const std::vector<Field>& row) {
+    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
         fields.clear();
-        for (const Field& field : row) fields.push_back(field.Value.value_or(std::string()));
+        for (const StoredField& field : row) fields.push_back(field.value.value_or(std::string()));
         file.add(fields);
     });
     // Without commit the half-written file is dropped and an older one stays as it was.

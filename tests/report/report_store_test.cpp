@@ -1,6 +1,6 @@
 // The survey report read from real databases: an SQLite file and a PostgreSQL database.
 
-#include "summary/report_store.h"
+#include "report/report_store.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST_P(ReportStore, TheBatchFiguresBesideItsStoredSummary) {
 
     ASSERT_TRUE(report->stored_summary.has_value());
     std::map<std::string, std::optional<std::string>> stored;
-    for (const Field& field : *report->stored_summary) stored[field.name] = field.Value;
+    for (const StoredField& field : *report->stored_summary) stored[field.name] = field.value;
     EXPECT_EQ(stored.size(), summary_fields.size());
     EXPECT_EQ(stored["85th_Percentile"], "47");
     EXPECT_EQ(stored["Pace_Percent"], "40 %");
@@ -153,9 +153,9 @@ TEST_P(ReportStore, VehiclesAreVisitedInRecordOrder) {
           false);
     Connection connection = db().connect();
     std::vector<std::vector<std::optional<std::string>>> rows;
-    auto visited = visit_batch_vehicles(connection, "060901-A", [&](const std::vector<Field>& row) {
+    auto visited = visit_batch_vehicles(connection, "060901-A", [&](const StoredRow& row) {
         std::vector<std::optional<std::string>> values;
-        for (const Field& field : row) values.push_back(field.Value);
+        for (const StoredField& field : row) values.push_back(field.value);
         rows.push_back(values);
     });
     ASSERT_TRUE(visited.ok()) << visited.error().message();

@@ -13,16 +13,16 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
-#include "summary/report.h"
-#include "summary/report_store.h"
-#include "ui/report_csv.h"
-#include "ui/report_pdf.h"
-#include "window_fixture.h"
+#include "report/report.h"
+#include "report/report_csv.h"
+#include "report/report_pdf.h"
+#include "report/report_store.h"
+#include "tests/report/gui_application.h"
 
 namespace quarvo::testing {
 namespace {
 
-std::vector<Field> header_row(const std::string& location) {
+StoredRow header_row(const std::string& location) {
     return {{"Batch_Number", "060901-A"}, {"Location", location},
             {"Date", "06/09/2001"},       {"Time", "20:10"},
             {"Violation_Alert", "35"},    {"Radar_Mode", "MPH"}};
@@ -60,7 +60,7 @@ int pdf_pages(const QString& path) {
 // Renders every page as pdftoppm -png -r 60 does, beside the other window shots, for a person
 // to look at; returns the pages' images.
 std::vector<QImage> rendered(const QString& pdf, const QString& name) {
-    const QString prefix = QStringLiteral(QUARVO_UI_SHOTS "/") + name;
+    const QString prefix = QStringLiteral(QUARVO_SHOTS "/") + name;
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", pdf, prefix});
     std::vector<QImage> pages;
@@ -82,7 +82,7 @@ double inked_share(const QImage& image) {
 class ReportExport : public ::testing::Test {
   protected:
     void SetUp() override {
-        qt_application();
+        gui_application();
         ASSERT_TRUE(folder.isValid());
     }
     QString path(const char* name) const { return folder.filePath(QLatin1String(name)); }

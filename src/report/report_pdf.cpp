@@ -1,4 +1,4 @@
-#include "ui/report_pdf.h"
+#include "report/report_pdf.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -11,17 +11,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "summary/report_figures.h"
-#include "ui/report_charts.h"
+#include "database/latin1_text.h"
+#include "report/report_charts.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
 
 constexpr int resolution = 300;  // dots per inch of the page's coordinates
-
-QString text(const std::string& latin1) {
-    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-}
 
 QFont page_font(qreal points, bool bold = false) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -134,11 +131,11 @@ std::vector<std::vector<QString>> pairs_in_two_columns(const std::vector<Labelle
     std::vector<std::vector<QString>> rows;
     const std::size_t half = (lines.size() + 1) / 2;
     for (std::size_t i = 0; i < half; ++i) {
-        std::vector<QString> row{text(lines[i].first), text(lines[i].second)};
+        std::vector<QString> row{from_latin1(lines[i].first), from_latin1(lines[i].second)};
         if (i + half < lines.size()) {
             row.push_back(QString());  // room between the two pairs
-            row.push_back(text(lines[i + half].first));
-            row.push_back(text(lines[i + half].second));
+            row.push_back(from_latin1(lines[i + half].first));
+            row.push_back(from_latin1(lines[i + half].second));
         }
         rows.push_back(std::move(row));
     }
@@ -147,39 +144,40 @@ std::vector<std::vector<QString>> pairs_in_two_columns(const std::vector<Labelle
 
 void draw_report(QPdfWriter& writer, QPainter& painter, const SurveyReport& report) {
     const bool figures = !report.nothing_to_report();
-    Page page(writer, painter, text(report_title(report)), figures ? 2 : 1);
+    Page page(writer, painter, from_latin1(report_title(report)), figures ? 2 : 1);
     const qreal w = page.width();
 
-    page.paragraph(text(report_title(report)), page_font(15, true), mm(1));
+    page.paragraph(from_latin1(report_title(report)), page_font(15, true), mm(1));
     std::string where = report.header_text("Location");
     const std::string date = report.header_text("Date");
     if (!date.empty())
         where += (where.empty() ? "" : ", ") + date + " " + report.header_text("Time");
-    page.paragraph(text(where), page_font(9), mm(4));
+    page.paragraph(from_latin1(where), page_font(9), mm(4));
 
     page.paragraph(QStringLiteral("Survey"), page_font(10, true));
     page.table(pairs_in_two_columns(header_lines(report)), {0.17, 0.3, 0.06, 0.17, 0.3},
                {true, false, true, true, false}, false, 8);
 
     if (!figures) {
-        page.paragraph(text(nothing_to_report_message(report.batch)), page_font(11, true));
+        page.paragraph(from_latin1(nothing_to_report_message(report.batch)), page_font(11, true));
         return;
     }
 
     page.paragraph(QStringLiteral("Figures"), page_font(10, true));
     std::vector<std::vector<QString>> rows{{QStringLiteral("Figure")}};
     for (ReportDirection d : report_directions)
-        rows[0].push_back(text(std::string(direction_words(d))));
+        rows[0].push_back(from_latin1(std::string(direction_words(d))));
     for (const FigureLine& line : figure_lines(report)) {
-        std::vector<QString> row{text(line_label(line))};
-        for (std::size_t g = 0; g < report_groups; ++g) row.push_back(text(line_cell(line, g)));
+        std::vector<QString> row{from_latin1(line_label(line))};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            row.push_back(from_latin1(line_cell(line, g)));
         rows.push_back(std::move(row));
     }
     page.table(rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8);
 
     page.paragraph(QStringLiteral("Notes"), page_font(10, true));
     for (const std::string& note : report_notes(report))
-        page.paragraph(text(note), page_font(7.5), mm(1));
+        page.paragraph(from_latin1(note), page_font(7.5), mm(1));
 
     page.next();
     const qreal chart_height = mm(82);
@@ -212,7 +210,7 @@ Result<Done, std::string> write_report_pdf(const SurveyReport& report, const QSt
         writer.setResolution(resolution);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter));
-        writer.setTitle(text(report_title(report)));
+        writer.setTitle(from_latin1(report_title(report)));
         writer.setCreator(QStringLiteral("quarvo"));
         QPainter painter;
         if (!painter.begin(&writer)) return cannot(QStringLiteral("the PDF could not be started"));

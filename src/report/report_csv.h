@@ -13,7 +13,7 @@
 
 #include "database/database_location.h"
 #include "dump/result.h"
-#include "summary/report.h"
+#include "report/report.h"
 
 namespace quarvo {
 

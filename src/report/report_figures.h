@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "summary/report.h"
+#include "report/report.h"
 
 namespace quarvo {
 

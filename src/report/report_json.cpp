@@ -1,4 +1,4 @@
-#include "summary/report_json.h"
+#include "report/report_json.h"
 
 #include <cstddef>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include "dump/latin1.h"
 #include "dump/values.h"
-#include "summary/report_figures.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
@@ -114,8 +114,8 @@ std::string report_json(const SurveyReport& report) {
     o.text("batch", report.batch);
     o.boolean("nothing_to_report", report.nothing_to_report());
     Object header;
-    for (const Field& field : report.header)
-        field.Value ? header.text(field.name, *field.Value) : header.null(field.name);
+    for (const StoredField& field : report.header)
+        field.value ? header.text(field.name, *field.value) : header.null(field.name);
     o.raw("header", header.str());
     o.text("unit", report.unit);
     if (report.limit)
@@ -155,8 +155,8 @@ std::string report_json(const SurveyReport& report) {
 
     if (report.stored_summary) {
         Object stored;
-        for (const Field& field : *report.stored_summary)
-            field.Value ? stored.text(field.name, *field.Value) : stored.null(field.name);
+        for (const StoredField& field : *report.stored_summary)
+            field.value ? stored.text(field.name, *field.value) : stored.null(field.name);
         o.raw("stored_summary", stored.str());
     } else {
         o.null("stored_summary");

@@ -1,8 +1,10 @@
-#include "summary/report.h"
+#include "report/report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "dump/radar_mode.h"
 
 namespace quarvo {
 namespace {
@@ -45,19 +47,6 @@ std::optional<Date> record_date(std::string_view text, int start_year) {
     // add_days normalises a day that does not exist (02/30) into another one.
     if (*month < 1 || *month > 12 || *day < 1 || add_days(date, 0) != date) return std::nullopt;
     return date;
-}
-
-// The Summary's band width of the mode, compared exactly.
-std::optional<int32_t> band_width_of(const std::string& mode) {
-    if (mode == "MPH") return 5;
-    if (mode == "KPH") return 10;
-    return std::nullopt;
-}
-
-std::string unit_of(const std::string& mode) {
-    if (mode == "MPH") return "mph";
-    if (mode == "KPH") return "km/h";
-    return {};
 }
 
 VehicleShare share_of(std::size_t vehicles, std::size_t measured) {
@@ -166,9 +155,9 @@ std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
     return bins;
 }
 
-std::string field_text(const std::vector<Field>& row, std::string_view name) {
-    for (const Field& field : row)
-        if (field.name == name) return field.Value.value_or(std::string());
+std::string field_text(const StoredRow& row, std::string_view name) {
+    for (const StoredField& field : row)
+        if (field.name == name) return field.value.value_or(std::string());
     return {};
 }
 
@@ -219,13 +208,14 @@ GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sort
     return group;
 }
 
-ReportBuilder::ReportBuilder(std::string batch, std::vector<Field> header,
-                             std::optional<std::vector<Field>> stored_summary) {
+ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
+                             std::optional<StoredRow> stored_summary) {
     report_.batch = std::move(batch);
     report_.header = std::move(header);
     report_.stored_summary = std::move(stored_summary);
     report_.mode = report_.header_text("Radar_Mode");
-    report_.unit = unit_of(report_.mode);
+    const std::optional<RadarMode> mode = radar_mode(report_.mode);
+    if (mode) report_.unit = std::string(mode->unit);
     // As the summary reads the posted speed: the leading number, rounded to a whole number.
     if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
         report_.limit = *limit;
@@ -306,7 +296,9 @@ SurveyReport ReportBuilder::finish() && {
         report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
     report_.other_direction = report_.groups[0].vehicles - directed;
 
-    const auto band_width = band_width_of(report_.mode);
+    const std::optional<RadarMode> mode = radar_mode(report_.mode);
+    const std::optional<int32_t> band_width =
+        mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double>& speeds = speeds_[group];
         std::sort(speeds.begin(), speeds.end());

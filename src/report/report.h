@@ -14,10 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "database/record_set.h"
 #include "dump/values.h"
 
 namespace quarvo {
+
+// A field of a stored row as the report shows it: its name and its text, none when null.
+struct StoredField {
+    std::string name;
+    std::optional<std::string> value;
+};
+using StoredRow = std::vector<StoredField>;
 
 // The groups every figure is given for: all vehicles, then each direction of travel.
 enum class ReportDirection : std::size_t { All, Approaching, Receding, Unknown };
@@ -101,11 +107,11 @@ struct HourlyVolume {
 
 struct SurveyReport {
     std::string batch;
-    std::vector<Field> header;                         // the Header row as stored
-    std::optional<std::vector<Field>> stored_summary;  // the Summary row as stored, if any
-    std::string mode;                                  // the stored radar mode
-    std::string unit;                                  // "mph", "km/h", or empty for another mode
-    std::optional<int32_t> limit;                      // the posted limit as the summary reads it
+    StoredRow header;                         // the Header row as stored
+    std::optional<StoredRow> stored_summary;  // the Summary row as stored, if any
+    std::string mode;                         // the stored radar mode
+    std::string unit;                         // "mph", "km/h", or empty for another mode
+    std::optional<int32_t> limit;             // the posted limit as the summary reads it
     std::array<GroupFigures, report_groups> groups;
     std::size_t other_direction = 0;  // records whose direction is none of "+", "-", "?"
     std::vector<HistogramBin> histogram;
@@ -128,8 +134,8 @@ class ReportBuilder {
   public:
     // `header` is the batch's Header row; its Radar_Mode, Violation_Alert and Date decide the
     // unit, the limit and the century of the records' dates.
-    ReportBuilder(std::string batch, std::vector<Field> header,
-                  std::optional<std::vector<Field>> stored_summary = std::nullopt);
+    ReportBuilder(std::string batch, StoredRow header,
+                  std::optional<StoredRow> stored_summary = std::nullopt);
 
     // One Veh_Data row; a missing value is a null field. A speed that does not read as a number
     // counts as not measured.

@@ -1,0 +1,88 @@
+#include "database/query.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <utility>
+
+#include "database/latin1_text.h"
+#include "dump/values.h"
+
+namespace quarvo {
+
+QVariant text_parameter(std::string_view latin1) {
+    return from_latin1(latin1);
+}
+
+std::optional<std::string> stored_text(const QVariant& value) {
+    if (value.isNull()) return std::nullopt;
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+            return std::to_string(value.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+            return std::to_string(value.toULongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return number_text(value.toDouble());
+        default:
+            return to_latin1(value.toString());
+    }
+}
+
+Query::Query(Connection& connection, std::unique_ptr<QSqlQuery> query)
+    : connection_(&connection), query_(std::move(query)) {}
+
+Query::Query(Query&& other) noexcept
+    : connection_(other.connection_),
+      query_(std::move(other.query_)),
+      failure_(std::move(other.failure_)) {}
+
+Query::~Query() = default;
+
+Result<Query, DatabaseFailure> Query::run(Connection& connection, const QString& select,
+                                          const std::vector<QVariant>& parameters) {
+    auto query = std::make_unique<QSqlQuery>(connection.database());
+    query->setForwardOnly(true);
+    if (!query->prepare(select)) return fail(connection.failure(query->lastError()));
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        query->bindValue(static_cast<int>(i), parameters[i]);
+    if (!query->exec()) return fail(connection.failure(query->lastError()));
+    return Query(connection, std::move(query));
+}
+
+Query::Column Query::column(std::string_view name) {
+    const int index = query_ ? query_->record().indexOf(QString::fromLatin1(
+                                   name.data(), static_cast<qsizetype>(name.size())))
+                             : -1;
+    if (index < 0 && !failure_)
+        failure_ = connection_->failure(DatabaseProblem::MissingSchema,
+                                        "the field \"" + std::string(name) + "\"");
+    return Column{index};
+}
+
+bool Query::next() {
+    if (!query_ || failure_) return false;
+    if (query_->next()) return true;
+    if (query_->lastError().isValid()) failure_ = connection_->failure(query_->lastError());
+    return false;
+}
+
+std::optional<std::string> Query::text(Column column) const {
+    if (column.index < 0) return std::nullopt;
+    return stored_text(query_->value(column.index));
+}
+
+Result<Done, DatabaseFailure> Query::finish() {
+    query_.reset();
+    if (failure_) return fail(*failure_);
+    return Done{};
+}
+
+}  // namespace quarvo

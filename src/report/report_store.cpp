@@ -1,0 +1,168 @@
+#include "report/report_store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <utility>
+
+#include "database/query.h"
+#include "database/schema.h"
+#include "dump/values.h"
+
+namespace quarvo {
+namespace {
+
+QString column_list(std::span<const char* const> fields) {
+    QStringList columns;
+    for (const char* field : fields) columns << quoted(field);
+    return columns.join(QLatin1String(", "));
+}
+
+// The columns of `fields` in a select, found by name.
+std::vector<Query::Column> columns_of(Query& query, std::span<const char* const> fields) {
+    std::vector<Query::Column> columns;
+    for (const char* field : fields) columns.push_back(query.column(field));
+    return columns;
+}
+
+StoredRow row_of(const Query& query, std::span<const char* const> fields,
+                 const std::vector<Query::Column>& columns) {
+    StoredRow row;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        row.push_back({fields[i], query.text(columns[i])});
+    return row;
+}
+
+// The rows of `fields` of a table that belong to the batch, in `order`.
+Result<std::vector<StoredRow>, DatabaseFailure> batch_rows(Connection& connection,
+                                                           const char* table,
+                                                           std::span<const char* const> fields,
+                                                           const std::string& batch,
+                                                           const QString& order = {}) {
+    auto query =
+        Query::run(connection,
+                   QLatin1String("SELECT ") + column_list(fields) + QLatin1String(" FROM ") +
+                       quoted(table) + QLatin1String(" WHERE \"Batch_Number\" = ?") + order,
+                   {text_parameter(batch)});
+    if (!query) return fail(std::move(query).error());
+    const std::vector<Query::Column> columns = columns_of(*query, fields);
+    std::vector<StoredRow> rows;
+    while (query->next()) rows.push_back(row_of(*query, fields, columns));
+    if (auto finished = query->finish(); !finished) return fail(std::move(finished).error());
+    return rows;
+}
+
+Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
+    return fail(ReportFailure{ReportProblem::Database, failure.message()});
+}
+
+}  // namespace
+
+std::string not_stored_message(const std::string& batch) {
+    return "Batch " + batch + " is not stored in the survey database.";
+}
+
+Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
+                                                       const std::string& batch) {
+    auto connection = Connection::open(location);
+    if (!connection) return database_stop(connection.error());
+    return load_survey_report(*connection, batch);
+}
+
+Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
+                                                       const std::string& batch) {
+    auto headers = batch_rows(connection, "Header", header_fields, batch);
+    if (!headers) return database_stop(headers.error());
+    if (headers->empty())
+        return fail(ReportFailure{ReportProblem::NotStored, not_stored_message(batch)});
+    // Each import appends one; should there be more, the last one stored is the one to show.
+    auto summaries = batch_rows(connection, "Summary", summary_fields, batch,
+                                QLatin1String(" ORDER BY ") + connection.row_key());
+    if (!summaries) return database_stop(summaries.error());
+    std::optional<StoredRow> stored_summary;
+    if (!summaries->empty()) stored_summary = std::move(summaries->back());
+
+    ReportBuilder builder(batch, std::move(headers->front()), std::move(stored_summary));
+    auto vehicles = Query::run(connection,
+                               QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
+                                              "\"Date\" FROM \"Veh_Data\" WHERE \"Batch_Number\" "
+                                              "= ?"),
+                               {text_parameter(batch)});
+    if (!vehicles) return database_stop(vehicles.error());
+    const Query::Column direction = vehicles->column("Veh_Direction");
+    const Query::Column speed = vehicles->column("Speed");
+    const Query::Column time = vehicles->column("Time");
+    const Query::Column date = vehicles->column("Date");
+    while (vehicles->next())
+        builder.add(vehicles->text(direction), vehicles->text(speed), vehicles->text(time),
+                    vehicles->text(date));
+    if (auto finished = vehicles->finish(); !finished) return database_stop(finished.error());
+    return std::move(builder).finish();
+}
+
+Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
+    Connection& connection, const std::string& batch,
+    const std::function<void(const StoredRow&)>& visit) {
+    auto query = Query::run(connection,
+                            QLatin1String("SELECT ") + column_list(veh_data_fields) +
+                                QLatin1String(" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ? "
+                                              "ORDER BY \"Offset\", ") +
+                                connection.row_key(),
+                            {text_parameter(batch)});
+    if (!query) return fail(std::move(query).error());
+    const std::vector<Query::Column> columns = columns_of(*query, veh_data_fields);
+    std::size_t count = 0;
+    while (query->next()) {
+        visit(row_of(*query, veh_data_fields, columns));
+        ++count;
+    }
+    if (auto finished = query->finish(); !finished) return fail(std::move(finished).error());
+    return count;
+}
+
+Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
+    const DatabaseLocation& location) {
+    auto connection = Connection::open(location);
+    if (!connection) return fail(std::move(connection).error());
+    auto query = Query::run(
+        *connection,
+        QStringLiteral("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", h.\"Location\", "
+                       "(SELECT count(*) FROM \"Veh_Data\" v WHERE v.\"Batch_Number\" = "
+                       "h.\"Batch_Number\") AS \"Vehicles\" FROM \"Header\" h"));
+    if (!query) return fail(std::move(query).error());
+    const Query::Column batch = query->column("Batch_Number");
+    const Query::Column date = query->column("Date");
+    const Query::Column time = query->column("Time");
+    const Query::Column place = query->column("Location");
+    const Query::Column vehicles = query->column("Vehicles");
+    std::vector<StoredSurvey> surveys;
+    while (query->next()) {
+        StoredSurvey survey;
+        survey.batch = query->text(batch).value_or(std::string());
+        survey.date = query->text(date).value_or(std::string());
+        survey.time = query->text(time).value_or(std::string());
+        survey.location = query->text(place).value_or(std::string());
+        survey.vehicles = static_cast<std::size_t>(to_number(query->text(vehicles).value_or("0")));
+        surveys.push_back(std::move(survey));
+    }
+    if (auto finished = query->finish(); !finished) return fail(std::move(finished).error());
+    // Dates are month/day/year texts, so they are ordered as dates; unreadable ones go last.
+    auto order = [](const StoredSurvey& s) {
+        const auto when = read_date(s.date);
+        return std::make_tuple(when.has_value(), when ? when->year : 0, when ? when->month : 0,
+                               when ? when->day : 0, s.time);
+    };
+    std::stable_sort(surveys.begin(), surveys.end(),
+                     [&](const StoredSurvey& a, const StoredSurvey& b) {
+                         const auto ka = order(a), kb = order(b);
+                         if (ka != kb) return ka > kb;
+                         return a.batch < b.batch;
+                     });
+    return surveys;
+}
+
+}  // namespace quarvo
