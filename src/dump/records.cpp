@@ -21,12 +21,10 @@ const char* find(std::string_view text, std::size_t from, char c) {
 
 // Offsets are nearly always plain digits; anything else takes the general reading.
 std::optional<int32_t> plain_digits(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    // Nine digits always fit a whole number.
+    if (text.size() > 9 || !is_plain_digits(text)) return std::nullopt;
     int32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
+    for (char c : text) value = value * 10 + (c - '0');
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "values.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -184,6 +185,10 @@ std::string_view describe(ValueError error) {
         case ValueError::NotADate: return "is not a date";
     }
     return "is not usable";
+}
+
+bool is_plain_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
 }
 
 double to_number(std::string_view text) {

@@ -17,6 +17,9 @@ enum class ValueError { NotANumber, Overflow, DivisionByZero, NotADate };
 
 std::string_view describe(ValueError error);
 
+// A text of decimal digits only, at least one: the form of nearly every offset and speed.
+bool is_plain_digits(std::string_view text);
+
 // The leading number of a text; blanks, tabs and line feeds anywhere are ignored; 0 when no digit.
 double to_number(std::string_view text);
 

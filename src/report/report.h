@@ -150,6 +150,7 @@ class ReportBuilder {
         int month = 0;
         int day = 0;
         int hour = 0;
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
         friend auto operator<=>(const HourKey&, const HourKey&) = default;
     };
 

@@ -176,9 +176,10 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
     for (const HistogramBin& bin : report.histogram) {
         if (bin.vehicles == 0) continue;
         const qreal left = x_of(bin.low);
-        painter.fillRect(QRectF(left + 0.5 * s, plot.y(static_cast<double>(bin.vehicles)),
-                                bin_px - 1 * s, plot.area.bottom() - plot.y(bin.vehicles)),
-                         approaching_colour);
+        painter.fillRect(
+            QRectF(left + 0.5 * s, plot.y(static_cast<double>(bin.vehicles)), bin_px - 1 * s,
+                   plot.area.bottom() - plot.y(static_cast<double>(bin.vehicles))),
+            approaching_colour);
     }
     axes(painter, plot);
 
@@ -216,32 +217,22 @@ void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyRep
     painter.restore();
 }
 
-void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyReport& report) {
-    painter.save();
-    const QString title = QStringLiteral("Vehicles per clock hour");
-    const std::vector<ClockHour>& hours = report.hourly.hours;
-    if (hours.empty()) {
-        nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a clock time."));
-        painter.restore();
-        return;
-    }
-    std::size_t largest = 0;
-    for (const ClockHour& hour : hours) largest = std::max(largest, hour.vehicles[0]);
-    const Plot plot = frame(painter, area, title, static_cast<double>(largest), 2);
-    const qreal s = plot.scale;
-    const qreal bar_px = plot.area.width() / static_cast<qreal>(hours.size());
-    const qreal gap = bar_px > 4 * s ? 1 * s : 0;
+namespace {
 
-    // Stacked by direction; vehicles of another direction sit on top, in the unknown colour.
-    const std::pair<std::size_t, QColor> layers[] = {
-        {static_cast<std::size_t>(ReportDirection::Approaching), approaching_colour},
-        {static_cast<std::size_t>(ReportDirection::Receding), receding_colour},
-        {static_cast<std::size_t>(ReportDirection::Unknown), unknown_colour},
-    };
+// Stacked by direction; vehicles of another direction sit on top, in the unknown colour.
+const std::pair<std::size_t, QColor> hourly_layers[] = {
+    {static_cast<std::size_t>(ReportDirection::Approaching), approaching_colour},
+    {static_cast<std::size_t>(ReportDirection::Receding), receding_colour},
+    {static_cast<std::size_t>(ReportDirection::Unknown), unknown_colour},
+};
+
+void draw_hour_bars(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
+                    qreal bar_px) {
+    const qreal gap = bar_px > 4 * plot.scale ? 1 * plot.scale : 0;
     for (std::size_t i = 0; i < hours.size(); ++i) {
         const qreal left = plot.area.left() + static_cast<qreal>(i) * bar_px;
         double stacked = 0;
-        for (const auto& [group, colour] : layers) {
+        for (const auto& [group, colour] : hourly_layers) {
             std::size_t count = hours[i].vehicles[group];
             if (group == static_cast<std::size_t>(ReportDirection::Unknown)) {
                 const std::size_t directed =
@@ -255,11 +246,15 @@ void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyRepor
             stacked += static_cast<double>(count);
         }
     }
-    axes(painter, plot);
+}
 
+// Hour labels at a whole step of hours that leaves room between them, and the date under the
+// first hour and under each midnight.
+void draw_hour_labels(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
+                      qreal bar_px) {
+    const qreal s = plot.scale;
     painter.setFont(chart_font(7));
     const QFontMetricsF metrics(painter.font(), painter.device());
-    // Hour labels at a whole step of hours that leaves room between them.
     const qreal label_px = metrics.horizontalAdvance(QStringLiteral("12 AM")) + 6 * s;
     int every = 24;
     for (int step : {1, 2, 3, 6, 12, 24})
@@ -288,9 +283,31 @@ void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyRepor
             last_date_right = x + date_px;
         }
     }
+}
+
+}  // namespace
+
+void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+    painter.save();
+    const QString title = QStringLiteral("Vehicles per clock hour");
+    const std::vector<ClockHour>& hours = report.hourly.hours;
+    if (hours.empty()) {
+        nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a clock time."));
+        painter.restore();
+        return;
+    }
+    std::size_t largest = 0;
+    for (const ClockHour& hour : hours) largest = std::max(largest, hour.vehicles[0]);
+    const Plot plot = frame(painter, area, title, static_cast<double>(largest), 2);
+    const qreal s = plot.scale;
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(hours.size());
+    draw_hour_bars(painter, plot, hours, bar_px);
+    axes(painter, plot);
+    draw_hour_labels(painter, plot, hours, bar_px);
 
     // The peak hour of all vehicles, marked above its bar.
     if (const auto& peak = report.hourly.peak[0]) {
+        const QFontMetricsF metrics(painter.font(), painter.device());
         const qreal x = plot.area.left() + (static_cast<qreal>(*peak) + 0.5) * bar_px;
         const qreal y = plot.y(static_cast<double>(hours[*peak].vehicles[0]));
         painter.setPen(limit_colour);
@@ -299,9 +316,9 @@ void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyRepor
     }
 
     std::vector<LegendEntry> entries;
-    for (const auto& [group, colour] : layers)
-        entries.push_back({colour, from_latin1(std::string(
-                                       direction_words(static_cast<ReportDirection>(group))))});
+    for (const auto& [group, colour] : hourly_layers)
+        entries.push_back(
+            {colour, from_latin1(direction_words(static_cast<ReportDirection>(group)))});
     legend(painter, plot, area, entries);
     painter.restore();
 }

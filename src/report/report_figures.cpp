@@ -243,7 +243,7 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
         return notes;
     }
     const std::string unit = report.unit.empty() ? std::string("units") : report.unit;
-    notes.push_back(
+    notes.emplace_back(
         "Percentiles by nearest rank: the p-th percentile speed is the speed of the vehicle at "
         "rank p/100 x N rounded up, counted from the slowest of the N vehicles with a measured "
         "speed; no interpolation.");
@@ -251,7 +251,7 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
                     " range holding the most vehicles, from a measured speed's whole part up to, "
                     "not including, that plus " +
                     number_text(pace_width) + "; of ranges holding as many, the lowest is given.");
-    notes.push_back(
+    notes.emplace_back(
         "Shares are per cent of the vehicles of the same column with a measured speed. The "
         "standard deviation is that of a sample (divided by n-1).");
     const std::size_t unmeasured =
@@ -284,7 +284,7 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
     if (!report.histogram.empty() && report.histogram.back().open_ended)
         notes.push_back("The last bin of the speed histogram holds every speed over " +
                         speed_text(report.histogram.back().low) + ".");
-    if (!report.stored_summary) notes.push_back("No survey summary is stored for this batch.");
+    if (!report.stored_summary) notes.emplace_back("No survey summary is stored for this batch.");
     return notes;
 }
 

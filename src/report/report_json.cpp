@@ -124,6 +124,7 @@ std::string report_json(const SurveyReport& report) {
         o.null("posted_limit");
 
     std::vector<std::string> groups;
+    groups.reserve(report_directions.size());
     for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
     o.raw("groups", array(groups));
     o.count("other_direction", report.other_direction);

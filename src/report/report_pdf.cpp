@@ -70,6 +70,7 @@ class Page {
                const std::vector<bool>& left, bool heading, qreal points) {
         const qreal padding = mm(1);
         std::vector<qreal> widths;
+        widths.reserve(shares.size());
         for (qreal share : shares) widths.push_back(share * width_);
         for (; points > 5; points -= 0.25) {
             const QFontMetricsF plain(page_font(points), painter_.device());
@@ -96,7 +97,7 @@ class Page {
                 const Qt::Alignment align =
                     (left[c] ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
                 painter_.drawText(QRectF(x + padding, y_, widths[c] - 2 * padding, row_height),
-                                  align, rows[r][c]);
+                                  static_cast<int>(align.toInt()), rows[r][c]);
                 x += widths[c];
             }
             y_ += row_height;
@@ -133,7 +134,7 @@ std::vector<std::vector<QString>> pairs_in_two_columns(const std::vector<Labelle
     for (std::size_t i = 0; i < half; ++i) {
         std::vector<QString> row{from_latin1(lines[i].first), from_latin1(lines[i].second)};
         if (i + half < lines.size()) {
-            row.push_back(QString());  // room between the two pairs
+            row.emplace_back();  // room between the two pairs
             row.push_back(from_latin1(lines[i + half].first));
             row.push_back(from_latin1(lines[i + half].second));
         }

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 
+#include <ranges>
+
 namespace quarvo {
 
 QFont window_font() {
@@ -283,10 +285,10 @@ void stack(const std::vector<QWidget*>& topmost_first) {
         return qobject_cast<QLabel*>(w) != nullptr || qobject_cast<Shape*>(w) != nullptr;
     };
     // Raising from the bottom up leaves the first of the list on top.
-    for (auto it = topmost_first.rbegin(); it != topmost_first.rend(); ++it)
-        if (is_light(*it)) (*it)->raise();
-    for (auto it = topmost_first.rbegin(); it != topmost_first.rend(); ++it)
-        if (!is_light(*it)) (*it)->raise();
+    for (QWidget* w : std::views::reverse(topmost_first))
+        if (is_light(w)) w->raise();
+    for (QWidget* w : std::views::reverse(topmost_first))
+        if (!is_light(w)) w->raise();
 }
 
 }  // namespace quarvo

@@ -23,10 +23,10 @@ void Download::open_data_sources() {
     database_ = *where;
 
     Data1 = std::make_unique<DataSource>(*database_, QStringLiteral("Summary"));
-    for (std::size_t i = 0; i < summary_fields.size(); ++i) {
-        Caption* label = summary_labels_[i];
+    for (std::size_t i = 0; i < summary_labels.size(); ++i) {
+        Caption* label = summary_label_controls_[i];
         Data1->bind(
-            summary_fields[i],
+            summary_labels[i].field,
             [label](const std::string& text) { label->setText(from_latin1(text)); },
             [label] { return to_latin1(label->text()); });
     }

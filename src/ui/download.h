@@ -41,15 +41,42 @@ struct WindowOptions {
     QString database_url;
 };
 
-// The hidden labels through which a Summary row is written, one per field.
-inline constexpr std::array<const char*, 28> summary_label_names = {
-    "aBatch_Number",    "aPosted_Limit",   "aNumber_Under",  "aNumber_Over",     "aAverage_Over",
-    "aMin_Speed",       "aMax_Speed",      "aAverage_Speed", "aPace_Low",        "aPace_High",
-    "aPace_Total",      "aTotal_Vehicles", "aPace_Percent",  "a85th_Percentile", "aTotal_Approach",
-    "aTotal_Receeding", "aTotal_question", "aTotal_Time",    "aStart_Time",      "aStop_Time",
-    "aStart_Date",      "aStop_Date",      "aOver_5",        "aOver_10",         "aOver_15",
-    "aOver_20",         "aOver_25",        "aOver_26",
+// The hidden labels through which a Summary row is written, each with the field of Summary that
+// Data1 binds it to.
+struct SummaryLabel {
+    const char* label;
+    const char* field;
 };
+inline constexpr std::array<SummaryLabel, 28> summary_labels = {{
+    {"aBatch_Number", "Batch_Number"},
+    {"aPosted_Limit", "Posted_Limit"},
+    {"aNumber_Under", "Number_Under"},
+    {"aNumber_Over", "Number_Over"},
+    {"aAverage_Over", "Averge_Over"},
+    {"aMin_Speed", "Min_Speed"},
+    {"aMax_Speed", "Max_Speed"},
+    {"aAverage_Speed", "Average_Speed"},
+    {"aPace_Low", "Pace_Low"},
+    {"aPace_High", "Pace_High"},
+    {"aPace_Total", "Pace_Total"},
+    {"aTotal_Vehicles", "Total_Vehicles"},
+    {"aPace_Percent", "Pace_Percent"},
+    {"a85th_Percentile", "85th_Percentile"},
+    {"aTotal_Approach", "Total_Approach"},
+    {"aTotal_Receeding", "Total_Receeding"},
+    {"aTotal_question", "Total_Unknown"},
+    {"aTotal_Time", "Total_Time"},
+    {"aStart_Time", "Start_Time"},
+    {"aStop_Time", "Stop_Time"},
+    {"aStart_Date", "Start_Date"},
+    {"aStop_Date", "Stop_Date"},
+    {"aOver_5", "Over_5"},
+    {"aOver_10", "Over_10"},
+    {"aOver_15", "Over_15"},
+    {"aOver_20", "Over_20"},
+    {"aOver_25", "Over_25"},
+    {"aOver_26", "Over_26"},
+}};
 
 // The main window. It owns the capture and, in its controls, every field of the survey header;
 // each public operation is the action of one button or event, its steps in their given order.
@@ -118,6 +145,9 @@ class Download : public QWidget {
     void build_download_panel();
     void build_block_counter();
     void build_finish_panel();
+    void build_finish_fields();
+    void build_finish_buttons();
+    void build_finish_tags();
     void build_header_editor();
     void set_focus_order();
     void connect_operations();
@@ -201,7 +231,7 @@ class Download : public QWidget {
     std::array<Caption*, 8> Label48{};
     QPushButton* Command13 = nullptr;
 
-    std::array<Caption*, summary_label_names.size()> summary_labels_{};
+    std::array<Caption*, summary_labels.size()> summary_label_controls_{};
 };
 
 }  // namespace quarvo

@@ -8,6 +8,7 @@
 
 #include "ui/controls.h"
 #include "ui/download.h"
+#include "ui/header_boxes.h"
 
 namespace quarvo {
 namespace {
@@ -22,10 +23,10 @@ const LabelLook transparent_centred{{}, false, Qt::AlignHCenter, {}};
 
 void Download::build_hidden_labels() {
     // Behind Frame1 and never shown; the summary writes a Summary row through them.
-    for (std::size_t i = 0; i < summary_label_names.size(); ++i) {
-        summary_labels_[i] =
-            add_label(this, QLatin1String(summary_label_names[i]), {0, 0, 0, 0}, {});
-        summary_labels_[i]->hide();
+    for (std::size_t i = 0; i < summary_labels.size(); ++i) {
+        summary_label_controls_[i] =
+            add_label(this, QLatin1String(summary_labels[i].label), {0, 0, 0, 0}, {});
+        summary_label_controls_[i]->hide();
     }
 }
 
@@ -73,6 +74,40 @@ void Download::build_frame1() {
     stack({ModifyFrame, SaveLog, ProcessPanel, FinishPanel, CommPanel, Command1, BlockPanel,
            txtTerm, Command14, Label6});
     Frame1->raise();
+}
+
+void Download::build_header_editor() {
+    ModifyFrame =
+        add_frame(Frame1, QStringLiteral("ModifyFrame"), {285, -15, 4320, 5355}, beige(), true);
+    const LabelLook hint_look{beige(), false, Qt::AlignLeft, {}};
+    const LabelLook red_look{beige(), false, Qt::AlignLeft, red()};
+
+    Label42 = add_label(ModifyFrame, QStringLiteral("Label42"), {135, 240, 4035, 345},
+                        QStringLiteral("Caution! Proceed only after reading instructions"),
+                        {red(), true, Qt::AlignHCenter, QColor(255, 255, 128)});
+    Label43 = add_label(
+        ModifyFrame, QStringLiteral("Label43"), {210, 765, 3900, 810},
+        QStringLiteral("Header information is used for all database calculations and must be "
+                       "accurate. Format is as follows.") +
+            QString(9, u' ') +
+            QStringLiteral("NOTE: change only those fields needed - blank entries will leave "
+                           "header fields as they were."),
+        red_look);
+    for (int i = 0; i < 7; ++i) {
+        Text4[i] = add_text_box(ModifyFrame, element_name("Text4", i),
+                                {2910, header_boxes[i].top, 1185, 315});
+        Label48[i] = add_label(ModifyFrame, element_name("Label48", i), header_boxes[i].hint_place,
+                               QLatin1String(header_boxes[i].hint), hint_look);
+    }
+    Label48[7] = add_label(ModifyFrame, element_name("Label48", 7), {840, 4500, 2760, 285},
+                           QStringLiteral("Do not use quotes in the input boxes."), red_look);
+    Command13 = add_button(ModifyFrame, QStringLiteral("Command13"), {885, 4830, 2595, 360},
+                           QStringLiteral("Apply Changes and Close"));
+
+    std::vector<QWidget*> order(Text4.begin(), Text4.end());
+    order.insert(order.end(), Label48.begin(), Label48.end());
+    order.insert(order.end(), {Label42, Label43, Command13});
+    stack(order);
 }
 
 void Download::build_port_panel() {
@@ -140,6 +175,37 @@ void Download::build_block_counter() {
 }
 
 void Download::build_finish_panel() {
+    build_finish_fields();
+    build_finish_buttons();
+    build_finish_tags();
+
+    std::vector<QWidget*> order = {Label26,
+                                   Input_Batch_Date,
+                                   Input_Start_Time,
+                                   Combo1,
+                                   Trailer_code,
+                                   Input_Batch_Number,
+                                   Input_Location_Code,
+                                   Input_Location,
+                                   Input_Direction,
+                                   Input_Zone,
+                                   Shape2,
+                                   Input_Posted_Speed,
+                                   Input_Min_Speed,
+                                   Input_Max_Speed,
+                                   Input_Cutoff_Set,
+                                   Input_Alarm_Set,
+                                   Command3,
+                                   Command2,
+                                   Modify,
+                                   Shape7,
+                                   Label38};
+    order.insert(order.end(), tags.begin(), tags.end());
+    stack(order);
+}
+
+// The header fields of the finish panel, in the order they are stacked.
+void Download::build_finish_fields() {
     QWidget* p = FinishPanel;
     Label26 = add_label(
         p, QStringLiteral("Label26"), {375, 210, 4665, 315},
@@ -187,6 +253,10 @@ void Download::build_finish_panel() {
                                  display_look());
     Input_Alarm_Set =
         add_label(p, QStringLiteral("Input_Alarm_Set"), {4365, 3285, 495, 255}, {}, display_look());
+}
+
+void Download::build_finish_buttons() {
+    QWidget* p = FinishPanel;
     Command3 = add_button(p, QStringLiteral("Command3"), {420, 4215, 2085, 375},
                           QStringLiteral("<< Download Another File"));
     Command2 = add_button(p, QStringLiteral("Command2"), {2730, 4215, 2370, 375},
@@ -196,7 +266,11 @@ void Download::build_finish_panel() {
     Shape7 = add_shape(p, QStringLiteral("Shape7"), {1455, 4695, 2220, 405}, red(), true);
     Label38 =
         add_label(p, QStringLiteral("Label38"), {3855, 4755, 1155, 315}, QStringLiteral("Label38"));
+}
 
+// The captions beside the controls.
+void Download::build_finish_tags() {
+    QWidget* p = FinishPanel;
     struct Tag {
         Twips place;
         const char* caption;
@@ -223,30 +297,6 @@ void Download::build_finish_panel() {
         tags[i] = add_label(p, element_name("tags", i), tag_table[i].place,
                             QLatin1String(tag_table[i].caption), {{}, false, alignment, {}});
     }
-
-    std::vector<QWidget*> order = {Label26,
-                                   Input_Batch_Date,
-                                   Input_Start_Time,
-                                   Combo1,
-                                   Trailer_code,
-                                   Input_Batch_Number,
-                                   Input_Location_Code,
-                                   Input_Location,
-                                   Input_Direction,
-                                   Input_Zone,
-                                   Shape2,
-                                   Input_Posted_Speed,
-                                   Input_Min_Speed,
-                                   Input_Max_Speed,
-                                   Input_Cutoff_Set,
-                                   Input_Alarm_Set,
-                                   Command3,
-                                   Command2,
-                                   Modify,
-                                   Shape7,
-                                   Label38};
-    order.insert(order.end(), tags.begin(), tags.end());
-    stack(order);
 }
 
 }  // namespace quarvo

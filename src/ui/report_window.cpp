@@ -69,9 +69,112 @@ std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lin
 
 std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>& lines) {
     std::vector<std::vector<QString>> rows;
+    rows.reserve(lines.size());
     for (const auto& [label, value] : lines)
         rows.push_back({from_latin1(label), from_latin1(value)});
     return rows;
+}
+
+// The survey as its Header row has it, in two columns of labelled values.
+QWidget* survey_panel(const SurveyReport& r, QWidget* parent) {
+    auto* survey = new QWidget(parent);
+    survey->setObjectName(QStringLiteral("Survey"));
+    auto* grid = new QGridLayout(survey);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::vector<LabelledText> header = header_lines(r);
+    const std::size_t half = (header.size() + 1) / 2;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const int row = static_cast<int>(i % half);
+        const int column = i < half ? 0 : 2;
+        auto* label = new QLabel(from_latin1(header[i].first) + QLatin1Char(':'), survey);
+        auto* value = new QLabel(from_latin1(header[i].second), survey);
+        value->setObjectName(QStringLiteral("Survey_") + from_latin1(header[i].first));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(label, row, column);
+        grid->addWidget(value, row, column + 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    return survey;
+}
+
+// The survey, then the figures by direction and the notes, or why there are none.
+QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(survey_panel(r, page));
+    if (r.nothing_to_report()) {
+        auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), page);
+        nothing->setObjectName(QStringLiteral("NothingToReport"));
+        nothing->setWordWrap(true);
+        layout->addWidget(nothing, 1);
+        return page;
+    }
+    layout->addWidget(table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
+                            figure_rows(figure_lines(r)), page),
+                      5);
+    QStringList notes;
+    for (const std::string& note : report_notes(r)) notes << from_latin1(note);
+    auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), page);
+    notes_label->setObjectName(QStringLiteral("Notes"));
+    notes_label->setWordWrap(true);
+    layout->addWidget(notes_label);
+    return page;
+}
+
+QWidget* histogram_table(const SurveyReport& r, QWidget* parent) {
+    const QString speed =
+        QStringLiteral("Speed") +
+        (r.unit.empty() ? QString()
+                        : QStringLiteral(" (") + from_latin1(r.unit) + QLatin1Char(')'));
+    std::vector<std::vector<QString>> rows;
+    for (const FigureLine& line : histogram_lines(r))
+        rows.push_back({from_latin1(line.label), from_latin1(line_cell(line, 0))});
+    return table(QStringLiteral("HistogramBins"), {speed, QStringLiteral("Vehicles")}, rows,
+                 parent);
+}
+
+QWidget* stored_summary_page(const SurveyReport& r, QWidget* parent) {
+    const std::vector<LabelledText> stored = stored_summary_lines(r);
+    if (!stored.empty())
+        return table(QStringLiteral("StoredSummary"),
+                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
+                     labelled_rows(stored), parent);
+    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), parent);
+    none->setObjectName(QStringLiteral("StoredSummary"));
+    none->setAlignment(Qt::AlignCenter);
+    return none;
+}
+
+QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QStringLiteral("ReportTabs"));
+    tabs->addTab(figures_page(r, tabs), QStringLiteral("Figures"));
+    tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
+                       figure_rows(hourly_lines(r)), tabs),
+                 QStringLiteral("Hourly volume"));
+    tabs->addTab(histogram_table(r, tabs), QStringLiteral("Speed histogram"));
+    tabs->addTab(stored_summary_page(r, tabs), QStringLiteral("Stored survey summary"));
+    return tabs;
+}
+
+QWidget* report_charts(const std::shared_ptr<const SurveyReport>& report, QWidget* parent) {
+    auto* charts = new QWidget(parent);
+    auto* layout = new QVBoxLayout(charts);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* histogram = new ReportChart(ReportChart::Kind::Histogram, report, charts);
+    histogram->setObjectName(QStringLiteral("Histogram"));
+    auto* hourly = new ReportChart(ReportChart::Kind::Hourly, report, charts);
+    hourly->setObjectName(QStringLiteral("HourlyChart"));
+    layout->addWidget(histogram);
+    layout->addWidget(hourly);
+    return charts;
+}
+
+QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
 }
 
 }  // namespace
@@ -93,105 +196,27 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     big.setBold(true);
     title->setFont(big);
 
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("ReportTabs"));
-    auto* figures_page = new QWidget(tabs);
-    auto* figures_layout = new QVBoxLayout(figures_page);
-    // The survey as its Header row has it, in two columns of labelled values.
-    auto* survey = new QWidget(figures_page);
-    survey->setObjectName(QStringLiteral("Survey"));
-    auto* survey_grid = new QGridLayout(survey);
-    survey_grid->setContentsMargins(0, 0, 0, 0);
-    const std::vector<LabelledText> header = header_lines(r);
-    const std::size_t half = (header.size() + 1) / 2;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const int row = static_cast<int>(i % half);
-        const int column = i < half ? 0 : 2;
-        auto* label = new QLabel(from_latin1(header[i].first) + QLatin1Char(':'), survey);
-        auto* value = new QLabel(from_latin1(header[i].second), survey);
-        value->setObjectName(QStringLiteral("Survey_") + from_latin1(header[i].first));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        survey_grid->addWidget(label, row, column);
-        survey_grid->addWidget(value, row, column + 1);
-    }
-    survey_grid->setColumnStretch(1, 1);
-    survey_grid->setColumnStretch(3, 1);
-    figures_layout->addWidget(survey);
-    if (r.nothing_to_report()) {
-        auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), figures_page);
-        nothing->setObjectName(QStringLiteral("NothingToReport"));
-        nothing->setWordWrap(true);
-        figures_layout->addWidget(nothing, 1);
-    } else {
-        figures_layout->addWidget(
-            table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
-                  figure_rows(figure_lines(r)), figures_page),
-            5);
-        QStringList notes;
-        for (const std::string& note : report_notes(r)) notes << from_latin1(note);
-        auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), figures_page);
-        notes_label->setObjectName(QStringLiteral("Notes"));
-        notes_label->setWordWrap(true);
-        figures_layout->addWidget(notes_label);
-    }
-    tabs->addTab(figures_page, QStringLiteral("Figures"));
-    tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
-                       figure_rows(hourly_lines(r)), tabs),
-                 QStringLiteral("Hourly volume"));
-    tabs->addTab(
-        table(
-            QStringLiteral("HistogramBins"),
-            {QStringLiteral("Speed") +
-                 (r.unit.empty() ? QString()
-                                 : QStringLiteral(" (") + from_latin1(r.unit) + QLatin1Char(')')),
-             QStringLiteral("Vehicles")},
-            [&] {
-                std::vector<std::vector<QString>> rows;
-                for (const FigureLine& line : histogram_lines(r))
-                    rows.push_back({from_latin1(line.label), from_latin1(line_cell(line, 0))});
-                return rows;
-            }(),
-            tabs),
-        QStringLiteral("Speed histogram"));
-    const std::vector<LabelledText> stored = stored_summary_lines(r);
-    if (stored.empty()) {
-        auto* none =
-            new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs);
-        none->setObjectName(QStringLiteral("StoredSummary"));
-        none->setAlignment(Qt::AlignCenter);
-        tabs->addTab(none, QStringLiteral("Stored survey summary"));
-    } else {
-        tabs->addTab(table(QStringLiteral("StoredSummary"),
-                           {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
-                           labelled_rows(stored), tabs),
-                     QStringLiteral("Stored survey summary"));
-    }
-
-    auto* charts = new QWidget(this);
-    auto* charts_layout = new QVBoxLayout(charts);
-    charts_layout->setContentsMargins(0, 0, 0, 0);
-    auto* histogram = new ReportChart(ReportChart::Kind::Histogram, report_, charts);
-    histogram->setObjectName(QStringLiteral("Histogram"));
-    auto* hourly = new ReportChart(ReportChart::Kind::Hourly, report_, charts);
-    hourly->setObjectName(QStringLiteral("HourlyChart"));
-    charts_layout->addWidget(histogram);
-    charts_layout->addWidget(hourly);
-
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(tabs);
-    splitter->addWidget(charts);
+    splitter->addWidget(report_tabs(r, splitter));
+    splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({780, 480});
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(build_buttons());
+}
+
+QHBoxLayout* ReportWindow::build_buttons() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("ReportStatus"));
-    auto* save_pdf_button = new QPushButton(QStringLiteral("Save PDF..."), this);
-    save_pdf_button->setObjectName(QStringLiteral("SavePdf"));
-    save_csv_ = new QPushButton(QStringLiteral("Save CSV..."), this);
-    save_csv_->setObjectName(QStringLiteral("SaveCsv"));
-    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
-    close_button->setObjectName(QStringLiteral("CloseReport"));
+    QPushButton* save_pdf_button =
+        button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
+    save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    QPushButton* close_button =
+        button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
@@ -201,10 +226,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(close_button);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(buttons);
+    return buttons;
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {

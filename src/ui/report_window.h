@@ -13,6 +13,7 @@
 #include "report/report.h"
 #include "ui/report_launcher.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -35,6 +36,7 @@ class ReportWindow : public QWidget {
     void saved(bool ok, const QString& message);
 
   private:
+    QHBoxLayout* build_buttons();
     void choose_pdf();
     void choose_csv();
     void finish_save(bool ok, const QString& message);

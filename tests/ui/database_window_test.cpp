@@ -160,15 +160,17 @@ TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {
 
 QUARVO_ON_EACH_ENGINE(WindowDatabase);
 
-// Data1 binds the hidden labels to the Summary fields by position, so the two lists must pair up:
-// each label is "a" and its field, but for the two the window spells its own way.
+// Each label is "a" and its field, but for the two the window spells its own way, and every field
+// of Summary has its label, in the order of the table.
 TEST(SummaryLabels, PairWithTheSummaryFieldsInOrder) {
-    ASSERT_EQ(summary_label_names.size(), summary_fields.size());
+    ASSERT_EQ(summary_labels.size(), summary_fields.size());
     for (std::size_t i = 0; i < summary_fields.size(); ++i) {
-        std::string field = summary_fields[i];
+        SCOPED_TRACE(summary_fields[i]);
+        EXPECT_EQ(std::string(summary_labels[i].field), summary_fields[i]);
+        std::string field = summary_labels[i].field;
         if (field == "Averge_Over") field = "Average_Over";
         if (field == "Total_Unknown") field = "Total_question";
-        EXPECT_EQ(std::string(summary_label_names[i]), "a" + field) << i;
+        EXPECT_EQ(std::string(summary_labels[i].label), "a" + field);
     }
 }
 

@@ -94,7 +94,8 @@ TEST_F(WindowTest, HasEveryControlUnderItsNameAndKind) {
     for (int i = 0; i < 8; ++i) EXPECT_NO_THROW(control<QLabel>(element_name("Label48", i)));
     for (int i = 0; i < 15; ++i) EXPECT_NO_THROW(control<QLabel>(element_name("tags", i)));
     // The summary labels lie on the window itself, behind Frame1, and are never shown.
-    for (const char* name : summary_label_names) {
+    for (const SummaryLabel& summary : summary_labels) {
+        const char* name = summary.label;
         auto* label = control<QLabel>(QLatin1String(name));
         EXPECT_EQ(label->parentWidget(), window.get()) << name;
         EXPECT_TRUE(label->isHidden()) << name;

@@ -60,7 +60,7 @@ void Download::start_download() {
     FinishPanel->hide();
     BlockPanel->hide();
     txtTerm->hide();
-    const std::int16_t port = Option1[0]->isChecked() ? 1 : Option1[1]->isChecked() ? 2 : 1;
+    const std::int16_t port = !Option1[0]->isChecked() && Option1[1]->isChecked() ? 2 : 1;
 
     Result<Done, PortError> opened = MSComm1->CommPort(port);
     if (opened) opened = open_for_download(*MSComm1);
