@@ -57,7 +57,7 @@ struct Survey {
 };
 
 const Survey& survey() {
-    static const Survey s = [] {
+    static const Survey made = [] {
         sign::DumpOptions options;
         options.seed = 2006;
         options.records = dump_records;
@@ -72,7 +72,7 @@ const Survey& survey() {
         s.records = extract_vehicle_records(s.buffer, s.header).value();
         return s;
     }();
-    return s;
+    return made;
 }
 
 // The rows already stored: ten earlier surveys of 100,000 vehicles each.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ class RecordingOperator : public Operator {
 inline const char* engine_name(Engine engine) {
     return engine == Engine::SQLite ? "SQLite" : "PostgreSQL";
 }
+
+}  // namespace quarvo::testing_support
+
+namespace quarvo {
+// GoogleTest prints an engine parameter by its name.
+[[maybe_unused]] inline void PrintTo(Engine engine, std::ostream* os) {
+    *os << testing_support::engine_name(engine);
+}
+}  // namespace quarvo
+
+namespace quarvo::testing_support {
 
 struct EngineName {
     std::string operator()(const ::testing::TestParamInfo<Engine>& info) const {

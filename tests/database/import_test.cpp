@@ -221,14 +221,16 @@ TEST_P(Import, SurveyDataThatCannotBeReadStoresNoVehicleOfTheImport) {
     };
     for (const DataRefusalCase& c : cases) {
         TestDatabase db(GetParam());
-        ASSERT_TRUE(prepare_database(db.location()).ok());
-        RecordingOperator op;
+        const bool ready = prepare_database(db.location()).ok();
+        EXPECT_TRUE(ready);
+        if (!ready) continue;
+        RecordingOperator case_op;
         const std::string dump = survey_dump(c.stream);
         const ImportOutcome outcome =
-            import_survey(testing_support::completed_header(dump), dump, db.location(), op);
+            import_survey(testing_support::completed_header(dump), dump, db.location(), case_op);
         EXPECT_EQ(outcome.status, ImportStatus::Refused) << c.name;
-        EXPECT_EQ(op.told, std::vector<std::string>{c.message + header_kept}) << c.name;
-        EXPECT_EQ(op.pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default}))
+        EXPECT_EQ(case_op.told, std::vector<std::string>{c.message + header_kept}) << c.name;
+        EXPECT_EQ(case_op.pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default}))
             << c.name;
         EXPECT_EQ(db.count("Header"), 1) << c.name;
         EXPECT_EQ(db.count("Veh_Data"), 0) << c.name;

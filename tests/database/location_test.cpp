@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quarvo {
@@ -23,6 +24,11 @@ struct AddressCase {
     int port = 0;
     const char* database = "";
 };
+
+// A failing case reads as its address.
+[[maybe_unused]] void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.url;
+}
 
 class Addresses : public ::testing::TestWithParam<AddressCase> {};
 

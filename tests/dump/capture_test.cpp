@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/case_name.h"
+
 namespace quarvo {
 namespace {
 
@@ -22,6 +24,7 @@ struct MarkCase {
     std::string before;
     std::string after;
 };
+QUARVO_PRINT_CASE_BY_NAME(MarkCase)
 
 std::string filler(std::size_t n) {
     return std::string(n, 'x');
@@ -56,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkCase{"two_characters", "+-", "*-"},
                     MarkCase{"stars_pass_without_counting", filler(300) + "+,+*A-x",
                              filler(300) + "+,**A*x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 // A header of the length a real dump has, with each field at its fixed position.
 std::string header_text() {

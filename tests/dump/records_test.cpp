@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dump/survey_clock.h"
+#include "tests/case_name.h"
 
 namespace quarvo {
 namespace {
@@ -71,6 +72,7 @@ struct StreamCase {
     std::string stream;
     std::vector<std::vector<std::string>> records;  // Offset, Veh_Direction, Speed
 };
+QUARVO_PRINT_CASE_BY_NAME(StreamCase)
 
 class ExtractStream : public testing::TestWithParam<StreamCase> {};
 
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{" 5", " +", "31 "}, {"6", "+", "1"}}},
         StreamCase{"unfinished_record_is_dropped", "5,+,1,8,+,2,9,+,3,*", {{"5", "+", "1"}}},
         StreamCase{"no_complete_record", "5,+,++*", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(ExtractVehicleRecords, TimesAndDatesOfTheRecords) {
     auto records = extract_vehicle_records(
@@ -157,6 +159,7 @@ struct FailureCase {
     ExtractionError kind;
     std::string message;
 };
+QUARVO_PRINT_CASE_BY_NAME(FailureCase)
 
 class ExtractionFailures : public testing::TestWithParam<FailureCase> {};
 
@@ -200,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     dump_with_stream("x,+,31,6,+,1,7,+,2,8,+,3,*"),
                     survey_header("08:30", "not a date"), ExtractionError::BadOffset,
                     "Vehicle record 1 has a time offset that is not a number: \"x\"." + again}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST(VisitVehicleRecords, StopsWhenTheVisitorSaysSo) {
     std::size_t seen = 0;
@@ -230,7 +233,8 @@ TEST(SurveyClock, PartsCarriesAndTexts) {
     };
     for (const auto& c : cases) {
         auto clock = SurveyClock::work_out(c.start, c.offset);
-        ASSERT_TRUE(clock) << c.start << " " << c.offset;
+        EXPECT_TRUE(clock) << c.start << " " << c.offset;
+        if (!clock) continue;
         EXPECT_EQ(clock->offset_days, c.days) << c.offset;
         EXPECT_EQ(clock->offset_hours, c.hours) << c.offset;
         EXPECT_EQ(clock->offset_minutes, c.minutes) << c.offset;

@@ -28,13 +28,15 @@ TEST(ParseNumber, AcceptsOnlyWholeNumbers) {
                                {"+3.25 ", 3.25}, {"5.", 5},   {"0", 0}};
     for (const auto& c : good) {
         auto value = parse_number(c.text);
-        ASSERT_TRUE(value) << c.text;
+        EXPECT_TRUE(value) << c.text;
+        if (!value) continue;
         EXPECT_DOUBLE_EQ(*value, c.expected) << c.text;
     }
     for (const char* bad :
          {"", " ", "12abc", "8:", "1.2.3", "-", ".", "3 5", "1e5", "27,5", "\t5"}) {
         auto value = parse_number(bad);
-        ASSERT_FALSE(value) << bad;
+        EXPECT_FALSE(value) << bad;
+        if (value) continue;
         EXPECT_EQ(value.error(), ValueError::NotANumber) << bad;
     }
 }

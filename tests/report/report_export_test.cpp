@@ -103,11 +103,13 @@ TEST_F(ReportExport, APdfOfTwoPagesWithFiguresAndChartsAndOneWithNothingToReport
         SCOPED_TRACE(c.name);
         const QString pdf = path(c.name) + ".pdf";
         auto written = write_report_pdf(c.report, pdf);
-        ASSERT_TRUE(written.ok()) << written.error();
+        EXPECT_TRUE(written.ok()) << written.error();
+        if (!written.ok()) continue;
         EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
         EXPECT_EQ(pdf_pages(pdf), c.pages);
         const std::vector<QImage> pages = rendered(pdf, QLatin1String(c.name));
-        ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.pages));
+        EXPECT_EQ(pages.size(), static_cast<std::size_t>(c.pages));
+        if (pages.size() != static_cast<std::size_t>(c.pages)) continue;
         for (const QImage& page : pages) {
             // A4 at 60 dpi, and something drawn on it.
             EXPECT_EQ(page.width(), 496);

@@ -165,7 +165,8 @@ TEST(ReportFigures, BandsAreThoseOfTheSummaryRowForEachMode) {
         SCOPED_TRACE(c.mode);
         const SurveyReport report = report_of(worked_example(), header_row(c.mode));
         const std::vector<SpeedBand>& bands = report.group(ReportDirection::All).bands;
-        ASSERT_EQ(bands.size(), c.counts.size());
+        EXPECT_EQ(bands.size(), c.counts.size());
+        if (bands.size() != c.counts.size()) continue;
         for (std::size_t b = 0; b < bands.size(); ++b) {
             EXPECT_EQ(bands[b].share.vehicles, c.counts[b]) << bands[b].field;
             EXPECT_EQ(bands[b].low, c.lows[b]) << bands[b].field;
@@ -196,7 +197,8 @@ TEST(ReportFigures, PercentilesByNearestRankWithoutInterpolation) {
         SCOPED_TRACE(c.name);
         const SurveyReport report = report_of(with_speeds(c.speeds));
         const auto& speeds = report.group(ReportDirection::All).speeds;
-        ASSERT_TRUE(speeds.has_value());
+        EXPECT_TRUE(speeds.has_value());
+        if (!speeds.has_value()) continue;
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(speeds->percentiles[i], c.percentiles[i]);
     }
 }
@@ -220,10 +222,12 @@ TEST(ReportFigures, PaceAndDeviationOnTiesAndEqualSpeeds) {
         SCOPED_TRACE(c.name);
         const SurveyReport report = report_of(with_speeds(c.speeds));
         const auto& speeds = report.group(ReportDirection::All).speeds;
-        ASSERT_TRUE(speeds.has_value());
+        EXPECT_TRUE(speeds.has_value());
+        if (!speeds.has_value()) continue;
         EXPECT_EQ(speeds->pace.low, c.pace_low);
         EXPECT_EQ(speeds->pace.share.vehicles, c.pace_vehicles);
-        ASSERT_TRUE(speeds->standard_deviation.has_value());
+        EXPECT_TRUE(speeds->standard_deviation.has_value());
+        if (!speeds->standard_deviation.has_value()) continue;
         EXPECT_NEAR(*speeds->standard_deviation, c.deviation, 1e-4);
     }
 }

@@ -53,10 +53,12 @@ TEST(LineSettings, ParsesOrRefuses) {
         SCOPED_TRACE(c.text);
         auto parsed = parse_line_settings(c.text);
         if (c.settings) {
-            ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+            EXPECT_TRUE(parsed.ok()) << parsed.error().message;
+            if (!parsed.ok()) continue;
             EXPECT_EQ(*parsed, *c.settings);
         } else {
-            ASSERT_FALSE(parsed.ok());
+            EXPECT_FALSE(parsed.ok());
+            if (parsed.ok()) continue;
             EXPECT_EQ(parsed.error().code, QSerialPort::UnsupportedOperationError);
             const std::string& message = parsed.error().message;
             EXPECT_NE(message.find('"' + std::string(c.text) + '"'), std::string::npos) << message;

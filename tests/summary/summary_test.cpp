@@ -332,12 +332,14 @@ TEST_P(Summaries, AHeaderItCannotUseStoresNoRowAndSaysWhy) {
         header.*c.field = c.value;
         DataSource Data1(db().location(), "Summary");
         HiddenLabels labels(Data1);
-        ASSERT_TRUE(Data1.open().ok());
-        RecordingOperator op;
-        EXPECT_EQ(summary(header, Data1, db().location(), op), SummaryStatus::Refused);
-        EXPECT_EQ(op.told, std::vector<std::string>{
-                               c.message + " The summary of batch 060901-A was not stored."});
-        EXPECT_EQ(op.pointers, std::vector<Pointer>{Pointer::Default});
+        const bool opened = Data1.open().ok();
+        EXPECT_TRUE(opened);
+        if (!opened) continue;
+        RecordingOperator case_op;
+        EXPECT_EQ(summary(header, Data1, db().location(), case_op), SummaryStatus::Refused);
+        EXPECT_EQ(case_op.told, std::vector<std::string>{
+                                    c.message + " The summary of batch 060901-A was not stored."});
+        EXPECT_EQ(case_op.pointers, std::vector<Pointer>{Pointer::Default});
         EXPECT_EQ(db().count("Summary"), 0);
     }
 }
@@ -349,7 +351,6 @@ TEST_P(Summaries, ADatabaseFailureStoresNoRowAndSaysWhy) {
     HiddenLabels labels(Data1);
     ASSERT_TRUE(Data1.open().ok());
     db().execute("DROP TABLE \"Summary\"");
-    RecordingOperator op;
     EXPECT_EQ(summary(survey_header(), Data1, db().location(), op), SummaryStatus::Failed);
     ASSERT_EQ(op.told.size(), 1u);
     EXPECT_EQ(op.told[0],

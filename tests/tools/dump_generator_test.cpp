@@ -11,6 +11,7 @@
 
 #include "dump/capture.h"
 #include "dump/records.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Digits that are no date still go out unchanged.
                       HeaderCase{"NoDate", header_values("98765", "13", "32", "07", "07", "30",
                                                          "025", "030", "099")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    quarvo::testing_support::CaseName());
 
 // 12-hour clock and mm/dd/yy date of start + offset, worked out here without quarvo's helpers.
 std::pair<std::string, std::string> clock_and_date(const DumpOptions& o, uint32_t offset) {
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Dumps, GeneratedRecords,
                                            ReadCase{"AcrossMidnightAndCenturyKph", night_kph(), 4},
                                            // The header's "*" lies among the last 200 characters.
                                            ReadCase{"ShortDump", with(5, 12, 4), 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         quarvo::testing_support::CaseName());
 
 TEST(GeneratedDumpShape, TooFewApproachingVehiclesAreReportedNotGuessed) {
     // With two records the header's "*" is near the end, so two marks are written: on both
@@ -323,6 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     "So many records with such gaps would run past 2147483647 seconds."},
         ProblemCase{"NoRecords", changed([](DumpOptions& o) { o.records = 0; }), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    quarvo::testing_support::CaseName());
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/case_name.h"
 #include "tools/dump_generator.h"
 
 extern char** environ;
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, PacedSending,
                          ::testing::Values(PaceCase{"AsFastAsRead", 0, 20000},
                                            PaceCase{"Megabaud", 1'000'000, 5000},
                                            PaceCase{"SignRateShortDump", 9600, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         quarvo::testing_support::CaseName());
 
 TEST(SignCommand, SendsToADeviceRawSoLineEndsArriveUnchanged) {
     int master = -1, slave = -1;
@@ -297,6 +298,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--device", "/nonexistent/ttyS9"},
                                   1,
                                   "Cannot open /nonexistent/ttyS9: No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    quarvo::testing_support::CaseName());
 
 }  // namespace

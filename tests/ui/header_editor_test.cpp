@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "tests/case_name.h"
 #include "ui/controls.h"
 #include "window_fixture.h"
 
@@ -33,6 +34,7 @@ struct BoxCase {
     Field field;
     std::string expected;
 };
+QUARVO_PRINT_CASE_BY_NAME(BoxCase)
 
 class HeaderBoxTable : public HeaderEditorTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -64,7 +66,7 @@ const BoxCase box_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boxes, HeaderBoxTable, ::testing::ValuesIn(box_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST_F(HeaderEditorTest, EmptyBoxesChangeNothing) {
     window->open_header_editor();

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "dump/capture.h"
+#include "tests/case_name.h"
 #include "window_fixture.h"
 
 namespace quarvo::testing {
@@ -150,6 +151,7 @@ struct ReloadFailure {
     std::function<void(const std::filesystem::path& log)> make;
     const char* reason;
 };
+QUARVO_PRINT_CASE_BY_NAME(ReloadFailure)
 
 class ReloadFailureTable : public WindowTest,
                            public ::testing::WithParamInterface<ReloadFailure> {};
@@ -181,7 +183,7 @@ const ReloadFailure reload_failures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reload, ReloadFailureTable, ::testing::ValuesIn(reload_failures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 // Writes beyond `limit` bytes fail with EFBIG while it stands: a disk that fills up mid-save.
 class FileSizeLimit {
@@ -209,20 +211,21 @@ struct SaveFailure {
     const char* reason;
     bool write_limited;
 };
+QUARVO_PRINT_CASE_BY_NAME(SaveFailure)
 
 class SaveFailureTable : public WindowTest, public ::testing::WithParamInterface<SaveFailure> {};
 
 TEST_P(SaveFailureTable, TellsTheReasonAndKeepsTheCaptureAndTheOldFile) {
     const SaveFailure& c = GetParam();
-    const std::filesystem::path folder = data_dir() / "sub";
-    const std::filesystem::path log = folder / "radar.log";
-    options.data_dir = QString::fromStdString(folder.string());
+    const std::filesystem::path sub = data_dir() / "sub";
+    const std::filesystem::path log = sub / "radar.log";
+    options.data_dir = QString::fromStdString(sub.string());
     window = std::make_unique<Download>(options, op);
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(sub);
     write_file(log, fixture_dump());
     window->reload_survey_log();
     write_file(log, "the previous save");
-    c.breaks(folder);
+    c.breaks(sub);
 
     const Snapshot before = snapshot(*this);
     if (c.write_limited) {
@@ -237,14 +240,14 @@ TEST_P(SaveFailureTable, TellsTheReasonAndKeepsTheCaptureAndTheOldFile) {
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_NE(op.messages[0].find(log.string()), std::string::npos) << op.messages[0];
     EXPECT_NE(op.messages[0].find(c.reason), std::string::npos) << op.messages[0];
-    if (std::filesystem::is_directory(folder)) {
+    if (std::filesystem::is_directory(sub)) {
         EXPECT_EQ(file_bytes(log), "the previous save");
-        EXPECT_TRUE(leftovers(folder).empty());
+        EXPECT_TRUE(leftovers(sub).empty());
     }
 
-    // Once the folder is sound again the same capture saves.
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // Once the sub is sound again the same capture saves.
+    std::filesystem::remove_all(sub);
+    std::filesystem::create_directories(sub);
     op.messages.clear();
     window->save_survey_log();
     EXPECT_TRUE(op.messages.empty());
@@ -265,7 +268,7 @@ const SaveFailure save_failures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Save, SaveFailureTable, ::testing::ValuesIn(save_failures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 }  // namespace
 }  // namespace quarvo::testing

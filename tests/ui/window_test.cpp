@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "tests/case_name.h"
 #include "ui/controls.h"
 #include "ui/twips.h"
 #include "window_fixture.h"
@@ -212,6 +213,7 @@ struct PanelRow {
     std::function<void(Download&)> operation;
     const char* expected;
 };
+QUARVO_PRINT_CASE_BY_NAME(PanelRow)
 
 const QString panel_columns[9][2] = {
     {"CommPanel", ""},    {"ProcessPanel", ""}, {"BlockPanel", ""},
@@ -273,7 +275,7 @@ const PanelRow panel_rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, PanelTable, ::testing::ValuesIn(panel_rows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST_F(WindowTest, HiddenSpotIsReachedByDoubleClickAndGoesWithItsPanel) {
     window->show();
