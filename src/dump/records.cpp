@@ -31,7 +31,7 @@ std::optional<int32_t> plain_digits(std::string_view text) {
 // Records that share a minute share their clock time, and records that share a day share their
 // date, so both are worked out once for each run of equal values.
 class ClockCache {
-public:
+  public:
     ClockCache(std::string_view start_time, std::string_view start_date)
         : start_time_(start_time), start_date_(start_date) {}
 
@@ -56,7 +56,7 @@ public:
         return *date_;
     }
 
-private:
+  private:
     std::string_view start_time_;
     std::string_view start_date_;
     std::optional<SurveyClock> clock_;
@@ -65,14 +65,17 @@ private:
     int32_t day_key_ = 0;
 };
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 }  // namespace
 
 std::string ExtractionFailure::message() const {
     const std::string again = " Download the survey again, or correct the saved file.";
     switch (kind) {
-        case ExtractionError::NonDateStart: return "The survey data has a NON-date element";
+        case ExtractionError::NonDateStart:
+            return "The survey data has a NON-date element";
         case ExtractionError::NoHeaderClose:
             return "The survey data has no \"*\" closing its header." + again;
         case ExtractionError::ShortHeaderClose:
@@ -181,8 +184,7 @@ Result<std::size_t, ExtractionFailure> visit_stream(std::string_view text,
             offset = *whole;
         }
         auto clock = clocks.clock(*offset);
-        if (!clock)
-            return fail(failure(ExtractionError::BadStartTime, 0, header.Input_Start_Time));
+        if (!clock) return fail(failure(ExtractionError::BadStartTime, 0, header.Input_Start_Time));
         if (!start_is_date) start_is_date = is_date(header.Input_Batch_Date);
         if (!*start_is_date) return fail(failure(ExtractionError::NonDateStart));
 

@@ -22,7 +22,9 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string FileFailure::message() const { return path.string() + ": " + reason; }
+std::string FileFailure::message() const {
+    return path.string() + ": " + reason;
+}
 
 Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path) {
     std::error_code code;

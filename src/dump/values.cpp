@@ -9,7 +9,9 @@
 namespace quarvo {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The digits of a matched number, read without any locale: std::from_chars knows only ".".
 double value_of(bool negative, std::string_view int_digits, std::string_view frac_digits) {
@@ -19,8 +21,8 @@ double value_of(bool negative, std::string_view int_digits, std::string_view fra
         text += frac_digits;
     }
     double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                     std::chars_format::fixed);
+    auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: the first when a significant integer digit exists.
         bool large = int_digits.find_first_not_of('0') != std::string_view::npos;
@@ -179,10 +181,14 @@ std::string two_digits(int value) {
 
 std::string_view describe(ValueError error) {
     switch (error) {
-        case ValueError::NotANumber: return "is not a number";
-        case ValueError::Overflow: return "is too large";
-        case ValueError::DivisionByZero: return "divides by zero";
-        case ValueError::NotADate: return "is not a date";
+        case ValueError::NotANumber:
+            return "is not a number";
+        case ValueError::Overflow:
+            return "is too large";
+        case ValueError::DivisionByZero:
+            return "divides by zero";
+        case ValueError::NotADate:
+            return "is not a date";
     }
     return "is not usable";
 }
@@ -297,8 +303,7 @@ std::string format_number(double value, std::string_view pattern) {
     std::string out;
     if (number.negative && !zero) out += '-';
     out += prefix;
-    if (number.int_part.size() < zero_places)
-        out.append(zero_places - number.int_part.size(), '0');
+    if (number.int_part.size() < zero_places) out.append(zero_places - number.int_part.size(), '0');
     out += number.int_part;
     if (point != std::string_view::npos) out += '.' + number.frac_part;
     out += suffix;
@@ -343,7 +348,9 @@ std::optional<Date> read_date(std::string_view text) {
     return Date{*year, *month, *day};
 }
 
-bool is_date(std::string_view text) { return read_date(text).has_value(); }
+bool is_date(std::string_view text) {
+    return read_date(text).has_value();
+}
 
 std::string format_short_date(const Date& date) {
     int yy = ((date.year % 100) + 100) % 100;

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 
-#include <ranges>
+#include <algorithm>
 
 namespace quarvo {
 
@@ -285,10 +285,12 @@ void stack(const std::vector<QWidget*>& topmost_first) {
         return qobject_cast<QLabel*>(w) != nullptr || qobject_cast<Shape*>(w) != nullptr;
     };
     // Raising from the bottom up leaves the first of the list on top.
-    for (QWidget* w : std::views::reverse(topmost_first))
+    std::for_each(topmost_first.rbegin(), topmost_first.rend(), [&](QWidget* w) {
         if (is_light(w)) w->raise();
-    for (QWidget* w : std::views::reverse(topmost_first))
+    });
+    std::for_each(topmost_first.rbegin(), topmost_first.rend(), [&](QWidget* w) {
         if (!is_light(w)) w->raise();
+    });
 }
 
 }  // namespace quarvo

@@ -45,16 +45,16 @@ std::string pattern(std::size_t size) {
 // The owner's side of a download: takes everything waiting at each receive event, the way the
 // window's receive handler does, and keeps the other events apart.
 struct Receiver {
-    explicit Receiver(MSComm& comm) : comm(comm) {
+    explicit Receiver(MSComm& port) : comm(port) {
         QObject::connect(&comm, &MSComm::OnComm, [this] {
-            if (this->comm.CommEvent() != comm_event_receive) {
-                other_events.push_back(this->comm.CommEvent());
+            if (comm.CommEvent() != comm_event_receive) {
+                other_events.push_back(comm.CommEvent());
                 return;
             }
             ++blocks;
             do {
-                capture += this->comm.Input();
-            } while (this->comm.InBufferCount() != 0);
+                capture += comm.Input();
+            } while (comm.InBufferCount() != 0);
         });
     }
     MSComm& comm;

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The checks of the code itself: clang-format over every tracked C++ file (nothing may change) and
+# clang-tidy (.clang-tidy) over src/ and tools/, with the compile commands of the ci preset.
+#   lint.sh [format|tidy|all]     default all; QUARVO_LINT_BUILD_DIR chooses the build folder
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+what="${1:-all}"
+build_dir="${QUARVO_LINT_BUILD_DIR:-build-ci}"
+
+check_format() {
+    local files
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+    if ! clang-format --dry-run -Werror "${files[@]}"; then
+        echo "!! Formatting differs from .clang-format: run clang-format -i on the files above" >&2
+        return 1
+    fi
+    echo "Formatting: ${#files[@]} files as .clang-format has them"
+}
+
+check_tidy() {
+    [ -f "$build_dir/compile_commands.json" ] || cmake --preset ci -B "$build_dir" >/dev/null
+    local log
+    log=$(mktemp /tmp/quarvo-tidy.XXXXXX)
+    # The sources of src/ and tools/ only: generated files and tests are not ours to tidy.
+    if ! run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet \
+        "$(pwd)/(src|tools)/[^/]+/[^/]+\.cpp$" >"$log" 2>&1; then
+        grep -E -A3 '(warning|error):' "$log" | sed 's/\x1b\[[0-9;]*m//g' >&2 || cat "$log" >&2
+        echo "!! clang-tidy found the problems above" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    echo "clang-tidy: src/ and tools/ clean"
+}
+
+case "$what" in
+    format) check_format ;;
+    tidy) check_tidy ;;
+    all) check_format && check_tidy ;;
+    *) echo "usage: $0 [format|tidy|all]" >&2; exit 2 ;;
+esac
