@@ -171,6 +171,9 @@ TEST_F(WindowTest, StartsWithThePortPanelAndTheHeaderAtItsStartValues) {
     EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(window->windowIcon().isNull());
+    const QList<QSize> icon_sizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(32, 32)))
+        << icon_sizes.size();
 
     EXPECT_TRUE(control<QRadioButton>("Option1(0)")->isChecked());
     EXPECT_FALSE(control<QRadioButton>("Option1(1)")->isChecked());
