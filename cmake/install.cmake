@@ -1,0 +1,34 @@
+# What `cmake --install` and the packages put where: the two programs and, on Linux, the menu
+# entry, its icon at the hicolor sizes, the AppStream metainfo and the manual pages. The static
+# libraries, tests and benchmarks stay in the build folder.
+include(GNUInstallDirs)
+
+# The AppStream id: reverse-DNS, as software centres want it; the desktop file keeps the
+# program's name.
+set(QUARVO_APPSTREAM_ID io.github.quarvo.quarvo)
+# The day the version in project() was released; the metainfo lists it with the version.
+set(QUARVO_RELEASE_DATE 2026-12-22)
+
+install(TARGETS quarvo-sign RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quarvo)
+    install(TARGETS quarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+if(UNIX AND NOT APPLE)
+    set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+    install(FILES ${packaging}/quarvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size 16 22 24 32 48 64 128 256)
+        install(FILES ${packaging}/icons/quarvo-${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME quarvo.png)
+    endforeach()
+    install(FILES ${packaging}/icons/quarvo.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    configure_file(${packaging}/quarvo.metainfo.xml.in
+                   ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    if(NOT CMAKE_CROSSCOMPILING)
+        include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
+    endif()
+endif()
