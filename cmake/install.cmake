@@ -9,10 +9,14 @@ set(QUARVO_APPSTREAM_ID io.github.quarvo.quarvo)
 # The day the version in project() was released; the metainfo lists it with the version.
 set(QUARVO_RELEASE_DATE 2026-12-22)
 
-install(TARGETS quarvo-sign RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(programs quarvo-sign)
 if(TARGET quarvo)
-    install(TARGETS quarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND programs quarvo)
 endif()
+# Nothing of ours is a shared library, so the programs need no search path of their own (Qt's
+# project setup would give them $ORIGIN/../lib).
+set_target_properties(${programs} PROPERTIES INSTALL_RPATH "")
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(UNIX AND NOT APPLE)
     set(packaging ${PROJECT_SOURCE_DIR}/packaging)
