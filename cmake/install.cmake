@@ -36,3 +36,16 @@ if(UNIX AND NOT APPLE)
         include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
     endif()
 endif()
+
+if(WIN32 AND TARGET quarvo)
+    # Qt's DLLs and plugins (the platform, the SQL drivers, serial ports) and the compiler's runtime
+    # go beside quarvo.exe, so that the installed folder, and the installer made of it, run on a
+    # machine without Qt.
+    find_program(QUARVO_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}"
+                 REQUIRED)
+    install(CODE "
+        execute_process(
+            COMMAND \"${QUARVO_WINDEPLOYQT}\" --no-translations --compiler-runtime
+                    \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarvo.exe\"
+            COMMAND_ERROR_IS_FATAL ANY)")
+endif()

@@ -20,17 +20,20 @@ set(CPACK_STRIP_FILES ON)
 # The Start menu entry: bin/quarvo.exe under the name quarvo.
 set(CPACK_PACKAGE_EXECUTABLES quarvo quarvo)
 
+# The Windows installer; `cpack -G NSIS` also makes one elsewhere where makensis is installed,
+# which checks these settings though the files in it are not Windows programs.
+set(CPACK_NSIS_PACKAGE_NAME quarvo)
+set(CPACK_NSIS_DISPLAY_NAME "quarvo ${PROJECT_VERSION}")
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/quarvo.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/quarvo.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\quarvo.exe")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
+# The headless commands are typed in a terminal, so the installer offers to put bin on PATH.
+set(CPACK_NSIS_MODIFY_PATH ON)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+
 if(WIN32)
     set(CPACK_GENERATOR NSIS)
-    set(CPACK_NSIS_PACKAGE_NAME quarvo)
-    set(CPACK_NSIS_DISPLAY_NAME "quarvo ${PROJECT_VERSION}")
-    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/quarvo.ico)
-    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/quarvo.ico)
-    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\quarvo.exe")
-    set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
-    # The headless commands are typed in a terminal, so the installer offers to put bin on PATH.
-    set(CPACK_NSIS_MODIFY_PATH ON)
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     if(TARGET quarvo)
         # The program's own icon in Explorer and the taskbar.
         target_sources(quarvo PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/quarvo.rc)
