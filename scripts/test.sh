@@ -26,4 +26,6 @@ ctest --preset sanitize -j "$jobs"
 echo "== fuzzing the dump core"
 bash scripts/fuzz.sh "${QUARVO_FUZZ_SECONDS:-60}"
 
+echo "== the Debian package, installed and removed" && bash scripts/package-test.sh
+
 echo "== all tests passed"

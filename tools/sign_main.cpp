@@ -1,8 +1,6 @@
 // quarvo-sign: stands in for the radar speed sign. Makes up a survey dump and writes it to a file,
 // to standard output, or down a serial line at the sign's pace.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -16,8 +14,15 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "tools/dump_generator.h"
+#if QUARVO_SIGN_LINE
 #include "tools/sign_line.h"
+#endif
 
 namespace {
 
@@ -173,19 +178,15 @@ quarvo::Result<Command, std::string> parse(int argc, char** argv) {
     }
     if (c.pty && c.device)
         return quarvo::fail(std::string("Give either --device or --pty, not both."));
+#if !QUARVO_SIGN_LINE
+    if (c.pty || c.device)
+        return quarvo::fail(std::string(
+            "This build cannot send down a serial line (it needs POSIX terminals); write the dump "
+            "with --out or to standard output."));
+#endif
     std::string problem = quarvo::sign::options_problem(c.dump);
     if (!problem.empty()) return quarvo::fail(std::move(problem));
     return c;
-}
-
-void wait_for_enter(std::string_view prompt) {
-    std::cerr << prompt << std::flush;
-    std::string line;
-    std::getline(std::cin, line);  // end of input counts as Enter
-}
-
-void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -199,6 +200,18 @@ bool write_file(const std::string& path, const std::string& text) {
     return true;
 }
 
+// The sign's end of a serial line: POSIX only.
+#if QUARVO_SIGN_LINE
+void wait_for_enter(std::string_view prompt) {
+    std::cerr << prompt << std::flush;
+    std::string line;
+    std::getline(std::cin, line);  // end of input counts as Enter
+}
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 int send(int fd, const Command& c, const std::string& text) {
     auto sent = quarvo::sign::send_paced(fd, text, c.baud);
     if (!sent) {
@@ -209,8 +222,11 @@ int send(int fd, const Command& c, const std::string& text) {
     return 0;
 }
 
+#endif
+
 int run(const Command& c, const std::string& text) {
     if (c.out && !write_file(*c.out, text)) return 1;
+#if QUARVO_SIGN_LINE
     if (c.device) {
         auto fd = quarvo::sign::open_device(*c.device);
         if (!fd) {
@@ -241,7 +257,12 @@ int run(const Command& c, const std::string& text) {
             wait_for_enter("Press Enter to close the line.\n");
         return status;
     }
+#endif
     if (!c.out) {
+#ifdef _WIN32
+        // The dump is bytes: its CR LF must not become CR CR LF on the way out.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
         if (!std::cout) return 1;

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,27 +18,11 @@
 namespace quarvo {
 namespace {
 
-// A speed sign showing 35, drawn for both sizes of the window's icon.
+// The icon of the menu entry, in the two sizes a window icon has; PNGs rendered from its SVG.
 QIcon window_icon() {
     QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap picture(size, size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 0));
-        painter.drawRect(0, 0, size, size);
-        painter.setBrush(Qt::black);
-        painter.drawRect(size / 8, size / 8, size - size / 4, size - size / 4);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setBold(true);
-        font.setPixelSize(size / 2);
-        painter.setFont(font);
-        painter.setPen(QColor(255, 128, 0));
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("35"));
-        painter.end();
-        icon.addPixmap(picture);
-    }
+    for (int size : {16, 32})
+        icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 

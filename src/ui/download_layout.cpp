@@ -1,5 +1,6 @@
 // The window's panels and controls: places, sizes, captions and colours as designed, in twips.
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +66,9 @@ void Download::build_frame1() {
                            QStringLiteral("Process the old \"radar.log\" file."));
     Label6 = add_label(Frame1, QStringLiteral("Label6"), {300, 7470, 960, 255},
                        QStringLiteral("Rev 1.2.1"), {{}, true, Qt::AlignHCenter, {}});
+    // The label keeps its designed text; the version of the program is one hover away.
+    if (!QCoreApplication::applicationVersion().isEmpty())
+        Label6->setToolTip(application_title() + u' ' + QCoreApplication::applicationVersion());
 
     build_port_panel();
     build_download_panel();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,8 @@ const fs::path small_dump = fs::path(QUARVO_FIXTURES) / "survey_small.log";
 class Inspect : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("quarvo-inspect-" + std::to_string(::getpid()));
+        folder_ = fs::temp_directory_path() /
+                  ("quarvo-inspect-" + std::to_string(QCoreApplication::applicationPid()));
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }

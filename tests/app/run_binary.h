@@ -16,18 +16,27 @@ struct Run {
     std::string err;
 };
 
-inline Run run_quarvo(const QStringList& arguments, int timeout_ms = 120000) {
+// Without a display; without_platform also drops QT_QPA_PLATFORM, as on a plain terminal.
+inline Run run_program(const QString& program, const QStringList& arguments,
+                       int timeout_ms = 120000, bool without_platform = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));  // headless commands must not need one
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (without_platform) environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUARVO_BINARY), arguments);
+    process.start(program, arguments);
     Run run;
     if (!process.waitForFinished(timeout_ms)) return run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
     return run;
+}
+
+inline Run run_quarvo(const QStringList& arguments, int timeout_ms = 120000,
+                      bool without_platform = false) {
+    return run_program(QStringLiteral(QUARVO_BINARY), arguments, timeout_ms, without_platform);
 }
 
 }  // namespace quarvo::testing_support

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -98,7 +98,8 @@ class TestDatabase {
             return;
         }
         static std::atomic<int> next{0};
-        name_ = QStringLiteral("quarvo_t_%1_%2").arg(::getpid()).arg(++next);
+        name_ =
+            QStringLiteral("quarvo_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++next);
         postgres_admin(QStringLiteral("CREATE DATABASE ") + name_);
         QUrl url(postgres_url());
         url.setPath(QLatin1Char('/') + name_);

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -338,6 +340,8 @@ TEST_F(SqliteFailure, AFileLockedByAnotherProgramStoresNothing) {
     EXPECT_EQ(import(location, three_records).status, ImportStatus::Stored);
 }
 
+// The engine's failures, made real with POSIX permissions, user ids and file size limits.
+#ifndef _WIN32
 // Makes the database read-only for this process: the file and its folder lose their write
 // permission, and a process running as root, which would ignore that, acts as nobody meanwhile.
 class ReadOnly {
@@ -404,6 +408,7 @@ TEST_F(SqliteFailure, AFullDiskLeavesNoVehicleRow) {
     EXPECT_EQ(database_->count("Header"), 1);
     EXPECT_EQ(database_->count("Veh_Data"), 0);
 }
+#endif
 
 }  // namespace
 }  // namespace quarvo

@@ -1,12 +1,15 @@
 #include "dump/survey_log.h"
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
 #include <sys/mount.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace quarvo {
@@ -23,22 +26,28 @@ class SurveyLog : public testing::Test {
   protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("quarvo-log-" + std::to_string(::getpid()) + "-" +
+                  ("quarvo-log-" + std::to_string(std::random_device{}()) + "-" +
                    testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
     void TearDown() override {
+#ifdef __linux__
         if (mounted_) ::umount(mount_point().c_str());
+#endif
         fs::remove_all(folder_);
     }
 
-    fs::path mount_point() const { return folder_ / "disk"; }
+    fs::path mount_point() const {
+        return folder_ / "disk";
+    }
 
     // A tiny real file system, so that a full or read-only disk is a real one.
-    bool mount_small_disk(const char* options) {
+    bool mount_small_disk([[maybe_unused]] const char* options) {
+#ifdef __linux__
         fs::create_directories(mount_point());
         mounted_ = ::mount("tmpfs", mount_point().c_str(), "tmpfs", 0, options) == 0;
+#endif
         return mounted_;
     }
 
@@ -111,7 +120,7 @@ TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {
 }
 
 TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
-    if (!mount_small_disk("size=64k")) GTEST_SKIP() << "mounting a small disk needs root";
+    if (!mount_small_disk("size=64k")) GTEST_SKIP() << "mounting a small disk needs Linux and root";
     const fs::path log = mount_point() / "radar.log";
     const std::string old_dump(20000, 'o');
     ASSERT_TRUE(save_survey_log(log, old_dump));
@@ -123,6 +132,7 @@ TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
     EXPECT_EQ(entries(mount_point()), 1u);
 }
 
+#ifdef __linux__
 TEST_F(SurveyLog, ReadOnlyDisk) {
     if (!mount_small_disk("size=64k,mode=755")) GTEST_SKIP() << "mounting a small disk needs root";
     ASSERT_EQ(::mount("tmpfs", mount_point().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
@@ -130,6 +140,7 @@ TEST_F(SurveyLog, ReadOnlyDisk) {
     ASSERT_FALSE(read_only);
     EXPECT_EQ(read_only.error().reason, "Read-only file system");
 }
+#endif
 
 }  // namespace
 }  // namespace quarvo

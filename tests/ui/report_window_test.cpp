@@ -21,7 +21,9 @@
 #include "database/survey_import.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
+#ifndef _WIN32
 #include "tests/serial/pty_pair.h"
+#endif
 #include "tools/dump_generator.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
@@ -228,6 +230,8 @@ TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
     EXPECT_EQ(main_window->findChildren<ReportList*>().size(), 1);
 }
 
+// A pseudo-terminal stands for the sign's cable.
+#ifndef _WIN32
 TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) {
     std::vector<Vehicle> vehicles(300000, Vehicle{"+", "41", "08:30 AM"});
     store("060901-L", "Elm Rd", vehicles);
@@ -257,6 +261,7 @@ TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) 
         opened.at(0).at(0).value<ReportWindow*>()->report().group(ReportDirection::All).vehicles,
         300000u);
 }
+#endif
 
 TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     WindowOptions options;

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <csignal>
 
 #include "dump/capture.h"
@@ -185,6 +187,7 @@ const ReloadFailure reload_failures[] = {
 INSTANTIATE_TEST_SUITE_P(Reload, ReloadFailureTable, ::testing::ValuesIn(reload_failures),
                          testing_support::CaseName());
 
+#ifndef _WIN32
 // Writes beyond `limit` bytes fail with EFBIG while it stands: a disk that fills up mid-save.
 class FileSizeLimit {
   public:
@@ -204,6 +207,7 @@ class FileSizeLimit {
     rlimit previous_{};
     void (*previous_signal_)(int);
 };
+#endif
 
 struct SaveFailure {
     const char* name;
@@ -217,6 +221,9 @@ class SaveFailureTable : public WindowTest, public ::testing::WithParamInterface
 
 TEST_P(SaveFailureTable, TellsTheReasonAndKeepsTheCaptureAndTheOldFile) {
     const SaveFailure& c = GetParam();
+#ifdef _WIN32
+    if (c.write_limited) GTEST_SKIP() << "a file size limit needs POSIX";
+#endif
     const std::filesystem::path sub = data_dir() / "sub";
     const std::filesystem::path log = sub / "radar.log";
     options.data_dir = QString::fromStdString(sub.string());
@@ -229,7 +236,9 @@ TEST_P(SaveFailureTable, TellsTheReasonAndKeepsTheCaptureAndTheOldFile) {
 
     const Snapshot before = snapshot(*this);
     if (c.write_limited) {
+#ifndef _WIN32
         FileSizeLimit limit(64);
+#endif
         window->save_survey_log();
     } else {
         window->save_survey_log();

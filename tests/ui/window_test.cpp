@@ -164,6 +164,18 @@ TEST_F(WindowTest, CaptionsAreTheSystemsOwnTexts) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Download Remote Sign Data"));
 }
 
+// The version reaches the window only as the revision label's tooltip; its text stays designed.
+TEST_F(WindowTest, RevisionLabelKeepsItsTextAndShowsTheVersionAsItsTooltip) {
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    Download versioned(options, op);
+    QCoreApplication::setApplicationVersion(before);
+    auto* label = versioned.findChild<QLabel*>(QStringLiteral("Label6"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Rev 1.2.1"));
+    EXPECT_EQ(label->toolTip(), QStringLiteral("quarvo 9.8.7"));
+}
+
 TEST_F(WindowTest, StartsWithThePortPanelAndTheHeaderAtItsStartValues) {
     EXPECT_EQ(window->size(), QSize(712, 521));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
@@ -173,6 +185,9 @@ TEST_F(WindowTest, StartsWithThePortPanelAndTheHeaderAtItsStartValues) {
     EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(window->windowIcon().isNull());
+    const QList<QSize> icon_sizes = window->windowIcon().availableSizes();
+    EXPECT_TRUE(icon_sizes.contains(QSize(16, 16)) && icon_sizes.contains(QSize(32, 32)))
+        << icon_sizes.size();
 
     EXPECT_TRUE(control<QRadioButton>("Option1(0)")->isChecked());
     EXPECT_FALSE(control<QRadioButton>("Option1(1)")->isChecked());

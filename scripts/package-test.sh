@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it. Builds it with CPack from the default build, checks what
+# it holds, its desktop entry and its metainfo, installs it (dpkg -i when run as root, otherwise
+# unpacked into a throwaway root), runs quarvo --version, quarvo inspect of a fixture, quarvo-sign
+# and the window from the installed files alone, then removes it and checks that nothing is left.
+# The window's screenshot stays in BUILD/package-test/window.png.
+#   package-test.sh          after `cmake --build --preset default`; QUARVO_BUILD_DIR chooses another
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build="${QUARVO_BUILD_DIR:-build}"
+
+fail() {
+    echo "!! package test: $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d /tmp/quarvo-package.XXXXXX)
+installed=0
+cleanup() {
+    # A test that stopped half-way must not leave the package on the machine.
+    if [ "$installed" -eq 1 ]; then dpkg --purge quarvo >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "-- the icon's PNGs against a fresh rendering of its SVG"
+bash packaging/render-icons.sh "$work/icons"
+for png in "$work"/icons/*.png; do
+    differing=$(compare -metric AE "$png" "packaging/icons/$(basename "$png")" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "packaging/icons/$(basename "$png") is not the rendering of quarvo.svg ($differing pixels differ): run packaging/render-icons.sh"
+done
+
+echo "-- building the package"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$build/packages/quarvo_${version}_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+[ -f "$deb" ] || fail "cpack made no $deb"
+echo "   $deb"
+
+echo "-- what the package holds"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/contents" || true)
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles' || true)
+[ -z "$scripts" ] || fail "maintainer scripts or conffiles: $scripts"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite; do
+    [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+echo "-- the desktop entry and the metainfo"
+dpkg-deb -x "$deb" "$work/unpacked"
+desktop="$work/unpacked/usr/share/applications/quarvo.desktop"
+said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $said"
+[ -z "$said" ] || fail "desktop-file-validate: $said"
+metainfo=$(ls "$work"/unpacked/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate refused $(basename "$metainfo")"; }
+appstreamcli validate-tree --no-net "$work/unpacked" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate-tree refused the package's tree"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+echo "-- installing"
+snapshot() {
+    # Caches that dpkg's triggers rebuild for every package are not the package's own files.
+    find /usr /etc /opt -xdev 2>/dev/null | grep -v -e '/icon-theme\.cache$' -e '/mimeinfo\.cache$' | sort
+}
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' quarvo 2>/dev/null | grep -q 'ok installed'; then
+    mode=dpkg
+    snapshot >"$work/before"
+    installed=1
+    dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+    root=""
+else
+    # Not root, or a quarvo of the machine's own is installed and must stay as it is.
+    mode=unpacked
+    snapshot >"$work/before"
+    root="$work/root"
+    dpkg-deb -x "$deb" "$root"
+fi
+prefix="$root/usr"
+echo "   $mode, programs in $prefix/bin"
+
+# The installed files alone: no build folder on PATH, a home of its own for the data folder,
+# and the platform that a desktop session has rather than the tests' offscreen one.
+home="$work/home"
+mkdir -p "$home"
+as_user() {
+    env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" XDG_RUNTIME_DIR="$work" LANG=C.UTF-8 "$@"
+}
+resolved=$(as_user sh -c 'command -v quarvo') || fail "quarvo is not on PATH after installing"
+[ "$resolved" = "$prefix/bin/quarvo" ] || fail "quarvo resolves to $resolved, not $prefix/bin/quarvo"
+for program in quarvo quarvo-sign; do
+    if readelf -d "$prefix/bin/$program" | grep -q -E 'RPATH|RUNPATH'; then
+        fail "$program carries a library search path: $(readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH')"
+    fi
+done
+
+echo "-- quarvo --version, quarvo inspect, quarvo-sign"
+said=$(as_user quarvo --version 2>&1) || fail "quarvo --version failed: $said"
+[ "$said" = "quarvo $version" ] || fail "quarvo --version said \"$said\""
+as_user quarvo inspect "$source_dir/tests/fixtures/survey_small.log" >"$work/inspect.json" 2>"$work/inspect.err" ||
+    { cat "$work/inspect.err" >&2; fail "quarvo inspect of survey_small.log failed"; }
+grep -q '"Input_Batch_Number": "060901-A"' "$work/inspect.json" || fail "inspect: $(cat "$work/inspect.json")"
+grep -q '"records": \[{"Offset": ' "$work/inspect.json" || fail "inspect: $(cat "$work/inspect.json")"
+# The same as the build's own binary gives.
+QT_QPA_PLATFORM=offscreen "$build/quarvo" inspect tests/fixtures/survey_small.log 2>/dev/null |
+    cmp -s - "$work/inspect.json" || fail "the installed quarvo inspect differs from the built one"
+as_user quarvo-sign --records 40 --out "$work/sign.log" || fail "quarvo-sign failed"
+as_user quarvo inspect "$work/sign.log" >/dev/null 2>&1 || fail "quarvo inspect of quarvo-sign's dump failed"
+for page in quarvo quarvo-sign; do
+    gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 .*\"quarvo $version\"" ||
+        fail "the manual page $page(1) is missing or not of version $version"
+done
+
+echo "-- the desktop entry's Exec and Icon"
+desktop="$prefix/share/applications/quarvo.desktop"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+command=$(as_user sh -c "command -v ${exec_line%% *}") || fail "Exec=$exec_line does not resolve"
+[ "$command" = "$prefix/bin/quarvo" ] || fail "Exec=$exec_line resolves to $command"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
+for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+    [ -f "$png" ] || fail "no icon $png"
+    [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "$png is not ${size}x${size}"
+done
+
+echo "-- the window, started as the menu starts it, under Xvfb"
+shots="$build/package-test"
+mkdir -p "$shots"
+rm -f "$shots/window.png"
+# The Exec line with its field codes (%f, %U, ...) dropped, as a launcher would run it.
+launch=$(printf '%s' "$exec_line" | sed 's/ *%[a-zA-Z]//g')
+cat >"$work/window.sh" <<EOF
+$launch &
+pid=\$!
+window=\$(timeout 20 xdotool search --sync --onlyvisible --name 'Download Remote Sign Data' | head -n 1)
+if [ -n "\$window" ]; then
+    xdotool getwindowgeometry "\$window" | sed -n 's/^ *Geometry: //p' >"$work/geometry"
+    import -window root "$shots/window.png"
+fi
+kill \$pid 2>/dev/null
+wait \$pid 2>/dev/null
+[ -n "\$window" ]
+EOF
+as_user xvfb-run -a -s "-screen 0 1024x768x24" sh "$work/window.sh" >"$work/window.log" 2>&1 ||
+    { cat "$work/window.log" >&2; fail "the installed quarvo showed no window"; }
+[ "$(cat "$work/geometry")" = "712x521" ] || fail "the window is $(cat "$work/geometry"), not 712x521"
+[ -f "$home/quarvo/quarvo.db" ] || fail "the first start made no database in the data folder"
+echo "   screenshot: $shots/window.png"
+
+echo "-- removing"
+if [ "$mode" = dpkg ]; then
+    dpkg --purge quarvo >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge failed"; }
+    installed=0
+    ! dpkg-query -W -f='${Status}' quarvo 2>/dev/null | grep -q 'ok installed' || fail "quarvo is still installed"
+else
+    rm -rf "$root"
+fi
+snapshot >"$work/after"
+if ! diff "$work/before" "$work/after" >"$work/left"; then
+    cat "$work/left" >&2
+    fail "the machine's files differ after removing the package"
+fi
+while read -r path; do
+    [ "$path" = ./ ] && continue
+    case "$path" in */) continue ;; esac
+    [ ! -e "$root${path#.}" ] || fail "${path#.} is left behind"
+done <"$work/contents"
+echo "   nothing left behind"
