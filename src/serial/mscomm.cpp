@@ -50,6 +50,10 @@ const QString& MSComm::device_of(std::int16_t port) const {
     return port == 2 ? port2_device_ : port1_device_;
 }
 
+void MSComm::set_device(std::int16_t port, QString device) {
+    (port == 2 ? port2_device_ : port1_device_) = std::move(device);
+}
+
 std::string MSComm::port_label(std::int16_t port) const {
     return "Comm port #" + std::to_string(port) + " (" + device_of(port).toLatin1().toStdString() +
            ")";
