@@ -21,10 +21,8 @@ QString settings_key(int port) {
     return QStringLiteral("ports/port%1").arg(port);
 }
 
-QString what_is_at(const QFileInfo& file) {
-    if (file.canonicalFilePath().startsWith(QStringLiteral("/dev/pts/")))
-        return QStringLiteral("pseudo-terminal");
-    return QStringLiteral("not listed as a serial port");
+bool is_pseudo_terminal(const QFileInfo& file) {
+    return file.canonicalFilePath().startsWith(QStringLiteral("/dev/pts/"));
 }
 
 }  // namespace
@@ -50,8 +48,9 @@ QString usb_ids_text(const SerialDevice& device) {
 
 QString device_summary(const SerialDevice& device) {
     QStringList known;
-    for (const QString& part : {device.description, device.manufacturer})
-        if (!part.isEmpty()) known << part;
+    // What an unlisted path is can change while the program runs; what a listed device is cannot.
+    if (device.listed && !device.description.isEmpty()) known << device.description;
+    if (!device.manufacturer.isEmpty()) known << device.manufacturer;
     if (device.is_usb()) known << QStringLiteral("USB ") + usb_ids_text(device);
     if (known.isEmpty()) return device.system_location;
     return device.system_location + QStringLiteral(" (") + known.join(QStringLiteral(", ")) +
@@ -86,12 +85,16 @@ SerialDevice unlisted_device(const QString& path) {
     const QFileInfo file(path);
     device.name = file.fileName();
     if (file.isSymLink()) {
-        const QString target = file.symLinkTarget();
-        device.description = file.exists()
-                                 ? QStringLiteral("link to %1 (%2)").arg(target, what_is_at(file))
-                                 : QStringLiteral("link to %1, which is not there").arg(target);
+        const QString target = QStringLiteral("link to ") + file.symLinkTarget();
+        device.description = !file.exists() ? target + QStringLiteral(", which is not there")
+                             : is_pseudo_terminal(file)
+                                 ? target + QStringLiteral(", a pseudo-terminal")
+                                 : target;
     } else {
-        device.description = file.exists() ? what_is_at(file) : QStringLiteral("not found");
+        device.description = !file.exists() ? QStringLiteral("not found")
+                             : is_pseudo_terminal(file)
+                                 ? QStringLiteral("pseudo-terminal")
+                                 : QStringLiteral("not listed as a serial port");
     }
     return device;
 }

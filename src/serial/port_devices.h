@@ -38,7 +38,8 @@ struct SerialDevice {
 // "0403:6001" for a USB adapter, empty otherwise.
 QString usb_ids_text(const SerialDevice& device);
 
-// The location, then what else is known: "/dev/ttyUSB0 (FT232R USB UART, FTDI, USB 0403:6001)".
+// The location, then what the system lists about it: "/dev/ttyUSB0 (FT232R USB UART, FTDI, USB
+// 0403:6001)"; an unlisted path alone.
 QString device_summary(const SerialDevice& device);
 
 // The serial devices the system lists now (QSerialPortInfo).

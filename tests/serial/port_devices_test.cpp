@@ -106,6 +106,8 @@ TEST(SerialDevices, SayWhatTheyAre) {
               QStringLiteral("/dev/ttyUSB0 (FT232R USB UART, FTDI, USB 0403:6001)"));
     EXPECT_EQ(usb_ids_text(usb("/dev/ttyACM0", 0x2341, 0x43)), QStringLiteral("2341:0043"));
     EXPECT_EQ(device_summary(listed("/dev/ttyS0")), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(device_summary(unlisted_device(QStringLiteral("/nonexistent-quarvo/sign"))),
+              QStringLiteral("/nonexistent-quarvo/sign"));
     EXPECT_EQ(usb_ids_text(listed("/dev/ttyS0")), QString());
 }
 
@@ -125,7 +127,7 @@ TEST(SerialDevices, UnlistedPathsAreDescribedFromTheFileSystem) {
     };
     const Case cases[] = {
         {line.device(), QStringLiteral("pseudo-terminal")},
-        {link, QStringLiteral("link to %1 (pseudo-terminal)").arg(line.device())},
+        {link, QStringLiteral("link to %1, a pseudo-terminal").arg(line.device())},
         {dangling, QStringLiteral("link to %1, which is not there")
                        .arg(folder.filePath(QStringLiteral("nothing")))},
         {folder.filePath(QStringLiteral("missing")), QStringLiteral("not found")},
