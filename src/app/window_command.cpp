@@ -2,7 +2,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <optional>
+
 #include "app/commands.h"
+#include "serial/port_devices.h"
 #include "ui/download.h"
 
 namespace quarvo {
@@ -22,10 +25,17 @@ int run_window(int argc, char** argv) {
     WindowOptions defaults;
     QCommandLineOption data_dir("data-dir", "The folder of the database and radar.log.", "DIR",
                                 defaults.data_dir);
-    QCommandLineOption port1("port1", "The device behind \"Comm port #1\".", "DEVICE",
-                             defaults.port1);
-    QCommandLineOption port2("port2", "The device behind \"Comm port #2\".", "DEVICE",
-                             defaults.port2);
+    // No default value: an option not given leaves the port to the device chosen in the window.
+    QCommandLineOption port1("port1",
+                             "The device behind \"Comm port #1\" for this run, instead of the one "
+                             "chosen in the window (" +
+                                 defaults.port1 + " when none is).",
+                             "DEVICE");
+    QCommandLineOption port2("port2",
+                             "The device behind \"Comm port #2\" for this run, instead of the one "
+                             "chosen in the window (" +
+                                 defaults.port2 + " when none is).",
+                             "DEVICE");
     QCommandLineOption database(
         "database",
         "A postgresql://USER@HOST:PORT/DBNAME address to store the surveys on a PostgreSQL server "
@@ -37,8 +47,12 @@ int run_window(int argc, char** argv) {
 
     WindowOptions options;
     options.data_dir = parser.value(data_dir);
-    options.port1 = parser.value(port1);
-    options.port2 = parser.value(port2);
+    const auto given = [&](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
+    const PortDevices devices = port_devices_at_start({given(port1), given(port2)});
+    options.port1 = devices[0];
+    options.port2 = devices[1];
     options.database_url = parser.value(database);
     Download window(options);
     window.show();
