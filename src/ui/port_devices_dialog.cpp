@@ -103,6 +103,8 @@ PortDevicesDialog::PortDevicesDialog(const PortDevices& current, DeviceLister li
     layout->addWidget(buttons);
 
     refresh();
+    // The list, focused first, would put its first device in the field unasked.
+    path_->setFocus();
 }
 
 void PortDevicesDialog::refresh() {
