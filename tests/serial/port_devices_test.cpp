@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::nullopt, QStringLiteral("/dev/pts/3")},
                   {},
                   {usb0, QStringLiteral("/dev/pts/3")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SerialDevices, SayWhatTheyAre) {
     EXPECT_EQ(device_summary(usb("/dev/ttyUSB0", 0x0403, 0x6001)),

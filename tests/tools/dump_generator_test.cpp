@@ -389,6 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NextCase{"PastTheCentury", "12/31/99", "12:00", 1, 15, "past 2099"},
                       NextCase{"NoSuchDay", "02/30/23", "12:00", 1, 15, "no date and time"},
                       NextCase{"NoSuchHour", "06/09/01", "24:00", 1, 15, "no date and time"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

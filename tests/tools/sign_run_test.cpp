@@ -131,9 +131,9 @@ TEST_P(SignLinkOnSignal, IsRemovedAndTheSignalEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignLinkOnSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGINT    ? "SIGINT"
-                                                : info.param == SIGTERM ? "SIGTERM"
+                         [](const auto& test) {
+                             return std::string(test.param == SIGINT    ? "SIGINT"
+                                                : test.param == SIGTERM ? "SIGTERM"
                                                                         : "SIGHUP");
                          });
 
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StallCase{"GivenLimit", {"--stall-timeout", "0.5"}, 0.5, "taken nothing for 0.5 seconds"},
         StallCase{"StandardTenSeconds", {}, 10, "taken nothing for 10 seconds"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SignHelp, NamesEveryOptionAndEndsWithANewline) {
     const Finished help = run_sign({"--help"});
