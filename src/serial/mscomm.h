@@ -98,6 +98,8 @@ class MSComm : public QObject {
 
     QString port1_device_;
     QString port2_device_;
+    // The device of the last opening, which the open port stays on.
+    QString opened_device_;
     QSerialPort* port_;
     std::int16_t comm_port_ = 1;
     std::string settings_text_ = "9600,n,8,1";

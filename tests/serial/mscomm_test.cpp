@@ -186,10 +186,13 @@ TEST_F(MSCommTest, ANewDeviceIsOpenedFromTheNextOpeningOn) {
     EXPECT_EQ(comm.device(1), second.device());
     ASSERT_TRUE(first.write("old"));
     ASSERT_TRUE(wait_until([&] { return receiver.capture == "old"; }));
+    // Until it closes, what goes wrong is said of the device it is open on.
+    first.close_master();
+    ASSERT_TRUE(wait_until([&] { return !comm.PortOpen(); }));
+    EXPECT_NE(comm.error_text().find("(" + first.device().toStdString() + ")"), std::string::npos)
+        << comm.error_text();
 
-    ASSERT_TRUE(comm.PortOpen(false).ok());
     open_for_download(comm);
-    ASSERT_TRUE(first.write("lost"));
     ASSERT_TRUE(second.write("new"));
     ASSERT_TRUE(wait_until([&] { return receiver.capture == "oldnew"; }));
     QCoreApplication::processEvents();
