@@ -23,7 +23,7 @@ struct DatabaseLocation {
     int port = 5432;
     QString user;
     QString database_name;
-    // How long SQLite waits for another program that holds the file locked.
+    // How long a writer waits for another program that holds the database for writing.
     int busy_timeout_ms = 10000;
 
     // The database as messages name it: the file path or the address, never a password.

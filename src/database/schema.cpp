@@ -116,35 +116,47 @@ Result<std::string, DatabaseFailure> missing_parts(Connection& connection,
     return words;
 }
 
-Result<Done, DatabaseFailure> check_schema(Connection& connection) {
-    auto tables = table_names(connection);
-    if (!tables) return fail(std::move(tables).error());
-    auto missing = missing_parts(connection, *tables);
+bool any_survey_table(const Connection& connection, const QStringList& tables) {
+    for (const TableSchema& table : survey_tables)
+        if (listed(connection, tables, table.name)) return true;
+    return false;
+}
+
+Result<Done, DatabaseFailure> check_schema(Connection& connection, const QStringList& tables) {
+    auto missing = missing_parts(connection, tables);
     if (!missing) return fail(std::move(missing).error());
     if (!missing->empty())
         return fail(connection.failure(DatabaseProblem::MissingSchema, *missing));
     return Done{};
 }
 
-Result<Done, DatabaseFailure> create_schema(Connection& connection) {
-    auto begun = connection.begin();
-    if (!begun) return begun;
-    for (const QString& statement : creation_statements(connection.engine())) {
-        auto done = connection.execute(statement);
-        if (!done) {
-            connection.rollback();
-            return done;
-        }
-    }
+Result<Done, DatabaseFailure> create_tables(Connection& connection) {
+    for (const QString& statement : creation_statements(connection.engine()))
+        if (auto done = connection.execute(statement); !done) return done;
     QSqlQuery radar(connection.database());
     radar.prepare(QStringLiteral("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES (?)"));
     radar.addBindValue(QStringLiteral("MPH"));
-    if (!radar.exec()) {
-        DatabaseFailure failure = connection.failure(radar.lastError());
+    if (!radar.exec()) return fail(connection.failure(radar.lastError()));
+    return Done{};
+}
+
+// Under the write lock, so that of several programs starting at once on a new database one
+// creates the tables and the others find them made.
+Result<Done, DatabaseFailure> create_schema(Connection& connection) {
+    if (auto begun = connection.begin(); !begun) return begun;
+    auto tables = table_names(connection);
+    Result<Done, DatabaseFailure> done = Done{};
+    if (!tables)
+        done = fail(std::move(tables).error());
+    else if (!any_survey_table(connection, *tables))
+        done = create_tables(connection);
+    else {
         connection.rollback();
-        return fail(std::move(failure));
+        return check_schema(connection, *tables);
     }
-    return connection.commit();
+    if (done) done = connection.commit();
+    if (!done) connection.rollback();
+    return done;
 }
 
 }  // namespace
@@ -152,15 +164,8 @@ Result<Done, DatabaseFailure> create_schema(Connection& connection) {
 Result<Done, DatabaseFailure> ensure_schema(Connection& connection) {
     auto tables = table_names(connection);
     if (!tables) return fail(std::move(tables).error());
-    bool none = true;
-    for (const TableSchema& table : survey_tables)
-        if (listed(connection, *tables, table.name)) none = false;
-    if (!none) return check_schema(connection);
-
-    auto created = create_schema(connection);
-    // Another program starting at the same moment may have created the tables first.
-    if (!created && check_schema(connection)) return Done{};
-    return created;
+    if (any_survey_table(connection, *tables)) return check_schema(connection, *tables);
+    return create_schema(connection);
 }
 
 Result<Done, DatabaseFailure> prepare_database(const DatabaseLocation& location) {

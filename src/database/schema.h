@@ -45,7 +45,7 @@ inline constexpr std::array<TableSchema, 4> survey_tables = {{
 
 // A database without any of the four tables gets them all, with their indexes and one Radar row
 // holding "MPH". A database that has some is used as it is, provided every table and field is
-// there; otherwise the failure names all that is missing.
+// there; otherwise the failure names all that is missing. Fields beyond these are left alone.
 Result<Done, DatabaseFailure> ensure_schema(Connection& connection);
 
 // The first start: creates the data folder and the SQLite file when they are missing, then
