@@ -94,6 +94,9 @@ void RecordSet::start() {
     started_ = true;
     cursor_ = std::make_unique<QSqlQuery>(connection_->database());
     cursor_->setForwardOnly(true);
+    // PostgreSQL's numeric holds every number exactly; read as a double, a whole number beyond
+    // 2^53 would come back other than SQLite gives it, so it is read as its text.
+    cursor_->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!cursor_->prepare(select_)) {
         failure_ = connection_->failure(cursor_->lastError());
         cursor_.reset();

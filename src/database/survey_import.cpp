@@ -1,7 +1,10 @@
 #include "database/survey_import.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "database/record_set.h"
 #include "dump/records.h"
@@ -13,6 +16,8 @@ namespace {
 // Rows of Veh_Data sent with one statement: enough to take the cost of a statement off each
 // row, few enough for every engine's limit on parameters.
 constexpr std::size_t rows_per_statement = 100;
+
+const std::string nothing_stored = "Nothing of this survey was stored.";
 
 std::optional<const char*> validation_message(const SurveyHeader& header) {
     if (header.Input_Location.empty()) return "You must input a valid location!";
@@ -31,17 +36,46 @@ bool plain_digits(std::string_view text) {
     return true;
 }
 
-// A numeric column takes a number only, and both engines must read it alike: plain digits go as
-// they are, any other number as its plain decimal text.
-std::optional<std::string> number_for_column(std::string_view text) {
-    if (plain_digits(text)) return std::string(text);
-    auto number = parse_number(text);
-    if (!number) return std::nullopt;
-    return number_text(*number);
+// A whole number beyond 64 bits would be kept by PostgreSQL exactly and turned by SQLite into an
+// approximate real number; a decimal text is kept alike by both.
+bool fits_both_engines(std::string_view column) {
+    const bool negative = !column.empty() && column.front() == '-';
+    if (negative) column.remove_prefix(1);
+    if (!plain_digits(column)) return true;
+    while (column.size() > 1 && column.front() == '0') column.remove_prefix(1);
+    const std::string_view largest = negative ? "9223372036854775808" : "9223372036854775807";
+    return column.size() < largest.size() || (column.size() == largest.size() && column <= largest);
 }
 
+enum class NumberProblem { NotANumber, TooLarge };
+
+// A numeric column takes a number only, and both engines must read it alike: plain digits go as
+// they are, any other number as its plain decimal text.
+Result<std::string, NumberProblem> number_for_column(std::string_view text) {
+    std::string column;
+    if (plain_digits(text)) {
+        column = text;
+    } else {
+        auto number = parse_number(text);
+        if (!number) return fail(NumberProblem::NotANumber);
+        if (!std::isfinite(*number)) return fail(NumberProblem::TooLarge);
+        column = number_text(*number);
+    }
+    if (!fits_both_engines(column)) return fail(NumberProblem::TooLarge);
+    return column;
+}
+
+// A text in a message: a very long one shows its start and its length.
 std::string quoted_text(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    constexpr std::size_t longest = 40;
+    if (text.size() <= longest) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, 30)) + "...\" (" + std::to_string(text.size()) +
+           " characters)";
+}
+
+// Both drivers end a text at a NUL byte, or refuse it; no other byte is a problem.
+bool storable(std::string_view text) {
+    return text.find('\0') == std::string_view::npos;
 }
 
 // How an import that stops ends: what the operator is told and the pointer left behind.
@@ -49,10 +83,118 @@ struct Stop {
     ImportStatus status;
     std::string message;
     Pointer pointer = Pointer::Default;
+    // The unique index refused the Header row: the batch may have been stored meanwhile.
+    bool header_refused = false;
 };
 
+Stop engine_stop(const DatabaseFailure& failure) {
+    return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored};
+}
+
+std::string header_only(const std::string& batch) {
+    return "The header of batch " + batch +
+           " was stored, but none of its vehicle records; choose another trailer letter to "
+           "import the survey again.";
+}
+
+// The survey's fields that go into the Header row, as the operator knows them.
+const std::pair<const char*, std::string SurveyHeader::*> header_words[] = {
+    {"batch number", &SurveyHeader::Input_Batch_Number},
+    {"location code", &SurveyHeader::Input_Location_Code},
+    {"location", &SurveyHeader::Input_Location},
+    {"start date", &SurveyHeader::Input_Batch_Date},
+    {"start time", &SurveyHeader::Input_Start_Time},
+    {"posted speed", &SurveyHeader::Input_Posted_Speed},
+    {"high speed cutoff", &SurveyHeader::Input_Cutoff_Set},
+    {"high speed alarm", &SurveyHeader::Input_Alarm_Set},
+    {"radar mode", &SurveyHeader::Combo1},
+    {"direction", &SurveyHeader::Input_Direction},
+    {"zone", &SurveyHeader::Input_Zone},
+};
+
+// One Veh_Data row's texts as the columns take them.
+struct ColumnRow {
+    std::string offset;
+    std::optional<std::string> speed;  // none: a vehicle without a measured speed
+};
+
+// Why a record cannot be stored, and whether the Header row is stored all the same.
+struct RecordRefusal {
+    Stop stop;
+    bool keeps_header;
+};
+
+// The row of one record, or why the record cannot be stored.
+Result<ColumnRow, RecordRefusal> column_row(const VehicleRecordView& r, std::size_t position,
+                                            const std::string& batch) {
+    const std::string record = "Vehicle record " + std::to_string(position);
+    // An offset that holds one is no number, and the extraction refuses it.
+    for (auto [words, text] : {std::pair{"direction", r.Veh_Direction}, {"speed", r.Speed}})
+        if (!storable(text))
+            return fail(RecordRefusal{
+                Stop{ImportStatus::Refused,
+                     record +
+                         " holds a character that the database cannot store (a NUL byte) "
+                         "in its " +
+                         words + ". Download the survey again, or correct the saved file. " +
+                         nothing_stored},
+                false});
+    ColumnRow row;
+    // The extraction has read every offset as a number that fits a whole number already.
+    auto offset = number_for_column(r.Offset);
+    row.offset = offset ? std::move(*offset) : std::string(r.Offset);
+    // An empty speed field is a vehicle without a measured speed.
+    if (r.Speed.empty()) return row;
+    auto speed = number_for_column(r.Speed);
+    if (!speed) {
+        const char* what = speed.error() == NumberProblem::NotANumber
+                               ? " has a speed that is not a number: "
+                               : " has a speed too large to be stored: ";
+        return fail(RecordRefusal{Stop{ImportStatus::Refused, record + what + quoted_text(r.Speed) +
+                                                                  ". " + header_only(batch)},
+                                  true});
+    }
+    row.speed = std::move(*speed);
+    return row;
+}
+
+// What one pass over the survey decides before anything is stored.
+struct Plan {
+    std::optional<Stop> refusal;       // nothing is stored
+    std::optional<Stop> after_header;  // the Header row and the Radar change only
+};
+
+Plan plan_import(const SurveyHeader& header, std::string_view capture, const std::string& batch) {
+    for (const auto& [words, field] : header_words)
+        if (!storable(header.*field))
+            return {Stop{ImportStatus::Refused,
+                         std::string("The survey's ") + words +
+                             " holds a character that the database cannot store (a NUL byte). "
+                             "Correct it in the header and try again. " +
+                             nothing_stored},
+                    {}};
+    // The first record that cannot be stored decides; the extraction stops at the first it
+    // cannot read.
+    std::optional<RecordRefusal> refused;
+    std::size_t position = 0;
+    auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
+        auto row = column_row(r, ++position, batch);
+        if (!row) refused = std::move(row).error();
+        return row.ok();
+    });
+    if (refused && refused->keeps_header) return {{}, std::move(refused->stop)};
+    if (refused) return {std::move(refused->stop), {}};
+    if (!visited) {
+        const ExtractionFailure& failure = visited.error();
+        if (failure.kind == ExtractionError::NonDateStart)
+            return {{}, Stop{ImportStatus::Refused, failure.message(), Pointer::Arrow}};
+        return {{}, Stop{ImportStatus::Refused, failure.message() + " " + header_only(batch)}};
+    }
+    return {};
+}
+
 Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std::string& mode) {
-    // On PostgreSQL a row that another import changed meanwhile has moved; it is found again.
+    // On PostgreSQL a row that another program changed meanwhile has moved; it is found again.
     for (int attempt = 1;; ++attempt) {
         auto radar = open_table(connection, QStringLiteral("Radar"));
         if (!radar) return fail(std::move(radar).error());
@@ -67,97 +209,92 @@ Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std
     }
 }
 
-class VehicleRows {
-  public:
-    VehicleRows(Connection& connection, const SurveyHeader& header, std::string batch)
-        : connection_(connection), header_(header), batch_(std::move(batch)) {}
+// Every record's row, grouped into few statements; the plan has found every record storable.
+Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const SurveyHeader& header,
+                                             std::string_view capture, const std::string& batch) {
+    auto table = open_table(connection, QStringLiteral("Veh_Data"));
+    if (!table) return fail(engine_stop(table.error()));
+    table->group_appends(rows_per_statement);
+    std::optional<Stop> stop;
+    std::size_t position = 0;
+    auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
+        auto row = column_row(r, ++position, batch);
+        if (!row) {
+            stop = std::move(row).error().stop;
+            return false;
+        }
+        table->AddNew();
+        table->Fields("Batch_Number").Value = batch;
+        table->Fields("Offset").Value = std::move(row->offset);
+        table->Fields("Veh_Direction").Value = std::string(r.Veh_Direction);
+        table->Fields("Speed").Value = std::move(row->speed);
+        table->Fields("Time").Value = std::string(r.Time);
+        table->Fields("Date").Value = std::string(r.Date);
+        if (auto updated = table->Update(); !updated) {
+            stop = engine_stop(updated.error());
+            return false;
+        }
+        return true;
+    });
+    if (stop) return fail(std::move(*stop));
+    if (!visited) return fail(Stop{ImportStatus::Refused, visited.error().message()});
+    if (auto closed = table->Close(); !closed) return fail(engine_stop(closed.error()));
+    return *visited;
+}
 
-    // All rows of the import in one transaction: a failure on the way leaves none of them.
-    Result<std::size_t, Stop> store(std::string_view capture) {
-        if (auto begun = connection_.begin(); !begun) return engine_stop(begun.error());
-        auto written = write_all(capture);
-        if (!written) {
-            connection_.rollback();
-            return written;
+// What the last step tells, held until the import has told its own count.
+class HeldOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { held_.emplace_back(text); }
+    void set_pointer(Pointer pointer) override { held_.emplace_back(pointer); }
+    void replay(Operator& op) const {
+        for (const auto& item : held_) {
+            if (const auto* text = std::get_if<std::string>(&item))
+                op.tell(*text);
+            else
+                op.set_pointer(std::get<Pointer>(item));
         }
-        if (auto committed = connection_.commit(); !committed) {
-            connection_.rollback();
-            return engine_stop(committed.error());
-        }
-        return written;
     }
 
   private:
-    Result<std::size_t, Stop> write_all(std::string_view capture) {
-        auto table = open_table(connection_, QStringLiteral("Veh_Data"));
-        if (!table) return engine_stop(table.error());
-        table->group_appends(rows_per_statement);
-        std::optional<Stop> stop;
-        std::size_t position = 0;
-        auto visited = visit_vehicle_records(capture, header_, [&](const VehicleRecordView& r) {
-            ++position;
-            // The extraction has read every offset as a number already.
-            std::string offset = number_for_column(r.Offset).value_or(std::string(r.Offset));
-            std::optional<std::string> speed;
-            // An empty speed field is a vehicle without a measured speed.
-            if (!r.Speed.empty()) {
-                speed = number_for_column(r.Speed);
-                if (!speed) {
-                    stop = Stop{ImportStatus::Refused,
-                                "Vehicle record " + std::to_string(position) +
-                                    " has a speed that is not a number: " + quoted_text(r.Speed) +
-                                    ". " + header_only()};
-                    return false;
-                }
-            }
-            table->AddNew();
-            table->Fields("Batch_Number").Value = batch_;
-            table->Fields("Offset").Value = std::move(offset);
-            table->Fields("Veh_Direction").Value = std::string(r.Veh_Direction);
-            table->Fields("Speed").Value = std::move(speed);
-            table->Fields("Time").Value = std::string(r.Time);
-            table->Fields("Date").Value = std::string(r.Date);
-            if (auto updated = table->Update(); !updated) {
-                stop = engine_stop(updated.error()).error;
-                return false;
-            }
-            return true;
-        });
-        if (!visited) {
-            const ExtractionFailure& failure = visited.error();
-            if (failure.kind == ExtractionError::NonDateStart)
-                return fail(Stop{ImportStatus::Refused, failure.message(), Pointer::Arrow});
-            return fail(Stop{ImportStatus::Refused, failure.message() + " " + header_only()});
-        }
-        if (stop) return fail(std::move(*stop));
-        if (auto closed = table->Close(); !closed) return engine_stop(closed.error());
-        return *visited;
-    }
-
-    std::string header_only() const {
-        return "The header of batch " + batch_ +
-               " was stored, but none of its vehicle records; choose another trailer letter to "
-               "import the survey again.";
-    }
-
-    Failure<Stop> engine_stop(const DatabaseFailure& failure) const {
-        return fail(Stop{ImportStatus::Failed, failure.message() + " " + header_only()});
-    }
-
-    Connection& connection_;
-    const SurveyHeader& header_;
-    std::string batch_;
+    std::vector<std::variant<std::string, Pointer>> held_;
 };
+
+// Everything the import writes, inside its transaction: the duplicate check, the Header row and
+// the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
+// last step. Returns the number of vehicle rows.
+Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
+                                       std::string_view capture, const std::string& batch,
+                                       const Plan& plan, const ImportStep& last_step,
+                                       Operator& later) {
+    auto duplicate = batch_is_stored(connection, batch);
+    if (!duplicate) return fail(engine_stop(duplicate.error()));
+    if (*duplicate) return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
+
+    auto stored = store_header(connection, header, batch);
+    if (!stored) {
+        Stop stop = engine_stop(stored.error());
+        stop.header_refused = stored.error().problem == DatabaseProblem::Refused;
+        return fail(std::move(stop));
+    }
+    if (*stored == HeaderStore::Duplicate)
+        return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
+    if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
+        return fail(engine_stop(radar.error()));
+    if (plan.after_header) return 0;
+
+    auto written = store_vehicle_rows(connection, header, capture, batch);
+    if (!written) return written;
+    if (last_step) {
+        if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
+    }
+    return written;
+}
 
 ImportOutcome stop_with(Operator& op, const Stop& stop) {
     op.tell(stop.message);
     op.set_pointer(stop.pointer);
     return {stop.status, 0};
-}
-
-ImportOutcome engine_failure(Operator& op, const DatabaseFailure& failure,
-                             const std::string& consequence) {
-    return stop_with(op, Stop{ImportStatus::Failed, failure.message() + " " + consequence});
 }
 
 }  // namespace
@@ -219,7 +356,8 @@ Result<HeaderStore, DatabaseFailure> store_header(Connection& connection,
 }
 
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
-                            const DatabaseLocation& location, Operator& op) {
+                            const DatabaseLocation& location, Operator& op,
+                            const ImportStep& last_step) {
     if (auto refusal = validation_message(header)) {
         op.tell(*refusal);
         return {ImportStatus::Refused, 0};
@@ -227,32 +365,34 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     const std::string batch = header.Input_Batch_Number;
     op.set_pointer(Pointer::Hourglass);
 
-    const std::string nothing_stored = "Nothing of this survey was stored.";
+    // Decided before the database is touched, so that a text it cannot hold never reaches it.
+    const Plan plan = plan_import(header, capture, batch);
+    if (plan.refusal) return stop_with(op, *plan.refusal);
+
     auto connection = Connection::open(location);
-    if (!connection) return engine_failure(op, connection.error(), nothing_stored);
-
-    auto duplicate = batch_is_stored(*connection, batch);
-    if (!duplicate) return engine_failure(op, duplicate.error(), nothing_stored);
-    if (*duplicate) return stop_with(op, Stop{ImportStatus::Refused, duplicate_batch_message});
-
-    auto stored = store_header(*connection, header, batch);
-    if (!stored) return engine_failure(op, stored.error(), nothing_stored);
-    if (*stored == HeaderStore::Duplicate)
-        return stop_with(op, Stop{ImportStatus::Refused, duplicate_batch_message});
-
-    if (auto radar = store_radar_mode(*connection, header.Combo1); !radar)
-        return engine_failure(op, radar.error(),
-                              "The header of batch " + batch +
-                                  " was stored, but neither its radar mode nor its vehicle "
-                                  "records; choose another trailer letter to import the survey "
-                                  "again.");
-
-    auto written = VehicleRows(*connection, header, batch).store(capture);
-    if (!written) return stop_with(op, written.error());
+    if (!connection) return stop_with(op, engine_stop(connection.error()));
+    if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
+    HeldOperator later;
+    auto written = write_survey(*connection, header, capture, batch, plan, last_step, later);
+    if (!written) {
+        connection->rollback();
+        Stop stop = std::move(written).error();
+        if (stop.header_refused) {
+            auto stored = batch_is_stored(*connection, batch);
+            if (stored && *stored) stop = Stop{ImportStatus::Refused, duplicate_batch_message};
+        }
+        return stop_with(op, stop);
+    }
+    if (auto committed = connection->commit(); !committed) {
+        connection->rollback();
+        return stop_with(op, engine_stop(committed.error()));
+    }
     connection->close();
+    if (plan.after_header) return stop_with(op, *plan.after_header);
 
     op.tell(records_added_message(*written));
     op.set_pointer(Pointer::Default);
+    later.replay(op);
     return {ImportStatus::Stored, *written};
 }
 
