@@ -36,6 +36,11 @@ inline constexpr std::array<const char*, 28> summary_fields = {
     "Over_20",         "Over_25",        "Over_26",
 };
 
+// PostgreSQL only: a column of Radar numbering its rows as they are stored, so that its first
+// row is the row stored first, as SQLite's rowid order gives it. Not one of the fields above: a
+// database without it still serves.
+inline constexpr const char* insertion_order_field = "Row_Order";
+
 inline constexpr std::array<TableSchema, 4> survey_tables = {{
     {"Header", header_fields},
     {"Radar", radar_fields},

@@ -9,9 +9,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "database/data_source.h"
 #include "dump/records.h"
 #include "tests/database/database_test_support.h"
 
@@ -183,6 +185,31 @@ TEST_P(Import, ABatchNumberAlreadyStoredIsRefusedExactlyAsSpelled) {
     }
     EXPECT_EQ(db.count("Header"), 3);
     EXPECT_EQ(db.count("Veh_Data"), 9);
+}
+
+TEST_P(Import, TheRadarModeGoesToTheRowStoredFirstAndIsReadFromIt) {
+    TestDatabase& db = prepared();
+    db.execute("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES ('second row')");
+    DataSource Data7(db.location(), "Radar");
+    std::string shown;
+    Data7.bind(
+        "Radar_Mode", [&](const std::string& text) { shown = text; }, [&] { return shown; });
+    const std::string dump = survey_dump(three_records);
+    // PostgreSQL moves an updated row behind the others: each import must still find the same
+    // row, and the window must show it.
+    const char* modes[] = {"KPH", "MPH", "KPH", "MPH"};
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        SCOPED_TRACE(modes[i]);
+        SurveyHeader header =
+            testing_support::completed_header(dump, std::string(1, static_cast<char>('A' + i)));
+        header.Combo1 = modes[i];
+        ASSERT_EQ(import(header, dump).status, ImportStatus::Stored);
+        ASSERT_TRUE(Data7.open().ok());
+        EXPECT_EQ(shown, modes[i]);
+        auto modes_stored = db.rows("SELECT \"Radar_Mode\" FROM \"Radar\"");
+        std::sort(modes_stored.begin(), modes_stored.end());
+        EXPECT_EQ(modes_stored, (std::vector<Row>{{modes[i]}, {"second row"}}));
+    }
 }
 
 TEST_P(Import, AStartThatIsNoDateKeepsTheHeaderAndStoresNoVehicle) {
