@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -50,6 +51,21 @@ Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
             return fail(std::move(failure));
     }
     return Done{};
+}
+
+// The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
+// end a connection that the server or the network has left unanswered for `stall_ms`; the server
+// in turn ends a session left idle inside a transaction that long, so that a client that vanished
+// leaves no transaction holding the write lock.
+QString postgres_options(int stall_ms) {
+    const int stall_s = std::max(1, stall_ms / 1000);
+    return QStringLiteral(
+               "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
+               "keepalives_count=4;tcp_user_timeout=%3;"
+               "options='-c idle_in_transaction_session_timeout=%3'")
+        .arg(std::max(1, stall_s / 3))
+        .arg(std::max(1, stall_s / 6))
+        .arg(stall_ms);
 }
 
 // Every writer of a PostgreSQL database takes this lock for its transaction, so that writers wait
@@ -125,7 +141,7 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         db.setUserName(location.user);
         db.setDatabaseName(location.database_name);
         // No password is set: libpq takes it from PGPASSWORD or the password file itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(postgres_options(location.stall_timeout_ms));
     }
     if (!db.open())
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
