@@ -169,6 +169,16 @@ Result<Done, DatabaseFailure> Connection::execute(const QString& statement) {
     return Done{};
 }
 
+Result<std::size_t, DatabaseFailure> Connection::change(const QString& statement,
+                                                        const std::vector<QVariant>& parameters) {
+    QSqlQuery query(database());
+    if (!query.prepare(statement)) return fail(failure(query.lastError()));
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        query.bindValue(static_cast<int>(i), parameters[i]);
+    if (!query.exec()) return fail(failure(query.lastError()));
+    return static_cast<std::size_t>(std::max(0, query.numRowsAffected()));
+}
+
 Result<Done, DatabaseFailure> Connection::begin() {
     if (engine_ == Engine::SQLite) return execute(QStringLiteral("BEGIN IMMEDIATE"));
     // Read committed, whatever the server's default: each statement after the lock must see what

@@ -5,8 +5,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "database/database_failure.h"
 #include "database/database_location.h"
@@ -39,6 +42,9 @@ class Connection {
 
     // A statement without outside values: schema statements and settings.
     Result<Done, DatabaseFailure> execute(const QString& statement);
+    // A statement that changes rows, its outside values bound; the number of rows it changed.
+    Result<std::size_t, DatabaseFailure> change(const QString& statement,
+                                                const std::vector<QVariant>& parameters);
 
     // Starts a transaction that will write, holding the write lock from its first statement on,
     // so that writers wait for each other for up to the busy timeout and then fail as busy. On

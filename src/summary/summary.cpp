@@ -214,10 +214,14 @@ class SummaryRun {
 };
 
 std::string not_stored(const SurveyHeader& header) {
-    return " The summary of batch " + header.Input_Batch_Number + " was not stored.";
+    return summary_not_stored(header.Input_Batch_Number);
 }
 
 }  // namespace
+
+std::string summary_not_stored(const std::string& batch) {
+    return " The summary of batch " + batch + " was not stored.";
+}
 
 Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataSource& Data1,
                                                Connection& connection, Operator& op) {

@@ -3,6 +3,8 @@
 // The summary statistics of a stored batch: one new Summary row, written through the bound
 // fields of Data1 and stored by its commit. The last step of every import that stored a survey.
 
+#include <string>
+
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/database_failure.h"
@@ -32,6 +34,9 @@ SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
 // database failure is told to nobody but returned, for the caller to undo its transaction.
 Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataSource& Data1,
                                                Connection& connection, Operator& op);
+
+// " The summary of batch B was not stored.", told after what stopped it.
+std::string summary_not_stored(const std::string& batch);
 
 // The summary as an import's last step, in the import's transaction: stored with the survey or
 // not at all. `status` receives how it ended; Data1 and `status` must outlive the import.
