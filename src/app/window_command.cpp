@@ -16,7 +16,7 @@ int run_window(int argc, char** argv) {
     parser.setApplicationDescription(
         "Downloads a traffic survey from a radar speed sign and stores it in the survey database.\n"
         "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import FILE, "
-        "quarvo report BATCH.");
+        "quarvo report BATCH, quarvo delete BATCH, quarvo summary BATCH.");
     parser.addHelpOption();
     parser.addVersionOption();
     WindowOptions defaults;

@@ -12,11 +12,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dump/operator.h"
+#include "summary/recompute_summary.h"
 #include "summary/report_figures.h"
+#include "summary/report_store.h"
 #include "ui/report_charts.h"
 #include "ui/report_csv.h"
 #include "ui/report_launcher.h"
@@ -74,7 +78,21 @@ std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>&
     return rows;
 }
 
+// What the summary's computation tells, kept for the window's thread.
+class HeldMessages : public Operator {
+  public:
+    void tell(const std::string& text) override { messages.push_back(text); }
+    void set_pointer(Pointer) override {}
+    std::vector<std::string> messages;
+};
+
 }  // namespace
+
+struct ReportWindow::ComputedSummary {
+    RecomputeStatus status = RecomputeStatus::Failed;
+    std::vector<std::string> told;
+    std::optional<Result<SurveyReport, ReportFailure>> report;
+};
 
 ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -152,19 +170,8 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
                      }(),
                      tabs),
                  QStringLiteral("Speed histogram"));
-    const std::vector<LabelledText> stored = stored_summary_lines(r);
-    if (stored.empty()) {
-        auto* none =
-            new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs);
-        none->setObjectName(QStringLiteral("StoredSummary"));
-        none->setAlignment(Qt::AlignCenter);
-        tabs->addTab(none, QStringLiteral("Stored survey summary"));
-    } else {
-        tabs->addTab(table(QStringLiteral("StoredSummary"),
-                           {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
-                           labelled_rows(stored), tabs),
-                     QStringLiteral("Stored survey summary"));
-    }
+    tabs_ = tabs;
+    summary_tab_ = tabs->addTab(stored_summary_page(), QStringLiteral("Stored survey summary"));
 
     auto* charts = new QWidget(this);
     auto* charts_layout = new QVBoxLayout(charts);
@@ -191,12 +198,19 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     save_csv_->setObjectName(QStringLiteral("SaveCsv"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
     close_button->setObjectName(QStringLiteral("CloseReport"));
+    // A batch stored without its summary (a summary that refused its header, or a survey stored
+    // before the summary was kept with it) can have it computed here.
+    compute_summary_ = new QPushButton(QStringLiteral("Compute Summary"), this);
+    compute_summary_->setObjectName(QStringLiteral("ComputeSummary"));
+    compute_summary_->setVisible(!r.stored_summary.has_value());
+    connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
+    buttons->addWidget(compute_summary_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(close_button);
@@ -204,6 +218,58 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     layout->addWidget(title);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
+}
+
+QWidget* ReportWindow::stored_summary_page() {
+    const std::vector<LabelledText> stored = stored_summary_lines(*report_);
+    if (!stored.empty())
+        return table(QStringLiteral("StoredSummary"),
+                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
+                     labelled_rows(stored), tabs_);
+    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs_);
+    none->setObjectName(QStringLiteral("StoredSummary"));
+    none->setAlignment(Qt::AlignCenter);
+    return none;
+}
+
+void ReportWindow::compute_summary() {
+    compute_summary_->setEnabled(false);
+    status_->setText(QStringLiteral("Computing the summary..."));
+    // The summary is stored, then the report read again to show it as stored.
+    background_.run(
+        this,
+        [location = location_, batch = report_->batch] {
+            ComputedSummary computed;
+            HeldMessages told;
+            computed.status = recompute_summary(location, batch, told);
+            computed.told = std::move(told.messages);
+            if (computed.status == RecomputeStatus::NotStored)
+                computed.told.push_back(not_stored_message(batch));
+            if (computed.status == RecomputeStatus::Stored)
+                computed.report.emplace(load_survey_report(location, batch));
+            return computed;
+        },
+        [this](ComputedSummary computed) {
+            compute_summary_->setEnabled(true);
+            status_->clear();
+            if (computed.report && !*computed.report)
+                computed.told.push_back(computed.report->error().message);
+            for (const std::string& message : computed.told)
+                tell_without_blocking(this, text(message));
+            if (computed.report && *computed.report) {
+                report_ = std::make_shared<const SurveyReport>(std::move(**computed.report));
+                QWidget* old = tabs_->widget(summary_tab_);
+                tabs_->removeTab(summary_tab_);
+                tabs_->insertTab(summary_tab_, stored_summary_page(),
+                                 QStringLiteral("Stored survey summary"));
+                tabs_->setCurrentIndex(summary_tab_);
+                old->deleteLater();
+                compute_summary_->setVisible(!report_->stored_summary.has_value());
+                status_->setText(QStringLiteral("The summary of batch ") + text(report_->batch) +
+                                 QStringLiteral(" is stored."));
+            }
+            emit summary_computed(computed.status == RecomputeStatus::Stored);
+        });
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {
