@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/data_source.h"
@@ -389,6 +391,31 @@ TEST_P(Import, AHeaderStoredByAnotherImportMeanwhileIsADuplicate) {
     EXPECT_EQ(store_header(first, header, "060901-A").value(), HeaderStore::Stored);
     EXPECT_EQ(store_header(second, header, "060901-A").value(), HeaderStore::Duplicate);
     EXPECT_EQ(db.count("Header"), 1);
+}
+
+TEST_P(Import, ABatchAnotherProgramStoresWhileTheImportWaitsIsADuplicate) {
+    TestDatabase& db = prepared();
+    const std::string dump = survey_dump(three_records);
+    // A program that writes without the import's lock: the import waits for it either on
+    // SQLite's write lock or on PostgreSQL's unique index, and must then see the batch taken.
+    Connection other = db.connect();
+    ASSERT_TRUE(other.execute("BEGIN").ok());
+    ASSERT_TRUE(
+        other.execute("INSERT INTO \"Header\" (\"Batch_Number\") VALUES ('060901-A')").ok());
+    ImportOutcome outcome;
+    std::thread importing([&] {
+        SurveyHeader header = testing_support::completed_header(dump);
+        header.Combo1 = "KPH";
+        outcome = import_survey(header, dump, db.location(), op);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(other.execute("COMMIT").ok());
+    importing.join();
+    EXPECT_EQ(outcome.status, ImportStatus::Refused);
+    EXPECT_EQ(op.told, std::vector<std::string>{duplicate_batch_message});
+    EXPECT_EQ(db.count("Header"), 1);
+    EXPECT_EQ(db.count("Veh_Data"), 0);
+    EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
 }
 
 TEST_P(Import, AnEngineFailureWhileWritingTheVehiclesLeavesNothingOfTheImport) {
