@@ -78,6 +78,12 @@ std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>&
     return rows;
 }
 
+QString notes_text(const SurveyReport& report) {
+    QStringList notes;
+    for (const std::string& note : report_notes(report)) notes << text(note);
+    return notes.join(QLatin1Char('\n'));
+}
+
 // What the summary's computation tells, kept for the window's thread.
 class HeldMessages : public Operator {
   public:
@@ -145,12 +151,10 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
             table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
                   figure_rows(figure_lines(r)), figures_page),
             5);
-        QStringList notes;
-        for (const std::string& note : report_notes(r)) notes << text(note);
-        auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), figures_page);
-        notes_label->setObjectName(QStringLiteral("Notes"));
-        notes_label->setWordWrap(true);
-        figures_layout->addWidget(notes_label);
+        notes_ = new QLabel(notes_text(r), figures_page);
+        notes_->setObjectName(QStringLiteral("Notes"));
+        notes_->setWordWrap(true);
+        figures_layout->addWidget(notes_);
     }
     tabs->addTab(figures_page, QStringLiteral("Figures"));
     tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
@@ -264,6 +268,7 @@ void ReportWindow::compute_summary() {
                                  QStringLiteral("Stored survey summary"));
                 tabs_->setCurrentIndex(summary_tab_);
                 old->deleteLater();
+                if (notes_ != nullptr) notes_->setText(notes_text(*report_));
                 compute_summary_->setVisible(!report_->stored_summary.has_value());
                 status_->setText(QStringLiteral("The summary of batch ") + text(report_->batch) +
                                  QStringLiteral(" is stored."));

@@ -54,6 +54,7 @@ class ReportWindow : public QWidget {
     QPushButton* save_csv_ = nullptr;
     QPushButton* compute_summary_ = nullptr;
     QTabWidget* tabs_ = nullptr;
+    QLabel* notes_ = nullptr;
     int summary_tab_ = -1;
     BackgroundWork background_;
 };

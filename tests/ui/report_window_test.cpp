@@ -293,6 +293,7 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     store("060901-A", "Elm Rd", worked_example());
     ReportWindow* report = open("060901-A");
     ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
     auto* compute = report->findChild<QPushButton*>("ComputeSummary");
     ASSERT_NE(compute, nullptr);
     EXPECT_EQ(compute->text(), "Compute Summary");
@@ -307,6 +308,7 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     EXPECT_EQ(cell(stored, "All vehicles (Total_Vehicles)", 1), "10");
     EXPECT_EQ(cell(stored, "Average speed (Average_Speed)", 1), "40.3");
     EXPECT_EQ(cell(stored, "Start time (Start_Time)", 1), "08:30 AM");
+    EXPECT_EQ(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
     EXPECT_TRUE(report->report().stored_summary.has_value());
     EXPECT_FALSE(compute->isVisible());
     EXPECT_EQ(report->findChild<QLabel*>("ReportStatus")->text(),
