@@ -323,7 +323,7 @@ TEST_P(Import, ATextTheDatabaseCannotHoldIsRefusedBeforeAnyRow) {
         SurveyHeader header = testing_support::completed_header(dump);
         header.Combo1 = "KPH";
         if (c.field) (header.*c.field).insert(1, 1, '\0');
-        RecordingOperator op;
+        op = {};
         EXPECT_EQ(import_survey(header, dump, db.location(), op).status, ImportStatus::Refused);
         EXPECT_EQ(op.told,
                   std::vector<std::string>{c.message + " Nothing of this survey was stored."});

@@ -389,7 +389,7 @@ TEST_P(Summaries, AsTheLastStepOfAnImportItIsStoredWithTheSurveyOrNotAtAll) {
         HiddenLabels labels(Data1);
         ASSERT_TRUE(Data1.open().ok());
         if (!c.summary_table) db().execute("DROP TABLE \"Summary\"");
-        RecordingOperator op;
+        op = {};
         SummaryStatus summarised = SummaryStatus::Stored;
         EXPECT_EQ(import_survey(header, dump, db().location(), op,
                                 summary_step(header, Data1, summarised))
