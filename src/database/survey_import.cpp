@@ -1,14 +1,13 @@
 #include "database/survey_import.h"
 
-#include <cmath>
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "database/record_set.h"
+#include "database/survey_rows.h"
 #include "dump/records.h"
-#include "dump/values.h"
 
 namespace quarvo {
 namespace {
@@ -27,55 +26,6 @@ std::optional<const char*> validation_message(const SurveyHeader& header) {
     if (header.Input_Posted_Speed.empty())
         return "You must input the posted speed limit of the survey!";
     return std::nullopt;
-}
-
-bool plain_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// A whole number beyond 64 bits would be kept by PostgreSQL exactly and turned by SQLite into an
-// approximate real number; a decimal text is kept alike by both.
-bool fits_both_engines(std::string_view column) {
-    const bool negative = !column.empty() && column.front() == '-';
-    if (negative) column.remove_prefix(1);
-    if (!plain_digits(column)) return true;
-    while (column.size() > 1 && column.front() == '0') column.remove_prefix(1);
-    const std::string_view largest = negative ? "9223372036854775808" : "9223372036854775807";
-    return column.size() < largest.size() || (column.size() == largest.size() && column <= largest);
-}
-
-enum class NumberProblem { NotANumber, TooLarge };
-
-// A numeric column takes a number only, and both engines must read it alike: plain digits go as
-// they are, any other number as its plain decimal text.
-Result<std::string, NumberProblem> number_for_column(std::string_view text) {
-    std::string column;
-    if (plain_digits(text)) {
-        column = text;
-    } else {
-        auto number = parse_number(text);
-        if (!number) return fail(NumberProblem::NotANumber);
-        if (!std::isfinite(*number)) return fail(NumberProblem::TooLarge);
-        column = number_text(*number);
-    }
-    if (!fits_both_engines(column)) return fail(NumberProblem::TooLarge);
-    return column;
-}
-
-// A text in a message: a very long one shows its start and its length.
-std::string quoted_text(std::string_view text) {
-    constexpr std::size_t longest = 40;
-    if (text.size() <= longest) return "\"" + std::string(text) + "\"";
-    return "\"" + std::string(text.substr(0, 30)) + "...\" (" + std::to_string(text.size()) +
-           " characters)";
-}
-
-// Both drivers end a text at a NUL byte, or refuse it; no other byte is a problem.
-bool storable(std::string_view text) {
-    return text.find('\0') == std::string_view::npos;
 }
 
 // How an import that stops ends: what the operator is told and the pointer left behind.
@@ -97,93 +47,32 @@ std::string header_only(const std::string& batch) {
            "import the survey again.";
 }
 
-// The survey's fields that go into the Header row, as the operator knows them.
-const std::pair<const char*, std::string SurveyHeader::*> header_words[] = {
-    {"batch number", &SurveyHeader::Input_Batch_Number},
-    {"location code", &SurveyHeader::Input_Location_Code},
-    {"location", &SurveyHeader::Input_Location},
-    {"start date", &SurveyHeader::Input_Batch_Date},
-    {"start time", &SurveyHeader::Input_Start_Time},
-    {"posted speed", &SurveyHeader::Input_Posted_Speed},
-    {"high speed cutoff", &SurveyHeader::Input_Cutoff_Set},
-    {"high speed alarm", &SurveyHeader::Input_Alarm_Set},
-    {"radar mode", &SurveyHeader::Combo1},
-    {"direction", &SurveyHeader::Input_Direction},
-    {"zone", &SurveyHeader::Input_Zone},
-};
-
-// One Veh_Data row's texts as the columns take them.
-struct ColumnRow {
-    std::string offset;
-    std::optional<std::string> speed;  // none: a vehicle without a measured speed
-};
-
-// Why a record cannot be stored, and whether the Header row is stored all the same.
-struct RecordRefusal {
-    Stop stop;
-    bool keeps_header;
-};
-
-// The row of one record, or why the record cannot be stored.
-Result<ColumnRow, RecordRefusal> column_row(const VehicleRecordView& r, std::size_t position,
-                                            const std::string& batch) {
-    const std::string record = "Vehicle record " + std::to_string(position);
-    // An offset that holds one is no number, and the extraction refuses it.
-    for (auto [words, text] : {std::pair{"direction", r.Veh_Direction}, {"speed", r.Speed}})
-        if (!storable(text))
-            return fail(RecordRefusal{
-                Stop{ImportStatus::Refused,
-                     record +
-                         " holds a character that the database cannot store (a NUL byte) "
-                         "in its " +
-                         words + ". Download the survey again, or correct the saved file. " +
-                         nothing_stored},
-                false});
-    ColumnRow row;
-    // The extraction has read every offset as a number that fits a whole number already.
-    auto offset = number_for_column(r.Offset);
-    row.offset = offset ? std::move(*offset) : std::string(r.Offset);
-    // An empty speed field is a vehicle without a measured speed.
-    if (r.Speed.empty()) return row;
-    auto speed = number_for_column(r.Speed);
-    if (!speed) {
-        const char* what = speed.error() == NumberProblem::NotANumber
-                               ? " has a speed that is not a number: "
-                               : " has a speed too large to be stored: ";
-        return fail(RecordRefusal{Stop{ImportStatus::Refused, record + what + quoted_text(r.Speed) +
-                                                                  ". " + header_only(batch)},
-                                  true});
-    }
-    row.speed = std::move(*speed);
-    return row;
-}
-
 // What one pass over the survey decides before anything is stored.
 struct Plan {
     std::optional<Stop> refusal;       // nothing is stored
     std::optional<Stop> after_header;  // the Header row and the Radar change only
 };
 
+// What a refusal of the survey's texts leaves behind: nothing, or the Header step only.
+Stop refusal_stop(const RowRefusal& refusal, const std::string& batch) {
+    return Stop{
+        ImportStatus::Refused,
+        refusal.message + " " + (refusal.keeps_header ? header_only(batch) : nothing_stored)};
+}
+
 Plan plan_import(const SurveyHeader& header, std::string_view capture, const std::string& batch) {
-    for (const auto& [words, field] : header_words)
-        if (!storable(header.*field))
-            return {Stop{ImportStatus::Refused,
-                         std::string("The survey's ") + words +
-                             " holds a character that the database cannot store (a NUL byte). "
-                             "Correct it in the header and try again. " +
-                             nothing_stored},
-                    {}};
+    if (auto refusal = header_refusal(header)) return {refusal_stop(*refusal, batch), {}};
     // The first record that cannot be stored decides; the extraction stops at the first it
     // cannot read.
-    std::optional<RecordRefusal> refused;
+    std::optional<RowRefusal> refused;
     std::size_t position = 0;
     auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
-        auto row = column_row(r, ++position, batch);
+        auto row = vehicle_columns(r, ++position);
         if (!row) refused = std::move(row).error();
         return row.ok();
     });
-    if (refused && refused->keeps_header) return {{}, std::move(refused->stop)};
-    if (refused) return {std::move(refused->stop), {}};
+    if (refused && refused->keeps_header) return {{}, refusal_stop(*refused, batch)};
+    if (refused) return {refusal_stop(*refused, batch), {}};
     if (!visited) {
         const ExtractionFailure& failure = visited.error();
         if (failure.kind == ExtractionError::NonDateStart)
@@ -218,9 +107,9 @@ Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const Surve
     std::optional<Stop> stop;
     std::size_t position = 0;
     auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
-        auto row = column_row(r, ++position, batch);
+        auto row = vehicle_columns(r, ++position);
         if (!row) {
-            stop = std::move(row).error().stop;
+            stop = refusal_stop(row.error(), batch);
             return false;
         }
         table->AddNew();
