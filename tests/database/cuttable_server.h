@@ -36,8 +36,14 @@ class CuttableServer {
     CuttableServer(const CuttableServer&) = delete;
     CuttableServer& operator=(const CuttableServer&) = delete;
     ~CuttableServer() {
+        // With the link up the server's connections close at once, and the namespace with them.
+        if (cut_) restore();
         if (started_) run(pg_ctl() + " -m immediate stop");
-        if (made_namespace_) run("ip netns delete " + namespace_);
+        if (!made_namespace_) return;
+        run("ip netns delete " + namespace_);
+        // The kernel takes the pair away a moment later; the next server of this process reuses
+        // its names.
+        for (int i = 0; i < 100 && run("ip link show " + near_); ++i) ::usleep(50000);
     }
 
     // Starts the server; why it cannot run here when it cannot, empty when it runs.
@@ -81,13 +87,17 @@ class CuttableServer {
         return location;
     }
 
-    void cut() { run("ip -n " + namespace_ + " link set " + far_ + " down"); }
+    void cut() {
+        run("ip -n " + namespace_ + " link set " + far_ + " down");
+        cut_ = true;
+    }
     // The neighbour entries that failed while the link was cut would refuse the next connection
     // for a while ("No route to host").
     void restore() {
         run("ip -n " + namespace_ + " link set " + far_ + " up");
         run("ip neigh flush dev " + near_);
         run("ip -n " + namespace_ + " neigh flush dev " + far_);
+        cut_ = false;
     }
 
   private:
@@ -114,6 +124,7 @@ class CuttableServer {
     std::string namespace_, near_, far_, near_address_, far_address_, bin_;
     bool made_namespace_ = false;
     bool started_ = false;
+    bool cut_ = false;
 };
 
 }  // namespace quarvo::testing_support

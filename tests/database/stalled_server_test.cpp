@@ -93,6 +93,13 @@ TEST_F(StalledServer, AnImportEndsAfterTheStallTimeoutAndStoresNothing) {
 TEST_F(StalledServer, AReadEndsAfterTheStallTimeout) {
     auto connection = Connection::open(location_);
     ASSERT_TRUE(connection.ok()) << connection.error().message();
+    // The server ends a session left idle in a transaction as long, and with it its locks.
+    auto idle = open_dynaset(
+        *connection,
+        QStringLiteral("SELECT current_setting('idle_in_transaction_session_timeout')"));
+    ASSERT_TRUE(idle.ok()) << idle.error().message();
+    EXPECT_EQ(idle->fields().at(0).Value, "2s");
+    ASSERT_TRUE(idle->Close().ok());
     server_.cut();
     const Clock::time_point cut_at = Clock::now();
     auto rows = open_dynaset(*connection, QStringLiteral("SELECT * FROM \"Veh_Data\""));
