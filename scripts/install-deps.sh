@@ -11,6 +11,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev postgresql xvfb xauth imagemagick xdotool socat poppler-utils
+    iproute2
 )
 
 case "${1:-run}" in
