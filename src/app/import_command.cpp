@@ -28,21 +28,16 @@ constexpr int stored_status = 0;
 constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
-// The operator of a script: every message on standard error.
-class ErrorStreamOperator : public Operator {
-  public:
-    void tell(const std::string& text) override { print(stderr, text); }
-    void set_pointer(Pointer) override {}
-};
-
-// Holds the import's messages until its outcome is known: a stored import has told only its
-// count, which goes to standard output; anything else goes to standard error.
+// Holds the import's messages until its outcome is known: a stored import tells its count
+// first, which goes to standard output; anything else, the summary's words after the count
+// included, goes to standard error.
 class ImportOperator : public Operator {
   public:
     void tell(const std::string& text) override { told_.push_back(text); }
     void set_pointer(Pointer) override {}
     void print_all(bool stored) const {
-        for (const std::string& text : told_) print(stored ? stdout : stderr, text);
+        for (std::size_t i = 0; i < told_.size(); ++i)
+            print(stored && i == 0 ? stdout : stderr, told_[i]);
     }
 
   private:
@@ -161,13 +156,14 @@ int run_import(int argc, char** argv) {
     if (parser.isSet(line.mode)) header.Combo1 = latin1(parser.value(line.mode));
 
     ImportOperator import_operator;
-    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator);
+    SummaryStatus summarised = SummaryStatus::Failed;
+    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
+                                                 summary_step(header, Data1, summarised));
     import_operator.print_all(imported.status == ImportStatus::Stored);
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;
 
-    ErrorStreamOperator summary_operator;
-    switch (summary(header, Data1, *where, summary_operator)) {
+    switch (summarised) {
         case SummaryStatus::Stored:
             return stored_status;
         case SummaryStatus::Refused:

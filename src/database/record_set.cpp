@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/schema.h"
+
 namespace quarvo {
 namespace {
 
@@ -67,6 +69,9 @@ void RecordSet::start() {
     started_ = true;
     cursor_ = std::make_unique<QSqlQuery>(connection_->database());
     cursor_->setForwardOnly(true);
+    // PostgreSQL's numeric holds every number exactly; read as a double, a whole number beyond
+    // 2^53 would come back other than SQLite gives it, so it is read as its text.
+    cursor_->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!cursor_->prepare(select_)) {
         failure_ = connection_->failure(cursor_->lastError());
         cursor_.reset();
@@ -319,11 +324,17 @@ Result<RecordSet, DatabaseFailure> open_table(Connection& connection, const QStr
     QSqlQuery names(connection.database());
     if (!names.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
         return fail(connection.failure(names.lastError()));
-    RecordSet records(connection, table,
-                      QLatin1String("SELECT ") + connection.row_key() + QLatin1String(", * FROM ") +
-                          quoted(table),
-                      {});
     const QSqlRecord record = names.record();
+    // Walked in the order the rows were stored, so that its first row is the one stored first.
+    QString order = connection.row_key();
+    if (connection.engine() == Engine::PostgreSQL)
+        order = record.contains(QLatin1String(insertion_order_field))
+                    ? quoted(insertion_order_field)
+                    : QString();
+    QString select = QLatin1String("SELECT ") + connection.row_key() + QLatin1String(", * FROM ") +
+                     quoted(table);
+    if (!order.isEmpty()) select += QLatin1String(" ORDER BY ") + order;
+    RecordSet records(connection, table, select, {});
     for (int i = 0; i < record.count(); ++i)
         records.fields_.push_back({name_of(record.fieldName(i)), {}});
     return records;
