@@ -7,14 +7,11 @@
 
 #include "database/record_set.h"
 #include "database/survey_rows.h"
+#include "database/vehicle_rows.h"
 #include "dump/records.h"
 
 namespace quarvo {
 namespace {
-
-// Rows of Veh_Data sent with one statement: enough to take the cost of a statement off each
-// row, few enough for every engine's limit on parameters.
-constexpr std::size_t rows_per_statement = 100;
 
 const std::string nothing_stored = "Nothing of this survey was stored.";
 
@@ -102,9 +99,7 @@ Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std
 // Every record's row, grouped into few statements; the plan has found every record storable.
 Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const SurveyHeader& header,
                                              std::string_view capture, const std::string& batch) {
-    auto table = open_table(connection, QStringLiteral("Veh_Data"));
-    if (!table) return fail(engine_stop(table.error()));
-    table->group_appends(rows_per_statement);
+    VehicleRowWriter rows(connection);
     std::optional<Stop> stop;
     std::size_t position = 0;
     auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
@@ -113,22 +108,23 @@ Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const Surve
             stop = refusal_stop(row.error(), batch);
             return false;
         }
-        table->AddNew();
-        table->Fields("Batch_Number").Value = batch;
-        table->Fields("Offset").Value = std::move(row->offset);
-        table->Fields("Veh_Direction").Value = std::string(r.Veh_Direction);
-        table->Fields("Speed").Value = std::move(row->speed);
-        table->Fields("Time").Value = std::string(r.Time);
-        table->Fields("Date").Value = std::string(r.Date);
-        if (auto updated = table->Update(); !updated) {
-            stop = engine_stop(updated.error());
+        // In the order of the Veh_Data fields.
+        const VehicleRow values = {
+            batch,
+            row->offset,
+            r.Veh_Direction,
+            row->speed ? std::optional<std::string_view>(*row->speed) : std::nullopt,
+            r.Time,
+            r.Date};
+        if (auto added = rows.add(values); !added) {
+            stop = engine_stop(added.error());
             return false;
         }
         return true;
     });
     if (stop) return fail(std::move(*stop));
     if (!visited) return fail(Stop{ImportStatus::Refused, visited.error().message()});
-    if (auto closed = table->Close(); !closed) return fail(engine_stop(closed.error()));
+    if (auto finished = rows.finish(); !finished) return fail(engine_stop(finished.error()));
     return *visited;
 }
 

@@ -19,6 +19,7 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
+#include "database/vehicle_rows.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #ifndef _WIN32
@@ -74,20 +75,16 @@ class ReportWindowTest : public ::testing::Test {
         header.Combo1 = "MPH";
         ASSERT_TRUE(store_header(*connection, header, batch).ok());
         ASSERT_TRUE(connection->begin().ok());
-        auto table = open_table(*connection, "Veh_Data");
-        ASSERT_TRUE(table.ok());
-        table->group_appends(500);
+        VehicleRowWriter rows(*connection);
         for (std::size_t i = 0; i < vehicles.size(); ++i) {
-            table->AddNew();
-            table->Fields("Batch_Number").Value = batch;
-            table->Fields("Offset").Value = std::to_string(i);
-            table->Fields("Veh_Direction").Value = vehicles[i].direction;
-            table->Fields("Speed").Value = vehicles[i].speed;
-            table->Fields("Time").Value = vehicles[i].time;
-            table->Fields("Date").Value = "06/09/01";
-            ASSERT_TRUE(table->Update().ok());
+            const std::string offset = std::to_string(i);
+            const auto& speed = vehicles[i].speed;
+            ASSERT_TRUE(rows.add({batch, offset, vehicles[i].direction,
+                                  speed ? std::optional<std::string_view>(*speed) : std::nullopt,
+                                  vehicles[i].time, "06/09/01"})
+                            .ok());
         }
-        ASSERT_TRUE(table->Close().ok());
+        ASSERT_TRUE(rows.finish().ok());
         ASSERT_TRUE(connection->commit().ok());
     }
 
