@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "database/connection.h"
-#include "database/record_set.h"
+#include "database/query.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -19,20 +19,23 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
                                                                    const std::string& batch) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
-    auto header = open_dynaset(
+    auto header = Query::run(
         *connection,
         QStringLiteral("SELECT h.\"Date\", h.\"Location\", (SELECT count(*) FROM \"Veh_Data\" v "
                        "WHERE v.\"Batch_Number\" = h.\"Batch_Number\") AS \"Vehicles\" FROM "
                        "\"Header\" h WHERE h.\"Batch_Number\" = ?"),
         {text_parameter(batch)});
     if (!header) return fail(std::move(header).error());
+    const Query::Column date = header->column("Date");
+    const Query::Column place = header->column("Location");
+    const Query::Column vehicles = header->column("Vehicles");
     std::optional<SurveyToDelete> found;
-    if (!header->Eof())
+    if (header->next())
         found = SurveyToDelete{
-            batch, header->Fields("Date").Value.value_or(std::string()),
-            header->Fields("Location").Value.value_or(std::string()),
-            static_cast<std::size_t>(to_number(header->Fields("Vehicles").Value.value_or("0")))};
-    if (auto closed = header->Close(); !closed) return fail(std::move(closed).error());
+            batch, header->text(date).value_or(std::string()),
+            header->text(place).value_or(std::string()),
+            static_cast<std::size_t>(to_number(header->text(vehicles).value_or("0")))};
+    if (auto finished = header->finish(); !finished) return fail(std::move(finished).error());
     return found;
 }
 

@@ -5,7 +5,7 @@
 
 #include "database/connection.h"
 #include "database/data_source.h"
-#include "database/record_set.h"
+#include "database/query.h"
 #include "summary/summary.h"
 
 namespace quarvo {
@@ -14,24 +14,26 @@ namespace {
 // The summary's inputs as the import took them from the window, read back from the Header row.
 Result<std::optional<SurveyHeader>, DatabaseFailure> stored_header(Connection& connection,
                                                                    const std::string& batch) {
-    auto row = open_dynaset(connection,
-                            QStringLiteral("SELECT \"Violation_Alert\", \"Radar_Mode\", \"Time\", "
-                                           "\"Date\" FROM \"Header\" WHERE \"Batch_Number\" = ?"),
-                            {text_parameter(batch)});
+    auto row = Query::run(connection,
+                          QStringLiteral("SELECT \"Violation_Alert\", \"Radar_Mode\", \"Time\", "
+                                         "\"Date\" FROM \"Header\" WHERE \"Batch_Number\" = ?"),
+                          {text_parameter(batch)});
     if (!row) return fail(std::move(row).error());
     std::optional<SurveyHeader> header;
-    if (!row->Eof()) {
-        auto text = [&](const char* field) {
-            return row->Fields(field).Value.value_or(std::string());
-        };
+    const Query::Column posted = row->column("Violation_Alert");
+    const Query::Column mode = row->column("Radar_Mode");
+    const Query::Column time = row->column("Time");
+    const Query::Column date = row->column("Date");
+    if (row->next()) {
+        auto text = [&](Query::Column column) { return row->text(column).value_or(std::string()); };
         header.emplace();
         header->Input_Batch_Number = batch;
-        header->Input_Posted_Speed = text("Violation_Alert");
-        header->Combo1 = text("Radar_Mode");
-        header->Input_Start_Time = text("Time");
-        header->Input_Batch_Date = text("Date");
+        header->Input_Posted_Speed = text(posted);
+        header->Combo1 = text(mode);
+        header->Input_Start_Time = text(time);
+        header->Input_Batch_Date = text(date);
     }
-    if (auto closed = row->Close(); !closed) return fail(std::move(closed).error());
+    if (auto finished = row->finish(); !finished) return fail(std::move(finished).error());
     return header;
 }
 
