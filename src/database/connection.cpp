@@ -53,6 +53,18 @@ Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
     return Done{};
 }
 
+// Every SQLite connection: the write-ahead log reaches the disk at each commit (FULL), so that a
+// survey told stored survives a power cut, which NORMAL would not promise; and the page cache
+// holds every page that a transaction of a million vehicle rows changes, so that no page is
+// written out before the commit and then again (SQLite takes the memory only as pages are used).
+Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
+    constexpr int page_cache_kib = 256 * 1024;
+    for (const QString& setting : {QStringLiteral("PRAGMA synchronous = FULL"),
+                                   QStringLiteral("PRAGMA cache_size = -%1").arg(page_cache_kib)})
+        if (auto done = connection.execute(setting); !done) return done;
+    return Done{};
+}
+
 // The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
 // end a connection that the server or the network has left unanswered for `stall_ms`; the server
 // in turn ends a session left idle inside a transaction that long, so that a client that vanished
@@ -127,7 +139,8 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         return fail(connection.failure(
             DatabaseProblem::CannotOpen,
             "the Qt database driver " + driver.toStdString() + " is not installed"));
-    if (sqlite && !create && !QFileInfo::exists(location.file))
+    const bool new_file = sqlite && !QFileInfo::exists(location.file);
+    if (new_file && !create)
         return fail(connection.failure(DatabaseProblem::CannotOpen, "the file does not exist"));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection.name_);
@@ -150,7 +163,15 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         if (!refuse_quoted_literals(db))
             return fail(connection.failure(DatabaseProblem::CannotOpen,
                                            "the SQLite library refused a setting"));
+        // Pages of 16 KiB hold four times the rows of the default, so a survey's rows take fewer
+        // B-tree pages, and fewer writes to the log and to the file at the commit. Only a new
+        // file takes it, before anything is written to it.
+        if (new_file) {
+            if (auto paged = connection.execute(QStringLiteral("PRAGMA page_size = 16384")); !paged)
+                return fail(std::move(paged).error());
+        }
         if (auto wal = use_write_ahead_log(connection); !wal) return fail(std::move(wal).error());
+        if (auto set = sqlite_settings(connection); !set) return fail(std::move(set).error());
     }
     return connection;
 }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include "database/catalog.h"
 #include "database/record_set.h"
 #include "tests/database/database_test_support.h"
 
@@ -149,7 +152,105 @@ TEST_P(Schema, AMisspelledQuotedNameIsAnErrorNotAText) {
     ASSERT_FALSE(stored.ok());
 }
 
+// The schema as this system made it before: on SQLite numeric checks that listed three types,
+// three indexes on Veh_Data, and none on Summary.
+void make_older(TestDatabase& db) {
+    if (db.engine() == Engine::SQLite) {
+        db.execute("DROP TABLE \"Veh_Data\"");
+        db.execute(
+            "CREATE TABLE \"Veh_Data\" (\"Batch_Number\" TEXT, \"Offset\" NUMERIC CHECK "
+            "(typeof(\"Offset\") IN ('integer', 'real', 'null')), \"Veh_Direction\" TEXT, "
+            "\"Speed\" NUMERIC CHECK (typeof(\"Speed\") IN ('integer', 'real', 'null')), "
+            "\"Time\" TEXT, \"Date\" TEXT)");
+    } else {
+        db.execute("DROP INDEX \"Veh_Data_Batch\"");
+    }
+    db.execute("DROP INDEX \"Summary_Batch_Number\"");
+    db.execute(
+        "CREATE INDEX \"Veh_Data_Batch_Number\" ON \"Veh_Data\" (\"Batch_Number\", "
+        "\"Speed\")");
+    db.execute(
+        "CREATE INDEX \"Veh_Data_Batch_Direction\" ON \"Veh_Data\" (\"Batch_Number\", "
+        "\"Veh_Direction\")");
+    db.execute(
+        "CREATE INDEX \"Veh_Data_Batch_Offset\" ON \"Veh_Data\" (\"Batch_Number\", "
+        "\"Offset\")");
+}
+
+std::vector<std::string> indexes_of(TestDatabase& db, const char* table) {
+    Connection connection = db.connect();
+    auto names = index_names(connection, table);
+    EXPECT_TRUE(names.ok()) << names.error().message();
+    std::vector<std::string> sorted;
+    for (const QString& name : *names)
+        if (!name.startsWith("sqlite_autoindex")) sorted.push_back(name.toStdString());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
+    TestDatabase& db = prepared();
+    make_older(db);
+    // Three surveys stored, one of them a header without vehicles.
+    for (const char* batch : {"060901-A", "060901-a", "061001-A"})
+        db.execute(
+            QStringLiteral("INSERT INTO \"Header\" (\"Batch_Number\") VALUES ('%1')").arg(batch));
+    for (const char* row :
+         {"'060901-A', 1, '+', 35", "'060901-A', 2, '-', 40", "'060901-A', 3, '?', NULL",
+          "'060901-a', 1, '+', 50", "'060901-a', 9, '+', 27.5"})
+        db.execute(QStringLiteral("INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Offset\", "
+                                  "\"Veh_Direction\", \"Speed\") VALUES (%1)")
+                       .arg(row));
+    const auto rows_before = db.rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\", \"Speed\"");
+    Connection before = db.connect();
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start == 1 ? "the first start of this version" : "a later start");
+        ASSERT_TRUE(prepare_database(db.location()).ok());
+        EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_Batch"});
+        EXPECT_EQ(indexes_of(db, "Summary"), std::vector<std::string>{"Summary_Batch_Number"});
+        EXPECT_EQ(db.rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\", \"Speed\""),
+                  rows_before);
+    }
+    if (GetParam() == Engine::SQLite) {
+        const auto definition =
+            db.value("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Veh_Data'");
+        ASSERT_TRUE(definition.has_value());
+        EXPECT_NE(definition->find("typeof(\"Offset\") NOT IN ('text', 'blob')"), std::string::npos)
+            << *definition;
+        EXPECT_NE(definition->find("typeof(\"Speed\") NOT IN ('text', 'blob')"), std::string::npos)
+            << *definition;
+        EXPECT_EQ(definition->find("'null'"), std::string::npos) << *definition;
+        EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
+    }
+    // The numbers still refuse a text (and SQLite a blob), on a connection opened before the
+    // upgrade as on one opened after it.
+    Connection after = db.connect();
+    for (Connection* connection : {&before, &after}) {
+        for (const char* speed : {"'fast'", "x'00'"}) {
+            if (GetParam() == Engine::PostgreSQL && std::string(speed) == "x'00'") continue;
+            auto refused = connection->execute(
+                QStringLiteral("INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Speed\") "
+                               "VALUES ('B', %1)")
+                    .arg(speed));
+            ASSERT_FALSE(refused.ok()) << speed;
+            EXPECT_EQ(refused.error().problem, DatabaseProblem::Refused) << speed;
+        }
+    }
+    EXPECT_EQ(db.count("Veh_Data"), 5);
+}
+
 QUARVO_ON_EACH_ENGINE(Schema);
+
+TEST(SqliteFile, ANewFileHasLargePagesAndEveryConnectionDurableCommitsAndALargeCache) {
+    TestDatabase db(Engine::SQLite);
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    EXPECT_EQ(db.value("PRAGMA page_size"), "16384");
+    // FULL: the write-ahead log reaches the disk at each commit.
+    EXPECT_EQ(db.value("PRAGMA synchronous"), "2");
+    EXPECT_EQ(db.value("PRAGMA cache_size"), "-262144");
+    EXPECT_EQ(db.value("PRAGMA journal_mode"), "wal");
+}
 
 TEST(SqliteFile, AMissingFileIsNotCreatedOutsideTheFirstStart) {
     QTemporaryDir dir;

@@ -1,0 +1,70 @@
+#include "database/catalog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <vector>
+
+#include "database/query.h"
+
+namespace quarvo {
+namespace {
+
+Result<QStringList, DatabaseFailure> names_of(Connection& connection, const QString& select,
+                                              const std::vector<QVariant>& parameters = {}) {
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.prepare(select)) return fail(connection.failure(query.lastError()));
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        query.bindValue(static_cast<int>(i), parameters[i]);
+    if (!query.exec()) return fail(connection.failure(query.lastError()));
+    QStringList names;
+    while (query.next()) names << query.value(0).toString();
+    if (query.lastError().isValid()) return fail(connection.failure(query.lastError()));
+    return names;
+}
+
+}  // namespace
+
+Result<QStringList, DatabaseFailure> table_names(Connection& connection) {
+    return names_of(connection,
+                    connection.engine() == Engine::SQLite
+                        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
+                        : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                         "WHERE table_schema = current_schema()"));
+}
+
+Result<QStringList, DatabaseFailure> field_names(Connection& connection, const char* table) {
+    QSqlQuery query(connection.database());
+    if (!query.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
+        return fail(connection.failure(query.lastError()));
+    QStringList names;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+    return names;
+}
+
+Result<QStringList, DatabaseFailure> index_names(Connection& connection, const char* table) {
+    return names_of(connection,
+                    connection.engine() == Engine::SQLite
+                        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                         "tbl_name = ? COLLATE NOCASE")
+                        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                         "current_schema() AND tablename = ?"),
+                    {text_parameter(table)});
+}
+
+bool names_match(const Connection& connection, const QString& a, const char* b) {
+    return a.compare(QLatin1String(b), connection.engine() == Engine::SQLite
+                                           ? Qt::CaseInsensitive
+                                           : Qt::CaseSensitive) == 0;
+}
+
+bool listed(const Connection& connection, const QStringList& names, const char* name) {
+    for (const QString& candidate : names)
+        if (names_match(connection, candidate, name)) return true;
+    return false;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,199 @@
+#include "database/schema_upgrade.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "database/catalog.h"
+#include "database/schema.h"
+
+namespace quarvo {
+namespace {
+
+QString number_check(const char* field, const char* condition) {
+    return quoted(field) + QLatin1String(" NUMERIC CHECK (typeof(") + quoted(field) +
+           QLatin1String(") ") + QLatin1String(condition) + QLatin1Char(')');
+}
+
+// The check of databases made before: SQLite builds a small table for an IN list of three texts
+// for every row it checks, which made it the largest cost of storing a vehicle row.
+QString older_number_column(const char* field) {
+    return number_check(field, "IN ('integer', 'real', 'null')");
+}
+
+// The same types allowed, the one list SQLite compares without building anything.
+QString faster_number_column(const char* field) {
+    return number_check(field, "NOT IN ('text', 'blob')");
+}
+
+// Every read of a batch finds its rows by the batch number. With the speed next, the summary's
+// speed counts read only the entries they count, and its minimum and maximum one entry each;
+// the direction and the offset make the index hold every column the summary reads, so that it
+// never visits the rows. One index costs the import one more B-tree to fill, not three.
+constexpr const char* vehicle_index = "Veh_Data_Batch";
+constexpr const char* vehicle_index_columns =
+    "\"Batch_Number\", \"Speed\", \"Veh_Direction\", \"Offset\"";
+// The indexes of databases made before, one B-tree each for the speed, the direction and the
+// offset of every row.
+constexpr std::array<const char*, 3> older_vehicle_indexes = {
+    "Veh_Data_Batch_Number", "Veh_Data_Batch_Direction", "Veh_Data_Batch_Offset"};
+// The report and the deletion find a batch's Summary rows by it, not by reading every survey's.
+constexpr const char* summary_index = "Summary_Batch_Number";
+
+using Needed = std::function<Result<bool, DatabaseFailure>()>;
+using Change = std::function<Result<Done, DatabaseFailure>()>;
+
+// Under the write lock, so that of several programs starting at once on an older database one
+// upgrades it and the others find it done.
+void upgrade(Connection& connection, const Needed& needed, const Change& change) {
+    if (auto first = needed(); !first || !*first) return;
+    if (!connection.begin()) return;
+    auto still = needed();
+    Result<Done, DatabaseFailure> done = Done{};
+    if (!still)
+        done = fail(std::move(still).error());
+    else if (*still)
+        done = change();
+    if (done) done = connection.commit();
+    if (!done) connection.rollback();
+}
+
+Result<Done, DatabaseFailure> run_all(Connection& connection, const QStringList& statements) {
+    for (const QString& statement : statements)
+        if (auto done = connection.execute(statement); !done) return done;
+    return Done{};
+}
+
+// A PostgreSQL database made before Radar counted its rows gets the column, numbering the rows in
+// the order the server holds them. Without it the first row is whichever the server returns
+// first, as it always was there.
+void count_radar_rows(Connection& connection) {
+    if (connection.engine() != Engine::PostgreSQL) return;
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto fields = field_names(connection, "Radar");
+            if (!fields) return fail(std::move(fields).error());
+            return !listed(connection, *fields, insertion_order_field);
+        },
+        [&connection] {
+            return connection.execute(QLatin1String("ALTER TABLE \"Radar\" ADD COLUMN ") +
+                                      insertion_order_column());
+        });
+}
+
+Result<QString, DatabaseFailure> vehicle_table_sql(Connection& connection) {
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Veh_Data'")))
+        return fail(connection.failure(query.lastError()));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+// SQLite: the older checks of Offset and Speed become the faster ones. The rows stored keep
+// satisfying them, so only the table's definition changes, the way SQLite documents for changing
+// a CHECK constraint: the definition is rewritten and the schema's version counted up, so that
+// every connection reads it again.
+void faster_number_checks(Connection& connection) {
+    if (connection.engine() != Engine::SQLite) return;
+    const QString older_offset = older_number_column("Offset");
+    const QString older_speed = older_number_column("Speed");
+    upgrade(
+        connection,
+        [&]() -> Result<bool, DatabaseFailure> {
+            auto sql = vehicle_table_sql(connection);
+            if (!sql) return fail(std::move(sql).error());
+            return sql->contains(older_offset) || sql->contains(older_speed);
+        },
+        [&]() -> Result<Done, DatabaseFailure> {
+            auto sql = vehicle_table_sql(connection);
+            if (!sql) return fail(std::move(sql).error());
+            QString faster = *sql;
+            faster.replace(older_offset, faster_number_column("Offset"));
+            faster.replace(older_speed, faster_number_column("Speed"));
+            QSqlQuery version(connection.database());
+            if (!version.exec(QStringLiteral("PRAGMA schema_version")) || !version.next())
+                return fail(connection.failure(version.lastError()));
+            const qlonglong next = version.value(0).toLongLong() + 1;
+            version.finish();
+            if (auto on = connection.execute(QStringLiteral("PRAGMA writable_schema = ON")); !on)
+                return on;
+            auto rewritten = connection.change(
+                QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = "
+                               "'Veh_Data'"),
+                {faster});
+            Result<Done, DatabaseFailure> done = Done{};
+            if (!rewritten)
+                done = fail(std::move(rewritten).error());
+            else
+                done = connection.execute(QStringLiteral("PRAGMA schema_version = %1").arg(next));
+            auto off = connection.execute(QStringLiteral("PRAGMA writable_schema = OFF"));
+            if (done && !off) return off;
+            return done;
+        });
+}
+
+// The older indexes of Veh_Data give way to the one index; Summary gets its index.
+void batch_indexes(Connection& connection) {
+    const auto missing = [&connection]() -> Result<std::pair<bool, bool>, DatabaseFailure> {
+        auto vehicles = index_names(connection, "Veh_Data");
+        if (!vehicles) return fail(std::move(vehicles).error());
+        auto summaries = index_names(connection, "Summary");
+        if (!summaries) return fail(std::move(summaries).error());
+        bool older = false;
+        for (const char* name : older_vehicle_indexes)
+            older = older || listed(connection, *vehicles, name);
+        return std::pair{older || !listed(connection, *vehicles, vehicle_index),
+                         !listed(connection, *summaries, summary_index)};
+    };
+    upgrade(
+        connection,
+        [&missing]() -> Result<bool, DatabaseFailure> {
+            auto which = missing();
+            if (!which) return fail(std::move(which).error());
+            return which->first || which->second;
+        },
+        [&connection] {
+            QStringList statements = batch_index_statements();
+            for (QString& statement : statements)
+                statement.replace(QLatin1String("CREATE INDEX "),
+                                  QLatin1String("CREATE INDEX IF NOT EXISTS "));
+            for (const char* name : older_vehicle_indexes)
+                statements << QLatin1String("DROP INDEX IF EXISTS ") + quoted(name);
+            return run_all(connection, statements);
+        });
+}
+
+}  // namespace
+
+QString number_column(Engine engine, const char* field) {
+    if (engine == Engine::SQLite) return faster_number_column(field);
+    return quoted(field) + QLatin1String(" NUMERIC");
+}
+
+QStringList batch_index_statements() {
+    return {QLatin1String("CREATE INDEX ") + quoted(vehicle_index) +
+                QLatin1String(" ON \"Veh_Data\" (") + QLatin1String(vehicle_index_columns) +
+                QLatin1Char(')'),
+            QLatin1String("CREATE INDEX ") + quoted(summary_index) +
+                QLatin1String(" ON \"Summary\" (\"Batch_Number\")")};
+}
+
+// PostgreSQL moves a row when it is updated and returns rows in no set order, so the Radar row
+// stored first is known by a number that counts the rows as they are stored.
+QString insertion_order_column() {
+    return quoted(insertion_order_field) +
+           QLatin1String(" BIGINT GENERATED BY DEFAULT AS IDENTITY");
+}
+
+void upgrade_schema(Connection& connection) {
+    count_radar_rows(connection);
+    faster_number_checks(connection);
+    batch_indexes(connection);
+}
+
+}  // namespace quarvo
