@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -11,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+
+#include "database/engine_handles.h"
 
 namespace quarvo {
 namespace {
@@ -24,9 +25,7 @@ QString unique_connection_name() {
 // would silently compare with or store its own name. Turned off, it is an error like anywhere
 // else.
 bool refuse_quoted_literals(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-    auto* sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* sqlite = sqlite_handle(db);
     if (sqlite == nullptr) return false;
     return sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) == SQLITE_OK &&
            sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) == SQLITE_OK;

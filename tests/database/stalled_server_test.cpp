@@ -9,6 +9,7 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
+#include "database/vehicle_rows.h"
 #include "tests/database/cuttable_server.h"
 #include "tests/database/database_test_support.h"
 
@@ -88,6 +89,34 @@ TEST_F(StalledServer, AnImportEndsAfterTheStallTimeoutAndStoresNothing) {
     EXPECT_EQ(import_survey(header, dump, location_, op).status, ImportStatus::Stored)
         << testing::PrintToString(op.told);
     EXPECT_EQ(count("Veh_Data"), 2000);
+}
+
+TEST_F(StalledServer, VehicleRowsBeingSentEndAfterTheStallTimeout) {
+    auto connection = Connection::open(location_);
+    ASSERT_TRUE(connection.ok()) << connection.error().message();
+    ASSERT_TRUE(connection->begin().ok());
+    Result<Done, DatabaseFailure> sent = Done{};
+    Clock::time_point cut_at;
+    {
+        // The rows of one group stream to the server as they come: the link goes in the middle.
+        VehicleRowWriter rows(*connection);
+        for (int i = 0; i < 200000 && sent; ++i) {
+            if (i == 1000) {
+                server_.cut();
+                cut_at = Clock::now();
+            }
+            const std::string offset = std::to_string(i);
+            sent = rows.add({"B", offset, "+", "35", "08:30 AM", "06/09/01"});
+        }
+        if (sent) sent = rows.finish();
+    }
+    const double waited = seconds_since(cut_at);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error().problem, DatabaseProblem::ConnectionLost) << sent.error().message();
+    EXPECT_GE(waited, stall_ms / 1000.0 * 0.5);
+    EXPECT_LE(waited, stall_ms / 1000.0 * 5);
+    server_.restore();
+    EXPECT_EQ(count("Veh_Data"), 0);
 }
 
 TEST_F(StalledServer, AReadEndsAfterTheStallTimeout) {

@@ -1,0 +1,41 @@
+#include "database/engine_handles.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+namespace quarvo {
+namespace {
+
+template <class Handle>
+Handle* driver_handle(const QSqlDatabase& database, const char* type) {
+    if (!database.isOpen()) return nullptr;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), type) != 0) return nullptr;
+    return *static_cast<Handle* const*>(handle.constData());
+}
+
+}  // namespace
+
+bool drivers_share_engines() {
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+    return true;
+#else
+    return false;
+#endif
+}
+
+sqlite3* sqlite_handle(const QSqlDatabase& database) {
+    return driver_handle<sqlite3>(database, "sqlite3*");
+}
+
+pg_conn* postgres_handle(const QSqlDatabase& database) {
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+    return driver_handle<pg_conn>(database, "pg_conn*");
+#else
+    (void)database;
+    return nullptr;
+#endif
+}
+
+}  // namespace quarvo
