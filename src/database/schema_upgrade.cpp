@@ -10,6 +10,7 @@
 
 #include "database/catalog.h"
 #include "database/schema.h"
+#include "database/survey_counts.h"
 
 namespace quarvo {
 namespace {
@@ -168,6 +169,20 @@ void batch_indexes(Connection& connection) {
         });
 }
 
+// The count of every survey already stored, once, when the table of counts is made.
+void keep_vehicle_counts(Connection& connection) {
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto kept = counts_kept(connection);
+            if (!kept) return fail(std::move(kept).error());
+            return !*kept;
+        },
+        [&connection] {
+            return run_all(connection, {vehicle_counts_creation(), vehicle_counts_fill()});
+        });
+}
+
 }  // namespace
 
 QString number_column(Engine engine, const char* field) {
@@ -193,7 +208,9 @@ QString insertion_order_column() {
 void upgrade_schema(Connection& connection) {
     count_radar_rows(connection);
     faster_number_checks(connection);
+    // The index first, so that counting the surveys already stored reads it.
     batch_indexes(connection);
+    keep_vehicle_counts(connection);
 }
 
 }  // namespace quarvo

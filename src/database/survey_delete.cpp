@@ -4,6 +4,7 @@
 
 #include "database/connection.h"
 #include "database/query.h"
+#include "database/survey_counts.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -19,12 +20,13 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
                                                                    const std::string& batch) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
-    auto header = Query::run(
-        *connection,
-        QStringLiteral("SELECT h.\"Date\", h.\"Location\", (SELECT count(*) FROM \"Veh_Data\" v "
-                       "WHERE v.\"Batch_Number\" = h.\"Batch_Number\") AS \"Vehicles\" FROM "
-                       "\"Header\" h WHERE h.\"Batch_Number\" = ?"),
-        {text_parameter(batch)});
+    auto vehicles_of = vehicles_of_header(*connection, "h");
+    if (!vehicles_of) return fail(std::move(vehicles_of).error());
+    auto header = Query::run(*connection,
+                             QLatin1String("SELECT h.\"Date\", h.\"Location\", ") + *vehicles_of +
+                                 QLatin1String(" AS \"Vehicles\" FROM \"Header\" h WHERE "
+                                               "h.\"Batch_Number\" = ?"),
+                             {text_parameter(batch)});
     if (!header) return fail(std::move(header).error());
     const Query::Column date = header->column("Date");
     const Query::Column place = header->column("Location");
@@ -70,10 +72,12 @@ Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& locat
     if (removed) removed = remove("Summary");
     if (removed) deleted.summaries = *removed;
     Result<Done, DatabaseFailure> committed = Done{};
-    if (removed)
-        committed = connection->commit();
-    else
+    if (!removed)
         committed = fail(std::move(removed).error());
+    else if (auto uncounted = remove_vehicle_count(*connection, batch); !uncounted)
+        committed = fail(std::move(uncounted).error());
+    else
+        committed = connection->commit();
     if (!committed) {
         connection->rollback();
         return fail(std::move(committed).error());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/record_set.h"
+#include "database/survey_counts.h"
 #include "database/survey_rows.h"
 #include "database/vehicle_rows.h"
 #include "dump/records.h"
@@ -128,6 +129,14 @@ Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const Surve
     return *visited;
 }
 
+// The survey's count of vehicles beside it, for the lists of stored surveys.
+Result<std::size_t, Stop> counted(Connection& connection, const std::string& batch,
+                                  std::size_t vehicles) {
+    if (auto stored = store_vehicle_count(connection, batch, vehicles); !stored)
+        return fail(engine_stop(stored.error()));
+    return vehicles;
+}
+
 // What the last step tells, held until the import has told its own count.
 class HeldOperator : public Operator {
   public:
@@ -167,10 +176,11 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
         return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
-    if (plan.after_header) return 0;
+    if (plan.after_header) return counted(connection, batch, 0);
 
     auto written = store_vehicle_rows(connection, header, capture, batch);
     if (!written) return written;
+    if (auto count = counted(connection, batch, *written); !count) return count;
     if (last_step) {
         if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
     }

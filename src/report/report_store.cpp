@@ -11,6 +11,7 @@
 
 #include "database/query.h"
 #include "database/schema.h"
+#include "database/survey_counts.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -128,11 +129,13 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const DatabaseLocation& location) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
-    auto query = Query::run(
-        *connection,
-        QStringLiteral("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", h.\"Location\", "
-                       "(SELECT count(*) FROM \"Veh_Data\" v WHERE v.\"Batch_Number\" = "
-                       "h.\"Batch_Number\") AS \"Vehicles\" FROM \"Header\" h"));
+    // From the count stored with each survey, not by counting the vehicle rows of all of them.
+    auto vehicles_of = vehicles_of_header(*connection, "h");
+    if (!vehicles_of) return fail(std::move(vehicles_of).error());
+    auto query = Query::run(*connection,
+                            QLatin1String("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", "
+                                          "h.\"Location\", ") +
+                                *vehicles_of + QLatin1String(" AS \"Vehicles\" FROM \"Header\" h"));
     if (!query) return fail(std::move(query).error());
     const Query::Column batch = query->column("Batch_Number");
     const Query::Column date = query->column("Date");

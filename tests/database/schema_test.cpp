@@ -153,7 +153,7 @@ TEST_P(Schema, AMisspelledQuotedNameIsAnErrorNotAText) {
 }
 
 // The schema as this system made it before: on SQLite numeric checks that listed three types,
-// three indexes on Veh_Data, and none on Summary.
+// three indexes on Veh_Data, none on Summary, and no table of counts.
 void make_older(TestDatabase& db) {
     if (db.engine() == Engine::SQLite) {
         db.execute("DROP TABLE \"Veh_Data\"");
@@ -166,6 +166,7 @@ void make_older(TestDatabase& db) {
         db.execute("DROP INDEX \"Veh_Data_Batch\"");
     }
     db.execute("DROP INDEX \"Summary_Batch_Number\"");
+    db.execute("DROP TABLE \"Survey_Vehicles\"");
     db.execute(
         "CREATE INDEX \"Veh_Data_Batch_Number\" ON \"Veh_Data\" (\"Batch_Number\", "
         "\"Speed\")");
@@ -209,6 +210,10 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
         ASSERT_TRUE(prepare_database(db.location()).ok());
         EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_Batch"});
         EXPECT_EQ(indexes_of(db, "Summary"), std::vector<std::string>{"Summary_Batch_Number"});
+        EXPECT_EQ(db.rows("SELECT \"Batch_Number\", \"Vehicles\" FROM \"Survey_Vehicles\" "
+                          "ORDER BY \"Batch_Number\""),
+                  (std::vector<TestDatabase::Row>{
+                      {"060901-A", "3"}, {"060901-a", "2"}, {"061001-A", "0"}}));
         EXPECT_EQ(db.rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\", \"Speed\""),
                   rows_before);
     }
