@@ -10,6 +10,7 @@
 
 #include "database/catalog.h"
 #include "database/schema_upgrade.h"
+#include "database/survey_counts.h"
 
 namespace quarvo {
 namespace {
@@ -38,7 +39,7 @@ QStringList creation_statements(Engine engine) {
         QLatin1String("CREATE UNIQUE INDEX \"Header_Batch_Number\" ON \"Header\" "
                       "(\"Batch_Number\")"),
     };
-    return statements + batch_index_statements();
+    return statements + batch_index_statements() + QStringList{vehicle_counts_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

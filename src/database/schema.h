@@ -48,9 +48,11 @@ inline constexpr std::array<TableSchema, 4> survey_tables = {{
     {"Summary", summary_fields},
 }};
 
-// A database without any of the four tables gets them all, with their indexes and one Radar row
-// holding "MPH". A database that has some is used as it is, provided every table and field is
-// there; otherwise the failure names all that is missing. Fields beyond these are left alone.
+// A database without any of the four tables gets them all, with their indexes, one Radar row
+// holding "MPH" and the table of each survey's vehicles (survey_counts.h). A database that has
+// some is used as it is, provided every table and field is there, and brought up to date where an
+// earlier version made it otherwise (schema_upgrade.h); otherwise the failure names all that is
+// missing. Fields beyond these are left alone.
 Result<Done, DatabaseFailure> ensure_schema(Connection& connection);
 
 // The first start: creates the data folder and the SQLite file when they are missing, then
