@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,6 +20,9 @@ struct Ratio {
     std::string over;  // benchmark name, arguments included ("strip_line_breaks/1000000")
     std::string under;
     std::string goal;
+    // Compares the fastest run of each instead of their means: for whole processes on a machine
+    // that other work slows now and then, the run that was slowed least.
+    bool fastest = false;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -34,7 +38,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             Mean& mean = times_[name];
-            mean.total += run.GetAdjustedRealTime();
+            const double time = run.GetAdjustedRealTime();
+            mean.total += time;
+            mean.least = mean.count == 0 ? time : std::min(mean.least, time);
             ++mean.count;
         }
     }
@@ -44,14 +50,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto over = times_.find(ratio.over);
             auto under = times_.find(ratio.under);
             if (over == times_.end() || under == times_.end()) continue;
-            const double value = over->second.average() / under->second.average();
-            std::printf("%-45s %8.3f   (%s)\n", ratio.label.c_str(), value, ratio.goal.c_str());
+            const double value = ratio.fastest ? over->second.least / under->second.least
+                                               : over->second.average() / under->second.average();
+            std::printf("%-45s %8.3f   (%s%s)\n", ratio.label.c_str(), value, ratio.goal.c_str(),
+                        ratio.fastest ? "; fastest runs" : "");
         }
     }
 
   private:
     struct Mean {
         double total = 0;
+        double least = 0;
         int count = 0;
         double average() const { return total / count; }
     };
