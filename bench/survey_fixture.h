@@ -1,0 +1,80 @@
+#pragma once
+
+// What the import benchmarks share: the survey they import (a simulated dump of 100,000 records,
+// finished and completed as the window would), the rows stored before it, and one import.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/database_location.h"
+#include "database/survey_import.h"
+#include "dump/capture.h"
+#include "dump/records.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo::bench {
+
+constexpr std::size_t dump_records = 100'000;
+constexpr int stored_rows = 1'000'000;
+
+class QuietOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { last = text; }
+    void set_pointer(Pointer) override {}
+    std::string last;
+};
+
+struct Survey {
+    CaptureBuffer buffer;
+    SurveyHeader header;
+    std::vector<VehicleRecord> records;  // what the import stores
+};
+
+inline const Survey& survey() {
+    static const Survey made = [] {
+        sign::DumpOptions options;
+        options.seed = 2006;
+        options.records = dump_records;
+        options.mean_gap = 6;
+        Survey s;
+        s.buffer = sign::generate_dump(options).value().text;
+        mark_capture_end(s.buffer);
+        extract_survey_header(s.buffer, s.header);
+        s.header.Input_Location = "Main St at 5th";
+        s.header.Input_Direction = "North";
+        s.header.Input_Zone = "School";
+        s.records = extract_vehicle_records(s.buffer, s.header).value();
+        return s;
+    }();
+    return made;
+}
+
+// The rows already stored: ten earlier surveys of 100,000 vehicles each.
+template <class Add>
+inline void earlier_surveys(Add&& add) {
+    std::mt19937 random(1999);
+    const char* directions[] = {"+", "-", "?"};
+    for (int i = 0; i < stored_rows; ++i) {
+        const std::string batch = "0101" + std::to_string(10 + i / 100'000) + "-A";
+        add(batch, std::to_string((i % 100'000) * 6), directions[random() % 3],
+            std::to_string(15 + random() % 50));
+    }
+}
+
+inline bool import_once(benchmark::State& state, const SurveyHeader& header,
+                        const DatabaseLocation& at) {
+    QuietOperator op;
+    const ImportOutcome outcome = import_survey(header, survey().buffer, at, op);
+    if (outcome.status != ImportStatus::Stored || outcome.records != survey().records.size()) {
+        std::fprintf(stderr, "import: %s\n", op.last.c_str());
+        state.SkipWithError("the import did not store the survey");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quarvo::bench
