@@ -4,17 +4,9 @@
 
 #include "database/catalog.h"
 #include "database/query.h"
+#include "dump/values.h"
 
 namespace quarvo {
-namespace {
-
-// The vehicle rows of the survey of `header`, counted where they are, by the index of the batch.
-QString counted_vehicles(const char* header) {
-    return QLatin1String("(SELECT count(*) FROM \"Veh_Data\" v WHERE v.\"Batch_Number\" = ") +
-           QLatin1String(header) + QLatin1String(".\"Batch_Number\")");
-}
-
-}  // namespace
 
 QString vehicle_counts_creation() {
     return QLatin1String("CREATE TABLE ") + quoted(vehicle_counts_table) +
@@ -25,8 +17,10 @@ QString vehicle_counts_creation() {
 
 QString vehicle_counts_fill() {
     return QLatin1String("INSERT INTO ") + quoted(vehicle_counts_table) +
-           QLatin1String(" (\"Batch_Number\", \"Vehicles\") SELECT h.\"Batch_Number\", ") +
-           counted_vehicles("h") +
+           QLatin1String(
+               " (\"Batch_Number\", \"Vehicles\") SELECT h.\"Batch_Number\", (SELECT "
+               "count(*) FROM \"Veh_Data\" v WHERE v.\"Batch_Number\" = "
+               "h.\"Batch_Number\")") +
            QLatin1String(
                " FROM (SELECT DISTINCT \"Batch_Number\" FROM \"Header\" WHERE "
                "\"Batch_Number\" IS NOT NULL) h");
@@ -64,14 +58,31 @@ Result<Done, DatabaseFailure> remove_vehicle_count(Connection& connection,
     return Done{};
 }
 
-Result<QString, DatabaseFailure> vehicles_of_header(Connection& connection, const char* header) {
+Result<StoredCounts, DatabaseFailure> stored_counts(Connection& connection, const char* header) {
     auto kept = counts_kept(connection);
     if (!kept) return fail(std::move(kept).error());
-    if (!*kept) return counted_vehicles(header);
-    // Both engines evaluate the count only for a survey that has no stored count.
-    return QLatin1String("COALESCE((SELECT c.\"Vehicles\" FROM ") + quoted(vehicle_counts_table) +
-           QLatin1String(" c WHERE c.\"Batch_Number\" = ") + QLatin1String(header) +
-           QLatin1String(".\"Batch_Number\"), ") + counted_vehicles(header) + QLatin1Char(')');
+    if (!*kept) return StoredCounts{QString(), QStringLiteral("NULL AS \"Vehicles\"")};
+    // A join, not a subquery for each survey: a server plans it as the small thing it is.
+    return StoredCounts{QLatin1String(" LEFT JOIN ") + quoted(vehicle_counts_table) +
+                            QLatin1String(" c ON c.\"Batch_Number\" = ") + QLatin1String(header) +
+                            QLatin1String(".\"Batch_Number\""),
+                        QStringLiteral("c.\"Vehicles\" AS \"Vehicles\"")};
+}
+
+Result<std::size_t, DatabaseFailure> vehicles_of(Connection& connection, const std::string& batch,
+                                                 const std::optional<std::string>& stored) {
+    if (stored) return static_cast<std::size_t>(to_number(*stored));
+    auto counted = Query::run(connection,
+                              QStringLiteral("SELECT count(*) AS \"Vehicles\" FROM \"Veh_Data\" "
+                                             "WHERE \"Batch_Number\" = ?"),
+                              {text_parameter(batch)});
+    if (!counted) return fail(std::move(counted).error());
+    const Query::Column vehicles = counted->column("Vehicles");
+    std::size_t count = 0;
+    if (counted->next())
+        count = static_cast<std::size_t>(to_number(counted->text(vehicles).value_or("0")));
+    if (auto finished = counted->finish(); !finished) return fail(std::move(finished).error());
+    return count;
 }
 
 }  // namespace quarvo

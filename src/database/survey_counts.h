@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "database/connection.h"
@@ -33,7 +34,17 @@ Result<Done, DatabaseFailure> store_vehicle_count(Connection& connection, const 
 Result<Done, DatabaseFailure> remove_vehicle_count(Connection& connection,
                                                    const std::string& batch);
 
-// An expression, in a select over "Header" named `header`, for the vehicles of its survey.
-Result<QString, DatabaseFailure> vehicles_of_header(Connection& connection, const char* header);
+// For a select over "Header" named `header`: the join that brings each survey's stored count, and
+// the column "Vehicles" that holds it, null where the survey has none.
+struct StoredCounts {
+    QString join;
+    QString column;
+};
+Result<StoredCounts, DatabaseFailure> stored_counts(Connection& connection, const char* header);
+
+// The survey's vehicles: the count stored with it, read by stored_counts, or else its rows
+// counted, by the index of its batch.
+Result<std::size_t, DatabaseFailure> vehicles_of(Connection& connection, const std::string& batch,
+                                                 const std::optional<std::string>& stored);
 
 }  // namespace quarvo

@@ -20,24 +20,29 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
                                                                    const std::string& batch) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
-    auto vehicles_of = vehicles_of_header(*connection, "h");
-    if (!vehicles_of) return fail(std::move(vehicles_of).error());
+    auto counts = stored_counts(*connection, "h");
+    if (!counts) return fail(std::move(counts).error());
     auto header = Query::run(*connection,
-                             QLatin1String("SELECT h.\"Date\", h.\"Location\", ") + *vehicles_of +
-                                 QLatin1String(" AS \"Vehicles\" FROM \"Header\" h WHERE "
-                                               "h.\"Batch_Number\" = ?"),
+                             QLatin1String("SELECT h.\"Date\", h.\"Location\", ") + counts->column +
+                                 QLatin1String(" FROM \"Header\" h") + counts->join +
+                                 QLatin1String(" WHERE h.\"Batch_Number\" = ?"),
                              {text_parameter(batch)});
     if (!header) return fail(std::move(header).error());
     const Query::Column date = header->column("Date");
     const Query::Column place = header->column("Location");
     const Query::Column vehicles = header->column("Vehicles");
     std::optional<SurveyToDelete> found;
-    if (header->next())
-        found = SurveyToDelete{
-            batch, header->text(date).value_or(std::string()),
-            header->text(place).value_or(std::string()),
-            static_cast<std::size_t>(to_number(header->text(vehicles).value_or("0")))};
+    std::optional<std::string> stored;
+    if (header->next()) {
+        found = SurveyToDelete{batch, header->text(date).value_or(std::string()),
+                               header->text(place).value_or(std::string())};
+        stored = header->text(vehicles);
+    }
     if (auto finished = header->finish(); !finished) return fail(std::move(finished).error());
+    if (!found) return found;
+    auto counted = vehicles_of(*connection, batch, stored);
+    if (!counted) return fail(std::move(counted).error());
+    found->vehicles = *counted;
     return found;
 }
 

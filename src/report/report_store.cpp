@@ -130,12 +130,12 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
     // From the count stored with each survey, not by counting the vehicle rows of all of them.
-    auto vehicles_of = vehicles_of_header(*connection, "h");
-    if (!vehicles_of) return fail(std::move(vehicles_of).error());
-    auto query = Query::run(*connection,
-                            QLatin1String("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", "
-                                          "h.\"Location\", ") +
-                                *vehicles_of + QLatin1String(" AS \"Vehicles\" FROM \"Header\" h"));
+    auto counts = stored_counts(*connection, "h");
+    if (!counts) return fail(std::move(counts).error());
+    auto query = Query::run(
+        *connection, QLatin1String("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", "
+                                   "h.\"Location\", ") +
+                         counts->column + QLatin1String(" FROM \"Header\" h") + counts->join);
     if (!query) return fail(std::move(query).error());
     const Query::Column batch = query->column("Batch_Number");
     const Query::Column date = query->column("Date");
@@ -143,16 +143,22 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const Query::Column place = query->column("Location");
     const Query::Column vehicles = query->column("Vehicles");
     std::vector<StoredSurvey> surveys;
+    std::vector<std::optional<std::string>> stored;
     while (query->next()) {
         StoredSurvey survey;
         survey.batch = query->text(batch).value_or(std::string());
         survey.date = query->text(date).value_or(std::string());
         survey.time = query->text(time).value_or(std::string());
         survey.location = query->text(place).value_or(std::string());
-        survey.vehicles = static_cast<std::size_t>(to_number(query->text(vehicles).value_or("0")));
         surveys.push_back(std::move(survey));
+        stored.push_back(query->text(vehicles));
     }
     if (auto finished = query->finish(); !finished) return fail(std::move(finished).error());
+    for (std::size_t i = 0; i < surveys.size(); ++i) {
+        auto counted = vehicles_of(*connection, surveys[i].batch, stored[i]);
+        if (!counted) return fail(std::move(counted).error());
+        surveys[i].vehicles = *counted;
+    }
     // Dates are month/day/year texts, so they are ordered as dates; unreadable ones go last.
     auto order = [](const StoredSurvey& s) {
         const auto when = read_date(s.date);

@@ -123,6 +123,17 @@ void work_on_one_batch(const DatabaseLocation& location) {
     ASSERT_TRUE(stored_surveys(location).ok());
     auto found = find_survey(location, traced_batch);
     ASSERT_TRUE(found.ok() && found->has_value());
+    {
+        // A survey stored without its count is counted from its own rows.
+        auto connection = Connection::open(location);
+        ASSERT_TRUE(connection.ok());
+        ASSERT_TRUE(connection
+                        ->execute(QString::fromStdString("DELETE FROM \"Survey_Vehicles\" WHERE "
+                                                         "\"Batch_Number\" = '" +
+                                                         traced_batch + "'"))
+                        .ok());
+    }
+    ASSERT_TRUE(stored_surveys(location).ok());
     RecordingOperator op;
     ASSERT_EQ(recompute_summary(location, traced_batch, op), RecomputeStatus::Stored);
     auto deleted = delete_survey(location, traced_batch);
@@ -168,8 +179,8 @@ std::vector<std::string> plan_of(Connection& connection, const std::string& stat
 // and the lookups of the list; only the list, which reads every survey's header, scans Header.
 bool reads_one_batch(const Traced& statement, const std::string& line) {
     static const QRegularExpression allowed(
-        "^(SEARCH \\S+ USING (COVERING )?INDEX \\S+ \\(Batch_Number=\\?.*\\)|USE TEMP B-TREE FOR "
-        "ORDER BY|CORRELATED SCALAR SUBQUERY \\d+)$");
+        "^(SEARCH \\S+ USING (COVERING )?INDEX \\S+ \\(Batch_Number=\\?.*\\)( LEFT-JOIN)?|USE "
+        "TEMP B-TREE FOR ORDER BY|CORRELATED SCALAR SUBQUERY \\d+)$");
     if (allowed.match(QString::fromStdString(line)).hasMatch()) return true;
     const bool every_survey = statement.sql.find('?') == std::string::npos;
     return every_survey && line == "SCAN h";
@@ -183,9 +194,10 @@ void expect_every_part(const std::vector<Traced>& statements) {
         "AS \"Ttime\"",
         "SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\" FROM \"Veh_Data\"",  // the report
         "ORDER BY \"Offset\", rowid",                                                 // the records
-        "h.\"Batch_Number\" = '070401-A'",  // the question before a deletion
-        "DELETE FROM \"Veh_Data\" WHERE",   // the deletion
-        "INSERT INTO \"Survey_Vehicles\"",  // the count
+        "h.\"Batch_Number\" = '070401-A'",                    // the question before a deletion
+        "DELETE FROM \"Veh_Data\" WHERE",                     // the deletion
+        "INSERT INTO \"Survey_Vehicles\"",                    // the count
+        "SELECT count(*) AS \"Vehicles\" FROM \"Veh_Data\"",  // a survey stored without it
     };
     for (const char* part : parts) {
         bool found = false;
@@ -195,7 +207,7 @@ void expect_every_part(const std::vector<Traced>& statements) {
     }
     bool list = false;
     for (const Traced& statement : statements)
-        list = list || (statement.sql.ends_with("FROM \"Header\" h") &&
+        list = list || (statement.sql.find("FROM \"Header\" h LEFT JOIN") != std::string::npos &&
                         statement.sql.find('?') == std::string::npos);
     EXPECT_TRUE(list) << "the list of stored surveys";
 }
