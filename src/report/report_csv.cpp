@@ -9,6 +9,7 @@
 #include "database/connection.h"
 #include "database/schema.h"
 #include "dump/latin1.h"
+#include "dump/values.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
 
@@ -51,6 +52,51 @@ class CsvFile {
 
 std::string direction_column(ReportDirection d) {
     return d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d));
+}
+
+std::string yes_no(bool yes) {
+    return yes ? "yes" : "no";
+}
+
+// Every value of the lines, one record each; `prefix` goes before each line's label.
+void add_lines(CsvFile& file, const std::string& section, const std::vector<FigureLine>& lines,
+               const std::string& prefix = {}) {
+    for (const FigureLine& line : lines)
+        for (ReportDirection d : report_directions) {
+            const auto g = static_cast<std::size_t>(d);
+            if (line.values[g].empty()) continue;
+            file.add({section, prefix + line.label, direction_column(d), line.values[g], line.unit,
+                      line.shares[g]});
+        }
+}
+
+// Each hour's figures by direction, then whether it has few vehicles and whether it is partial.
+void add_hourly_speeds(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Hourly speeds";
+    for (const HourLines& hour : hourly_speed_lines(report)) {
+        const std::string prefix = hour.label + ": ";
+        add_lines(file, section, hour.figures, prefix);
+        for (ReportDirection d : report_directions)
+            file.add({section,
+                      prefix + "Fewer than " +
+                          number_text(static_cast<double>(few_vehicles_below)) + " measured",
+                      direction_column(d), yes_no(hour.few_vehicles[static_cast<std::size_t>(d)]),
+                      "", ""});
+        file.add({section, prefix + "Partial hour", "", yes_no(hour.partial), "", ""});
+    }
+}
+
+void add_days(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Daily volume";
+    const std::vector<FigureLine> days = daily_lines(report);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        add_lines(file, section, {days[i]});
+        file.add({section, days[i].label + ": Partial day", "",
+                  yes_no(report.daily.days[i].partial), "", ""});
+    }
+    for (const auto& [label, value] : daily_summary_lines(report))
+        file.add({section, label, "all", value, "", ""});
+    add_lines(file, "Average day", average_day_lines(report));
 }
 
 }  // namespace
@@ -110,21 +156,18 @@ Result<Done, std::string> write_figures_csv(const SurveyReport& report, const QS
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
-    for (const FigureLine& line : figure_lines(report))
-        for (ReportDirection d : report_directions) {
-            const auto g = static_cast<std::size_t>(d);
-            if (line.values[g].empty()) continue;
-            file.add({"Figures", line.label, direction_column(d), line.values[g], line.unit,
-                      line.shares[g]});
-        }
+    add_lines(file, "Figures", figure_lines(report));
     for (const FigureLine& line : histogram_lines(report))
         file.add({"Speed histogram", line.label, "all", line.values[0], line.unit, line.shares[0]});
     for (const FigureLine& line : hourly_lines(report))
         for (ReportDirection d : report_directions)
             file.add({"Hourly volume", line.label, direction_column(d),
                       line.values[static_cast<std::size_t>(d)], "", ""});
-    for (const auto& [label, value] : stored_summary_lines(report))
-        file.add({"Stored survey summary", label, "", value, "", ""});
+    add_hourly_speeds(file, report);
+    add_days(file, report);
+    for (const StoredSummaryLine& line : stored_summary_lines(report))
+        file.add({"Stored survey summary", line.caption + " (" + line.column + ")", "", line.value,
+                  "", ""});
     for (const std::string& note : report_notes(report)) file.add({"Notes", note, "", "", "", ""});
     if (!file.commit()) return fail(file.failure());
     return Done{};

@@ -188,7 +188,9 @@ void draw_report(QPdfWriter& writer, QPainter& painter, const SurveyReport& repo
     page.y() += chart_height + mm(6);
 
     page.paragraph(QStringLiteral("Stored survey summary"), page_font(10, true));
-    const std::vector<LabelledText> stored = stored_summary_lines(report);
+    std::vector<LabelledText> stored;
+    for (const StoredSummaryLine& line : stored_summary_lines(report))
+        stored.emplace_back(line.caption + " (" + line.column + ")", line.value);
     if (stored.empty())
         page.paragraph(QStringLiteral("No survey summary is stored for this batch."), page_font(8));
     else

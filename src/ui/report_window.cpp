@@ -67,14 +67,6 @@ std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lin
     return rows;
 }
 
-std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>& lines) {
-    std::vector<std::vector<QString>> rows;
-    rows.reserve(lines.size());
-    for (const auto& [label, value] : lines)
-        rows.push_back({from_latin1(label), from_latin1(value)});
-    return rows;
-}
-
 // The survey as its Header row has it, in two columns of labelled values.
 QWidget* survey_panel(const SurveyReport& r, QWidget* parent) {
     auto* survey = new QWidget(parent);
@@ -135,11 +127,17 @@ QWidget* histogram_table(const SurveyReport& r, QWidget* parent) {
 }
 
 QWidget* stored_summary_page(const SurveyReport& r, QWidget* parent) {
-    const std::vector<LabelledText> stored = stored_summary_lines(r);
-    if (!stored.empty())
+    const std::vector<StoredSummaryLine> stored = stored_summary_lines(r);
+    if (!stored.empty()) {
+        std::vector<std::vector<QString>> rows;
+        for (const StoredSummaryLine& line : stored)
+            rows.push_back(
+                {from_latin1(line.caption), from_latin1(line.column), from_latin1(line.value)});
         return table(QStringLiteral("StoredSummary"),
-                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
-                     labelled_rows(stored), parent);
+                     {from_latin1(stored_summary_heading), QStringLiteral("Column"),
+                      QStringLiteral("Stored value")},
+                     rows, parent);
+    }
     auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), parent);
     none->setObjectName(QStringLiteral("StoredSummary"));
     none->setAlignment(Qt::AlignCenter);

@@ -173,10 +173,22 @@ TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     EXPECT_TRUE(has("Figures,85th percentile speed,?,36,mph,"));
     EXPECT_TRUE(has("Figures,Over the posted limit of 35 mph,+,3,,50.0"));
     EXPECT_TRUE(has("Speed histogram,over 60 to 65,all,1,mph,10.0"));
-    EXPECT_TRUE(has("Hourly volume,06/09/01 11:00 PM,?,1,,"));
-    EXPECT_TRUE(has("Hourly volume,06/10/01 01:00 AM,all,0,,"));
-    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/01 02:00 AM,,"));
+    EXPECT_TRUE(has("Hourly volume,06/09/2001 11:00 PM,?,1,,"));
+    EXPECT_TRUE(has("Hourly volume,06/10/2001 01:00 AM,all,0,,"));
+    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/2001 02:00 AM,,"));
     EXPECT_TRUE(has("Figures,Vehicles in the peak hour,all,3,,"));
+    // 28 and 30 from 8:10 PM on, the start at 8:10 PM: a partial hour of few vehicles.
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Mean speed,all,29.0,mph,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: 85th percentile speed,+,30,mph,"));
+    EXPECT_TRUE(
+        has("Hourly speeds,06/09/2001 08:00 PM: Over the posted limit of 35 mph,all,0,,0.0"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Fewer than 50 measured,all,yes,,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Partial hour,,yes,,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 09:00 PM: Partial hour,,no,,"));
+    EXPECT_TRUE(has("Daily volume,06/09/2001,all,5,,"));
+    EXPECT_TRUE(has("Daily volume,06/10/2001,-,2,,"));
+    EXPECT_TRUE(has("Daily volume,06/10/2001: Partial day,,yes,,"));
+    EXPECT_TRUE(has("Daily volume,Complete days,all,0,,"));
     // No line end other than CR LF: every LF follows a CR.
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_EQ(text[at - 1], '\r');

@@ -137,11 +137,11 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 1), "52");
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 2), "63");
     EXPECT_EQ(cell(figures, "Over the posted limit of 35 mph", 1), "6 (60.0 %)");
-    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/01 09:00 AM");
+    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/2001 09:00 AM");
     auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
     ASSERT_NE(hourly, nullptr);
     EXPECT_EQ(hourly->rowCount(), 2);
-    EXPECT_EQ(cell(hourly, "06/09/01 08:00 AM", 1), "4");
+    EXPECT_EQ(cell(hourly, "06/09/2001 08:00 AM", 1), "4");
     EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("nearest rank"), -1);
     // No summary was run for this batch, and the report says so.
     EXPECT_EQ(report->findChild<QLabel*>("StoredSummary")->text(),
