@@ -7,41 +7,14 @@
 
 #include "dump/latin1.h"
 #include "dump/values.h"
+#include "report/json_writer.h"
 #include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
 
-// Members of one object, written in order, keys and texts escaped.
-class Object {
-  public:
-    Object& text(std::string_view key, std::string_view latin1) {
-        return raw(key, json_string(latin1));
-    }
-    Object& number(std::string_view key, double value) { return raw(key, number_text(value)); }
-    Object& decimal(std::string_view key, double value) { return raw(key, one_decimal(value)); }
-    Object& count(std::string_view key, std::size_t value) {
-        return raw(key, number_text(static_cast<double>(value)));
-    }
-    Object& boolean(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
-    Object& null(std::string_view key) { return raw(key, "null"); }
-    Object& raw(std::string_view key, std::string_view json) {
-        out_ += out_.empty() ? "{" : ", ";
-        out_ += json_string(key) + ": ";
-        out_ += json;
-        return *this;
-    }
-    std::string str() const { return out_.empty() ? "{}" : out_ + "}"; }
-
-  private:
-    std::string out_;
-};
-
-std::string array(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-    return out + "]";
-}
+using json::array;
+using json::Object;
 
 std::string_view group_key(ReportDirection d) {
     return d == ReportDirection::All ? std::string_view("all") : direction_sign(d);
@@ -57,55 +30,6 @@ Object& optional_number(Object& o, std::string_view key, const std::optional<dou
 
 std::string share_json(const VehicleShare& share) {
     return Object().count("vehicles", share.vehicles).decimal("percent", share.percent).str();
-}
-
-std::string group_json(const SurveyReport& report, ReportDirection direction) {
-    const GroupFigures& group = report.group(direction);
-    Object o;
-    o.text("direction", group_key(direction));
-    o.count("vehicles", group.vehicles).count("measured", group.measured);
-    if (group.speeds) {
-        const SpeedFigures& s = *group.speeds;
-        o.decimal("mean", s.mean);
-        if (s.standard_deviation)
-            o.decimal("standard_deviation", *s.standard_deviation);
-        else
-            o.null("standard_deviation");
-        o.number("minimum", s.minimum).number("maximum", s.maximum);
-        Object percentiles;
-        for (std::size_t i = 0; i < report_percentiles.size(); ++i)
-            percentiles.number("p" + number_text(report_percentiles[i]), s.percentiles[i]);
-        o.raw("percentiles", percentiles.str());
-        o.raw("pace", Object()
-                          .number("low", s.pace.low)
-                          .number("high", s.pace.high)
-                          .count("vehicles", s.pace.share.vehicles)
-                          .decimal("percent", s.pace.share.percent)
-                          .str());
-    } else {
-        for (const char* key :
-             {"mean", "standard_deviation", "minimum", "maximum", "percentiles", "pace"})
-            o.null(key);
-    }
-    if (group.over_limit && group.measured > 0)
-        o.raw("over_limit", share_json(*group.over_limit));
-    else
-        o.null("over_limit");
-    std::vector<std::string> bands;
-    if (group.measured > 0)
-        for (const SpeedBand& band : group.bands) {
-            Object b;
-            b.text("field", band.field).number("above", band.low);
-            if (band.high)
-                b.number("up_to", *band.high);
-            else
-                b.null("up_to");
-            bands.push_back(b.count("vehicles", band.share.vehicles)
-                                .decimal("percent", band.share.percent)
-                                .str());
-        }
-    o.raw("bands", array(bands));
-    return o.str();
 }
 
 std::string hour_speeds_json(std::size_t vehicles, const HourSpeeds& speeds) {
@@ -157,6 +81,55 @@ std::string daily_json(const DailyVolume& daily) {
 }
 
 }  // namespace
+
+std::string group_json(const SurveyReport& report, ReportDirection direction) {
+    const GroupFigures& group = report.group(direction);
+    Object o;
+    o.text("direction", group_key(direction));
+    o.count("vehicles", group.vehicles).count("measured", group.measured);
+    if (group.speeds) {
+        const SpeedFigures& s = *group.speeds;
+        o.decimal("mean", s.mean);
+        if (s.standard_deviation)
+            o.decimal("standard_deviation", *s.standard_deviation);
+        else
+            o.null("standard_deviation");
+        o.number("minimum", s.minimum).number("maximum", s.maximum);
+        Object percentiles;
+        for (std::size_t i = 0; i < report_percentiles.size(); ++i)
+            percentiles.number("p" + number_text(report_percentiles[i]), s.percentiles[i]);
+        o.raw("percentiles", percentiles.str());
+        o.raw("pace", Object()
+                          .number("low", s.pace.low)
+                          .number("high", s.pace.high)
+                          .count("vehicles", s.pace.share.vehicles)
+                          .decimal("percent", s.pace.share.percent)
+                          .str());
+    } else {
+        for (const char* key :
+             {"mean", "standard_deviation", "minimum", "maximum", "percentiles", "pace"})
+            o.null(key);
+    }
+    if (group.over_limit && group.measured > 0)
+        o.raw("over_limit", share_json(*group.over_limit));
+    else
+        o.null("over_limit");
+    std::vector<std::string> bands;
+    if (group.measured > 0)
+        for (const SpeedBand& band : group.bands) {
+            Object b;
+            b.text("field", band.field).number("above", band.low);
+            if (band.high)
+                b.number("up_to", *band.high);
+            else
+                b.null("up_to");
+            bands.push_back(b.count("vehicles", band.share.vehicles)
+                                .decimal("percent", band.share.percent)
+                                .str());
+        }
+    o.raw("bands", array(bands));
+    return o.str();
+}
 
 std::string report_json(const SurveyReport& report) {
     Object o;
