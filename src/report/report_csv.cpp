@@ -2,53 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
 #include "database/connection.h"
+#include "database/latin1_text.h"
 #include "database/schema.h"
-#include "dump/latin1.h"
 #include "dump/values.h"
+#include "report/csv_file.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
 
 namespace quarvo {
 namespace {
-
-// A CSV file that appears at its path only when complete.
-class CsvFile {
-  public:
-    explicit CsvFile(const QString& path) : file_(path), path_(path) {}
-
-    bool open() { return file_.open(QIODevice::WriteOnly); }
-    void add(const std::vector<std::string>& fields) {
-        pending_ += csv_record(fields);
-        if (pending_.size() >= 1 << 16) flush();
-    }
-    bool commit() {
-        flush();
-        return !failed_ && file_.commit();
-    }
-    std::string failure() const {
-        return "The file " + QDir::toNativeSeparators(path_).toLatin1().toStdString() +
-               " cannot be written: " + file_.errorString().toLatin1().toStdString();
-    }
-
-  private:
-    void flush() {
-        if (!failed_ && !pending_.empty() &&
-            file_.write(pending_.data(), static_cast<qint64>(pending_.size())) !=
-                static_cast<qint64>(pending_.size()))
-            failed_ = true;
-        pending_.clear();
-    }
-
-    QSaveFile file_;
-    QString path_;
-    std::string pending_;
-    bool failed_ = false;
-};
 
 std::string direction_column(ReportDirection d) {
     return d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d));
@@ -101,25 +67,6 @@ void add_days(CsvFile& file, const SurveyReport& report) {
 
 }  // namespace
 
-std::string csv_record(const std::vector<std::string>& latin1_fields) {
-    std::string record;
-    for (std::size_t i = 0; i < latin1_fields.size(); ++i) {
-        if (i > 0) record += ',';
-        const std::string field = latin1_to_utf8(latin1_fields[i]);
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
-            record += field;
-            continue;
-        }
-        record += '"';
-        for (char c : field) {
-            if (c == '"') record += '"';
-            record += c;
-        }
-        record += '"';
-    }
-    return record + "\r\n";
-}
-
 QString figures_csv_path(const QString& records_path) {
     const QFileInfo info(records_path);
     const QString suffix = info.suffix();
@@ -131,10 +78,10 @@ QString figures_csv_path(const QString& records_path) {
                : QDir(folder).filePath(name);
 }
 
-Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& location,
-                                                   const std::string& batch, const QString& path) {
+Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
+                                               const std::string& batch, const QString& path) {
     auto connection = Connection::open(location);
-    if (!connection) return fail(connection.error().message());
+    if (!connection) return fail(from_latin1(connection.error().message()));
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add(std::vector<std::string>(veh_data_fields.begin(), veh_data_fields.end()));
@@ -145,12 +92,12 @@ Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& locat
         file.add(fields);
     });
     // Without commit the half-written file is dropped and an older one stays as it was.
-    if (!visited) return fail(visited.error().message());
+    if (!visited) return fail(from_latin1(visited.error().message()));
     if (!file.commit()) return fail(file.failure());
     return *visited;
 }
 
-Result<Done, std::string> write_figures_csv(const SurveyReport& report, const QString& path) {
+Result<Done, QString> write_figures_csv(const SurveyReport& report, const QString& path) {
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});

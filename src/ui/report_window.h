@@ -1,8 +1,9 @@
 #pragma once
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
-// the notes, the hourly volume, the histogram's bins and the stored survey summary, beside the two
-// charts; with "Save PDF..." and "Save CSV...".
+// the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
+// the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
+// which then offers to open what it wrote. The window fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "database/database_location.h"
 #include "report/report.h"
+#include "ui/open_offer.h"
 #include "ui/report_launcher.h"
 
 class QHBoxLayout;
@@ -30,6 +32,8 @@ class ReportWindow : public QWidget {
     // off the window's thread and the figures CSV written beside it when done.
     void save_pdf(const QString& path);
     void save_csv(const QString& path);
+    // What opens a saved file or its folder; the desktop's handler unless a test says otherwise.
+    void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
 
   signals:
     // After each save: whether it worked and what the window says about it.
@@ -39,13 +43,14 @@ class ReportWindow : public QWidget {
     QHBoxLayout* build_buttons();
     void choose_pdf();
     void choose_csv();
-    void finish_save(bool ok, const QString& message);
+    void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
     QString suggested_path(const QString& extension) const;
 
     std::shared_ptr<const SurveyReport> report_;
     DatabaseLocation location_;
     QLabel* status_ = nullptr;
     QPushButton* save_csv_ = nullptr;
+    UrlOpener opener_ = desktop_opener();
     BackgroundWork background_;
 };
 
