@@ -30,7 +30,7 @@ struct WindowCommandLine {
             "Downloads a traffic survey from a radar speed sign and stores it in the survey "
             "database.\n"
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
-            "FILE, quarvo report BATCH.");
+            "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER.");
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({data_dir, database, port1, port2});
