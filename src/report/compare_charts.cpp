@@ -48,8 +48,11 @@ QString limit_words(const SurveyReport& r) {
 
 ChartSpec spec_of(const SurveyComparison& c, const Shares& shares) {
     ChartSpec spec;
-    spec.title = QStringLiteral("Speed histograms, share of each survey's vehicles in %1-unit bins")
-                     .arg(histogram_bin_width);
+    spec.title =
+        QStringLiteral("Speed histograms as shares, %1").arg(histogram_bin_width) +
+        (c.same_unit && !c.before.unit.empty() ? QStringLiteral(" ") + from_latin1(c.before.unit)
+                                               : QStringLiteral("-unit")) +
+        QStringLiteral(" bins");
     spec.legend.push_back(
         {before_colour, QStringLiteral("before: ") + from_latin1(c.before.batch)});
     spec.legend.push_back({after_colour, QStringLiteral("after: ") + from_latin1(c.after.batch)});

@@ -33,7 +33,7 @@ void draw_comparison(PdfPages& pages, const SurveyComparison& c) {
     for (const GroupComparisonLines& group : comparison_lines(c)) {
         pages.heading(from_latin1(std::string(direction_words(group.direction))), mm(35));
         Rows rows{{QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
-                   QStringLiteral("Difference (95 % interval)")}};
+                   QStringLiteral("After - before (95 % interval)")}};
         for (const ComparisonLine& line : group.lines)
             rows.push_back(
                 {from_latin1(line.unit.empty() ? line.label : line.label + " (" + line.unit + ")"),

@@ -35,11 +35,16 @@ struct Builder {
 
     template <class Get>
     void speed(std::string label, Get get, const std::optional<double>& difference,
-               const std::optional<Interval>& interval = std::nullopt) {
+               const std::optional<Interval>& interval = std::nullopt, bool exact = false) {
         ComparisonLine line{std::move(label), c.same_unit ? c.before.unit : "", "", "", "", "", ""};
         if (before().speeds) line.before = with_unit(get(*before().speeds), c.before, c.same_unit);
         if (after().speeds) line.after = with_unit(get(*after().speeds), c.after, c.same_unit);
         put_difference(line, difference, interval);
+        // Percentiles are measured speeds: their difference is as exact as they are.
+        if (difference && exact) {
+            const std::string text = number_text(*difference);
+            line.difference = *difference > 0 ? "+" + text : text;
+        }
         lines.push_back(std::move(line));
     }
 
@@ -53,15 +58,15 @@ struct Builder {
     }
 
     void over_limit() {
-        ComparisonLine line{"Over the posted limit", "%", "", "", "", "", ""};
-        auto share = [](const SurveyReport& r, const GroupFigures& g) {
+        // Each survey's own limit stands in the surveys' lines.
+        ComparisonLine line{"Over the posted limit, share (vehicles)", "%", "", "", "", "", ""};
+        auto share = [](const GroupFigures& g) {
             if (!g.over_limit || g.measured == 0) return std::string();
             return one_decimal(g.over_limit->percent) + " (" +
-                   number_text(static_cast<double>(g.over_limit->vehicles)) + " over " +
-                   number_text(*r.limit) + (r.unit.empty() ? "" : " " + r.unit) + ")";
+                   number_text(static_cast<double>(g.over_limit->vehicles)) + ")";
         };
-        line.before = share(c.before, before());
-        line.after = share(c.after, after());
+        line.before = share(before());
+        line.after = share(after());
         put_difference(line, compared().over_limit_share_difference,
                        compared().over_limit_share_difference_ci95);
         lines.push_back(std::move(line));
@@ -133,10 +138,12 @@ std::vector<GroupComparisonLines> comparison_lines(const SurveyComparison& c) {
             std::nullopt);
         b.speed(
             "50th percentile speed (median)",
-            [](const SpeedFigures& s) { return speed_text(s.percentiles[1]); }, g.p50_difference);
+            [](const SpeedFigures& s) { return speed_text(s.percentiles[1]); }, g.p50_difference,
+            std::nullopt, true);
         b.speed(
             "85th percentile speed",
-            [](const SpeedFigures& s) { return speed_text(s.percentiles[2]); }, g.p85_difference);
+            [](const SpeedFigures& s) { return speed_text(s.percentiles[2]); }, g.p85_difference,
+            std::nullopt, true);
         b.over_limit();
         groups.push_back({d, std::move(b.lines)});
     }

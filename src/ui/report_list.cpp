@@ -7,19 +7,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "database/latin1_text.h"
 #include "ui/report_launcher.h"
+#include "ui/screen_fit.h"
 
 namespace quarvo {
-namespace {}  // namespace
-
 ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     : QWidget(parent, Qt::Window), launcher_(launcher) {
     setObjectName(QStringLiteral("SurveyReports"));
     setWindowTitle(QStringLiteral("Survey Reports"));
-    resize(640, 420);
 
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("Surveys"));
@@ -28,7 +27,8 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Two surveys at once, for "Compare...".
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     // A double-click or Enter on a survey.
     connect(table_, &QAbstractItemView::activated, this, &ReportList::open_selected);
@@ -38,6 +38,12 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     auto* open = new QPushButton(QStringLiteral("Open Report"), this);
     open->setObjectName(QStringLiteral("OpenReport"));
     open->setDefault(true);
+    compare_ = new QPushButton(QStringLiteral("Compare..."), this);
+    compare_->setObjectName(QStringLiteral("CompareSurveys"));
+    compare_->setEnabled(false);
+    connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
+    connect(table_, &QTableWidget::itemSelectionChanged, this,
+            [this] { compare_->setEnabled(selected_rows().size() == 2); });
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
@@ -49,11 +55,13 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(open);
+    buttons->addWidget(compare_);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
+    fit_to_screen(*this, QSize(720, 460));
 }
 
 void ReportList::reload() {
@@ -89,6 +97,22 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     status_->setText(surveys_.empty() ? QStringLiteral("No survey is stored yet.")
                                       : QStringLiteral("%1 stored surveys").arg(surveys_.size()));
     emit loaded();
+}
+
+std::vector<std::size_t> ReportList::selected_rows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        if (static_cast<std::size_t>(index.row()) < surveys_.size())
+            rows.push_back(static_cast<std::size_t>(index.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ReportList::compare_selected() {
+    const std::vector<std::size_t> rows = selected_rows();
+    if (rows.size() != 2) return;
+    // The list runs from the latest start down.
+    launcher_.open_comparison(surveys_[rows[1]].batch, surveys_[rows[0]].batch);
 }
 
 void ReportList::open_selected() {

@@ -239,7 +239,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     layout->addWidget(title);
     layout->addWidget(splitter, 1);
     layout->addLayout(build_buttons());
-    fit_to_screen(*this, QSize(1280, 820));
+    fit_to_screen(*this, QSize(1500, 920));
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
 }
 

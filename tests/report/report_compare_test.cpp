@@ -145,10 +145,12 @@ TEST(ComparisonLines, TheShownTextsSideBySide) {
     EXPECT_EQ(lines["Mean speed"].after, "28.0");
     EXPECT_EQ(lines["Mean speed"].unit, "mph");
     EXPECT_EQ(difference_cell(lines["Mean speed"]), "-4.00 (-8.53 to +0.53)");
-    EXPECT_EQ(difference_cell(lines["85th percentile speed"]), "-4.00");
-    EXPECT_EQ(lines["Over the posted limit"].before, "66.7 (2 over 31 mph)");
-    EXPECT_EQ(lines["Over the posted limit"].after, "0.0 (0 over 31 mph)");
-    EXPECT_EQ(difference_cell(lines["Over the posted limit"]), "-66.67 (-120.01 to -13.32)");
+    EXPECT_EQ(difference_cell(lines["85th percentile speed"]), "-4");
+    const ComparisonLine& over = lines["Over the posted limit, share (vehicles)"];
+    EXPECT_EQ(over.before, "66.7 (2)");
+    EXPECT_EQ(over.after, "0.0 (0)");
+    EXPECT_EQ(over.unit, "%");
+    EXPECT_EQ(difference_cell(over), "-66.67 (-120.01 to -13.32)");
     EXPECT_EQ(difference_cell(lines["Standard deviation (sample, n-1)"]), "");
 
     // Two units: each value says its own.
