@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,16 @@ constexpr int stored_status = 0;
 constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
-// The operator of a script: every message on standard error.
-class ErrorStreamOperator : public Operator {
-  public:
-    void tell(const std::string& text) override { print(stderr, text); }
-    void set_pointer(Pointer) override {}
-};
-
-// Holds the import's messages until its outcome is known: a stored import has told only its
-// count, which goes to standard output; anything else goes to standard error.
+// Holds the import's messages until its outcome is known: a stored import tells its count
+// first, which goes to standard output; anything else, the summary's words after the count
+// included, goes to standard error.
 class ImportOperator : public Operator {
   public:
     void tell(const std::string& text) override { told_.push_back(text); }
     void set_pointer(Pointer) override {}
     void print_all(bool stored) const {
-        for (const std::string& text : told_) print(stored ? stdout : stderr, text);
+        for (std::size_t i = 0; i < told_.size(); ++i)
+            print(stored && i == 0 ? stdout : stderr, told_[i]);
     }
 
   private:
@@ -52,69 +48,89 @@ std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
+// The options of the command, and the header they complete.
+struct ImportCommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption location{"location", "The survey location.", "TEXT"};
+    QCommandLineOption direction{"direction", "The direction of traffic.", "TEXT"};
+    QCommandLineOption zone{"zone", "The survey zone.", "TEXT"};
+    QCommandLineOption posted{"posted", "The posted speed limit (default: as read from the dump).",
+                              "TEXT"};
+    QCommandLineOption trailer{"trailer", "The trailer letter of the batch number.", "LETTER",
+                               QStringLiteral("A")};
+    QCommandLineOption mode{"mode", "The radar mode, MPH or KPH (default: as stored).", "MPH|KPH"};
+    QCommandLineOption data_dir = data_dir_option();
+    QCommandLineOption database = database_option();
+
+    ImportCommandLine() {
+        parser.setApplicationDescription(
+            "Finishes a saved survey dump as the reload does, fills its header from the options "
+            "and stores it in the survey database with its summary, as \"Process Data To "
+            "Database >>\" does.\nPrints the count of records added; other messages go to "
+            "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
+            "batch number, unreadable survey data), 2 a database or file failure.");
+        parser.addHelpOption();
+        parser.addPositionalArgument("import", "The command.");
+        parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
+        parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
+    }
+
+    // The status to end with when the arguments do not ask for an import; none when they do.
+    std::optional<int> refusal(const QStringList& arguments) {
+        if (!parser.parse(arguments)) {
+            std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+            return failed_status;
+        }
+        if (parser.isSet("help")) parser.showHelp(0);
+        const QString mode_text = parser.value(mode);
+        if (parser.positionalArguments().size() != 2 ||
+            (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
+             mode_text != QLatin1String("KPH"))) {
+            std::fprintf(stderr,
+                         "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
+                         "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
+                         "[--database URL]\n");
+            return failed_status;
+        }
+        return std::nullopt;
+    }
+
+    QString file() const { return parser.positionalArguments()[1]; }
+
+    // The reload's finishing of the dump, then what the operator fills in.
+    SurveyHeader finish(CaptureBuffer& buffer) const {
+        SurveyHeader header;
+        header.Trailer_code = latin1(parser.value(trailer));
+        mark_capture_end(buffer);
+        extract_survey_header(buffer, header);
+        header.Input_Location = latin1(parser.value(location));
+        header.Input_Direction = latin1(parser.value(direction));
+        header.Input_Zone = latin1(parser.value(zone));
+        if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+        return header;
+    }
+};
+
 }  // namespace
 
 int run_import(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Finishes a saved survey dump as the reload does, fills its header from the options and "
-        "stores it in the survey database with its summary, as \"Process Data To Database >>\" "
-        "does.\nPrints the count of records added; other messages go to standard error.\n"
-        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, unreadable "
-        "survey data), 2 a database or file failure.");
-    parser.addHelpOption();
-    parser.addPositionalArgument("import", "The command.");
-    parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
-    const QCommandLineOption location("location", "The survey location.", "TEXT");
-    const QCommandLineOption direction("direction", "The direction of traffic.", "TEXT");
-    const QCommandLineOption zone("zone", "The survey zone.", "TEXT");
-    const QCommandLineOption posted(
-        "posted", "The posted speed limit (default: as read from the dump).", "TEXT");
-    const QCommandLineOption trailer("trailer", "The trailer letter of the batch number.", "LETTER",
-                                     QStringLiteral("A"));
-    const QCommandLineOption mode("mode", "The radar mode, MPH or KPH (default: as stored).",
-                                  "MPH|KPH");
-    const QCommandLineOption data_dir = data_dir_option();
-    const QCommandLineOption database = database_option();
-    parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
-    if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-        return failed_status;
-    }
-    if (parser.isSet("help")) parser.showHelp(0);
-    const QStringList positional = parser.positionalArguments();
-    const QString mode_text = parser.value(mode);
-    if (positional.size() != 2 || (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
-                                   mode_text != QLatin1String("KPH"))) {
-        std::fprintf(stderr,
-                     "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
-                     "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
-                     "[--database URL]\n");
-        return failed_status;
-    }
+    ImportCommandLine line;
+    if (auto status = line.refusal(app.arguments())) return *status;
+    const QCommandLineParser& parser = line.parser;
 
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where = database_location(parser.value(line.data_dir), parser.value(line.database));
     if (!where) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto read = read_survey_log(positional[1].toStdString());
+    auto read = read_survey_log(line.file().toStdString());
     if (!read) {
         print(stderr, read.error().message());
         return failed_status;
     }
-
-    // The reload's finishing, then what the operator fills in.
     CaptureBuffer buffer = std::move(*read);
-    SurveyHeader header;
-    header.Trailer_code = latin1(parser.value(trailer));
-    mark_capture_end(buffer);
-    extract_survey_header(buffer, header);
-    header.Input_Location = latin1(parser.value(location));
-    header.Input_Direction = latin1(parser.value(direction));
-    header.Input_Zone = latin1(parser.value(zone));
-    if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+    SurveyHeader header = line.finish(buffer);
 
     // The window's load: the database as at the first start, and its two data sources.
     if (auto prepared = prepare_database(*where); !prepared) {
@@ -137,16 +153,17 @@ int run_import(int argc, char** argv) {
             return failed_status;
         }
     }
-    if (parser.isSet(mode)) header.Combo1 = latin1(mode_text);
+    if (parser.isSet(line.mode)) header.Combo1 = latin1(parser.value(line.mode));
 
     ImportOperator import_operator;
-    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator);
+    SummaryStatus summarised = SummaryStatus::Failed;
+    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
+                                                 summary_step(header, Data1, summarised));
     import_operator.print_all(imported.status == ImportStatus::Stored);
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;
 
-    ErrorStreamOperator summary_operator;
-    switch (summary(header, Data1, *where, summary_operator)) {
+    switch (summarised) {
         case SummaryStatus::Stored:
             return stored_status;
         case SummaryStatus::Refused:

@@ -2,7 +2,8 @@
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
-// the earlier before the later.
+// the earlier before the later, and "Delete Survey..." removes the one chosen once the operator has
+// said yes.
 
 #include <QWidget>
 
@@ -28,21 +29,30 @@ class ReportList : public QWidget {
     // Reads the list again, off the window's thread.
     void reload();
     void open_selected();
+    // Asks in a modal Yes/No box naming the survey; on Yes deletes it off the window's thread and
+    // reads the list again.
+    void delete_selected();
     // With two surveys chosen: the lower in the list, the earlier, is the one before.
     void compare_selected();
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
     void loaded();
+    // After each deletion that ran: whether it worked and what the list says about it.
+    void deleted(bool ok, const QString& message);
 
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
     std::vector<std::size_t> selected_rows() const;
+    // The survey chosen when exactly one is.
+    const StoredSurvey* selected() const;
 
     ReportLauncher& launcher_;
     QTableWidget* table_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* delete_ = nullptr;
     QPushButton* compare_ = nullptr;
+    QString note_;  // what the last deletion did, shown with the list read after it
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;
 };

@@ -11,15 +11,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "database/latin1_text.h"
+#include "dump/operator.h"
 #include "report/report_charts.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_pdf.h"
+#include "report/report_store.h"
+#include "summary/recompute_summary.h"
 #include "ui/elided_label.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
@@ -47,6 +51,20 @@ TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false)
     }
     return rows;
 }
+
+QString notes_text(const SurveyReport& report) {
+    QStringList notes;
+    for (const std::string& note : report_notes(report)) notes << from_latin1(note);
+    return notes.join(QLatin1Char('\n'));
+}
+
+// What the summary's computation tells, kept for the window's thread.
+class HeldMessages : public Operator {
+  public:
+    void tell(const std::string& text) override { messages.push_back(text); }
+    void set_pointer(Pointer) override {}
+    std::vector<std::string> messages;
+};
 
 // The survey, then the figures by direction and the notes, or why there are none.
 QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
@@ -175,7 +193,6 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
         QStringLiteral("Hourly volume"));
     tabs->addTab(days_page(r, tabs), QStringLiteral("Days"));
     tabs->addTab(histogram_table(r, tabs), QStringLiteral("Speed histogram"));
-    tabs->addTab(stored_summary_page(r, tabs), QStringLiteral("Stored survey summary"));
     return tabs;
 }
 
@@ -212,6 +229,12 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 
 }  // namespace
 
+struct ReportWindow::ComputedSummary {
+    RecomputeStatus status = RecomputeStatus::Failed;
+    std::vector<std::string> told;
+    std::optional<Result<SurveyReport, ReportFailure>> report;
+};
+
 ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent)
     : QWidget(parent, Qt::Window),
       report_(std::make_shared<const SurveyReport>(std::move(report))),
@@ -230,7 +253,11 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(report_tabs(r, splitter));
+    tabs_ = report_tabs(r, splitter);
+    summary_tab_ =
+        tabs_->addTab(stored_summary_page(r, tabs_), QStringLiteral("Stored survey summary"));
+    notes_ = tabs_->findChild<QLabel*>(QStringLiteral("Notes"));
+    splitter->addWidget(tabs_);
     splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
@@ -252,16 +279,64 @@ QHBoxLayout* ReportWindow::build_buttons() {
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
     QPushButton* close_button =
         button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
+    // A batch stored without its summary (a summary that refused its header, or a survey stored
+    // before the summary was kept with it) can have it computed here.
+    compute_summary_ =
+        button(QStringLiteral("Compute Summary"), QStringLiteral("ComputeSummary"), this);
+    compute_summary_->setVisible(!report_->stored_summary.has_value());
+    connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
+    buttons->addWidget(compute_summary_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(close_button);
     return buttons;
+}
+
+void ReportWindow::compute_summary() {
+    compute_summary_->setEnabled(false);
+    status_->setText(QStringLiteral("Computing the summary..."));
+    // The summary is stored, then the report read again to show it as stored.
+    background_.run(
+        this,
+        [location = location_, batch = report_->batch] {
+            ComputedSummary computed;
+            HeldMessages told;
+            computed.status = recompute_summary(location, batch, told);
+            computed.told = std::move(told.messages);
+            if (computed.status == RecomputeStatus::NotStored)
+                computed.told.push_back(not_stored_message(batch));
+            if (computed.status == RecomputeStatus::Stored)
+                computed.report.emplace(load_survey_report(location, batch));
+            return computed;
+        },
+        [this](ComputedSummary computed) {
+            compute_summary_->setEnabled(true);
+            status_->clear();
+            if (computed.report && !*computed.report)
+                computed.told.push_back(computed.report->error().message);
+            for (const std::string& message : computed.told)
+                tell_without_blocking(this, from_latin1(message));
+            if (computed.report && *computed.report) {
+                report_ = std::make_shared<const SurveyReport>(std::move(**computed.report));
+                QWidget* old = tabs_->widget(summary_tab_);
+                tabs_->removeTab(summary_tab_);
+                tabs_->insertTab(summary_tab_, stored_summary_page(*report_, tabs_),
+                                 QStringLiteral("Stored survey summary"));
+                tabs_->setCurrentIndex(summary_tab_);
+                old->deleteLater();
+                if (notes_ != nullptr) notes_->setText(notes_text(*report_));
+                compute_summary_->setVisible(!report_->stored_summary.has_value());
+                status_->setText(QStringLiteral("The summary of batch ") +
+                                 from_latin1(report_->batch) + QStringLiteral(" is stored."));
+            }
+            emit summary_computed(computed.status == RecomputeStatus::Stored);
+        });
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {
