@@ -40,9 +40,9 @@ void draw_ticks(QPainter& painter, const Plot& plot, const Axis& axis, bool righ
         }
         painter.setPen(Qt::black);
         const qreal x = right ? plot.area.right() + 6 * s : plot.area.left() - 6 * s - width;
+        const Qt::Alignment align = (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
         painter.drawText(QRectF(x, y - metrics.height() / 2, width, metrics.height()),
-                         (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                         tick_text(tick, axis.suffix));
+                         static_cast<int>(align.toInt()), tick_text(tick, axis.suffix));
     }
 }
 

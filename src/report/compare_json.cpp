@@ -23,6 +23,7 @@ std::string survey_json(const SurveyReport& report) {
     report.limit ? o.number("posted_limit", *report.limit) : o.null("posted_limit");
     o.text("unit", report.unit);
     std::vector<std::string> groups;
+    groups.reserve(report_groups);
     for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
     return o.raw("groups", array(groups)).str();
 }

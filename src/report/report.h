@@ -154,7 +154,7 @@ struct DailyVolume {
 };
 
 // A survey longer than this shows its days and its average day rather than each clock hour.
-inline constexpr std::int64_t hours_shown_up_to_minutes = 2 * 24 * 60;
+inline constexpr std::int64_t hours_shown_up_to_minutes = std::int64_t{2} * 24 * 60;
 
 struct SurveyReport {
     std::string batch;

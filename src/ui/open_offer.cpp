@@ -23,6 +23,7 @@ QMessageBox* offer_to_open(QWidget* parent, const QString& message,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setStandardButtons(QMessageBox::NoButton);
     std::vector<std::pair<QAbstractButton*, QString>> targets;
+    targets.reserve(files.size() + 1);
     for (const SavedFileEntry& file : files)
         targets.emplace_back(box->addButton(file.button, QMessageBox::ActionRole), file.path);
     if (!files.empty())
