@@ -98,11 +98,11 @@ Axis axis_for(double largest, const QString& suffix) {
     return {std::max(step, std::ceil(wanted / step) * step), step, suffix};
 }
 
-ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const ChartSpec& spec) {
+ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const ChartPlan& plan) {
     const qreal s = scale_of(painter);
     ChartLayout layout;
     const QFontMetricsF title_metrics(font(9, true), painter.device());
-    const qreal title_width = std::min(area.width(), title_metrics.horizontalAdvance(spec.title));
+    const qreal title_width = std::min(area.width(), title_metrics.horizontalAdvance(plan.title));
     layout.title = QRectF(area.left(), area.top(), title_width, title_metrics.height());
 
     const QFontMetricsF metrics(font(7), painter.device());
@@ -110,7 +110,7 @@ ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const Char
     const qreal gap = 10 * s;
     std::vector<qreal> widths;
     qreal total = 0;
-    for (const LegendEntry& e : spec.legend) {
+    for (const LegendEntry& e : plan.legend) {
         widths.push_back(std::min(
             area.width(), mark_width(e, box) + 3 * s + metrics.horizontalAdvance(e.words) + s));
         total += widths.back() + (widths.size() > 1 ? gap : 0);
@@ -139,24 +139,24 @@ ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const Char
     }
     // Half a label's height above the plot, where the top tick's number reaches.
     const qreal top = bottom + metrics.height() / 2 + 6 * s;
-    const qreal left = labels_width(metrics, spec.left) + 8 * s;
-    const qreal right = spec.right ? labels_width(metrics, *spec.right) + 10 * s : 6 * s;
-    const qreal under = spec.x_label_lines * metrics.height() + 6 * s;
+    const qreal left = labels_width(metrics, plan.left) + 8 * s;
+    const qreal right = plan.right ? labels_width(metrics, *plan.right) + 10 * s : 6 * s;
+    const qreal under = plan.x_label_lines * metrics.height() + 6 * s;
     layout.plot = QRectF(area.left() + left, top, std::max<qreal>(1, area.width() - left - right),
                          std::max<qreal>(1, area.bottom() - under - top));
     return layout;
 }
 
-Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartSpec& spec) {
-    Plot plot{layout.plot, spec.left, spec.right, scale_of(painter)};
+Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartPlan& plan) {
+    Plot plot{layout.plot, plan.left, plan.right, scale_of(painter)};
     painter.setFont(font(9, true));
     painter.setPen(Qt::black);
     const QFontMetricsF title_metrics(painter.font(), painter.device());
     painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     title_metrics.elidedText(spec.title, Qt::ElideRight, layout.title.width()));
+                     title_metrics.elidedText(plan.title, Qt::ElideRight, layout.title.width()));
     painter.setFont(font(7));
-    for (std::size_t i = 0; i < spec.legend.size() && i < layout.legend.size(); ++i)
-        draw_legend_entry(painter, spec.legend[i], layout.legend[i], plot.scale);
+    for (std::size_t i = 0; i < plan.legend.size() && i < layout.legend.size(); ++i)
+        draw_legend_entry(painter, plan.legend[i], layout.legend[i], plot.scale);
     draw_ticks(painter, plot, plot.left, false);
     if (plot.right) draw_ticks(painter, plot, *plot.right, true);
     return plot;

@@ -46,7 +46,7 @@ struct Axis {
 // Ticks of 1, 2 or 5 times a power of ten, with headroom above `largest`.
 Axis axis_for(double largest, const QString& suffix = {});
 
-struct ChartSpec {
+struct ChartPlan {
     QString title;
     std::vector<LegendEntry> legend;
     Axis left;                  // vehicles, or shares
@@ -56,11 +56,11 @@ struct ChartSpec {
 
 struct ChartLayout {
     QRectF title;
-    std::vector<QRectF> legend;  // one a legend entry, in the order of the spec
+    std::vector<QRectF> legend;  // one a legend entry, in the order of the plan
     QRectF plot;
 };
 
-ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const ChartSpec& spec);
+ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const ChartPlan& plan);
 
 struct Plot {
     QRectF area;
@@ -73,7 +73,7 @@ struct Plot {
 };
 
 // The title, the legend, the grid and the axes' numbers; the plot to draw the data into.
-Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartSpec& spec);
+Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartPlan& plan);
 // The axis lines over the data.
 void draw_axes(QPainter& painter, const Plot& plot);
 // The title and, in the middle, why there is nothing to draw.

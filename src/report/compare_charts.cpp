@@ -46,32 +46,32 @@ QString limit_words(const SurveyReport& r) {
            (r.unit.empty() ? QString() : QStringLiteral(" ") + from_latin1(r.unit));
 }
 
-ChartSpec spec_of(const SurveyComparison& c, const Shares& shares) {
-    ChartSpec spec;
-    spec.title =
+ChartPlan plan_of(const SurveyComparison& c, const Shares& shares) {
+    ChartPlan plan;
+    plan.title =
         QStringLiteral("Speed histograms as shares, %1").arg(histogram_bin_width) +
         (c.same_unit && !c.before.unit.empty() ? QStringLiteral(" ") + from_latin1(c.before.unit)
                                                : QStringLiteral("-unit")) +
         QStringLiteral(" bins");
-    spec.legend.push_back(
+    plan.legend.push_back(
         {before_colour, QStringLiteral("before: ") + from_latin1(c.before.batch)});
-    spec.legend.push_back({after_colour, QStringLiteral("after: ") + from_latin1(c.after.batch)});
+    plan.legend.push_back({after_colour, QStringLiteral("after: ") + from_latin1(c.after.batch)});
     if (c.before.limit && c.after.limit && c.same_limit && c.same_unit) {
-        spec.legend.push_back({limit_colour, QStringLiteral("posted limit ") + limit_words(c.after),
+        plan.legend.push_back({limit_colour, QStringLiteral("posted limit ") + limit_words(c.after),
                                Mark::DashedLine});
     } else {
         if (c.before.limit)
-            spec.legend.push_back({before_limit_colour,
+            plan.legend.push_back({before_limit_colour,
                                    QStringLiteral("limit before ") + limit_words(c.before),
                                    Mark::DashedLine});
         if (c.after.limit)
-            spec.legend.push_back({limit_colour,
+            plan.legend.push_back({limit_colour,
                                    QStringLiteral("limit after ") + limit_words(c.after),
                                    Mark::DashedLine});
     }
-    spec.left = axis_for(shares.largest, QStringLiteral(" %"));
-    spec.x_label_lines = 2;
-    return spec;
+    plan.left = axis_for(shares.largest, QStringLiteral(" %"));
+    plan.x_label_lines = 2;
+    return plan;
 }
 
 struct Scale {
@@ -146,7 +146,7 @@ std::optional<ChartLayout> compared_histograms_layout(const QPainter& painter, c
                                                       const SurveyComparison& comparison) {
     const Shares shares = shares_of(comparison);
     if (shares.bins.empty()) return std::nullopt;
-    return layout_chart(painter, area, spec_of(comparison, shares));
+    return layout_chart(painter, area, plan_of(comparison, shares));
 }
 
 void draw_compared_histograms(QPainter& painter, const QRectF& area,
@@ -159,8 +159,8 @@ void draw_compared_histograms(QPainter& painter, const QRectF& area,
         painter.restore();
         return;
     }
-    const ChartSpec spec = spec_of(comparison, shares);
-    const Plot plot = draw_frame(painter, layout_chart(painter, area, spec), spec);
+    const ChartPlan plan = plan_of(comparison, shares);
+    const Plot plot = draw_frame(painter, layout_chart(painter, area, plan), plan);
     const Scale scale = scale_of(comparison, shares, plot);
     draw_bars(painter, plot, scale, shares);
     draw_axes(painter, plot);

@@ -99,15 +99,15 @@ void hour_labels(QPainter& painter, const Plot& plot, const std::vector<int>& ho
 
 // --- The speed histogram.
 
-ChartSpec histogram_spec(const SurveyReport& report) {
-    ChartSpec spec;
-    spec.title = from_latin1("Speed histogram, " + number_text(histogram_bin_width)) +
+ChartPlan histogram_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = from_latin1("Speed histogram, " + number_text(histogram_bin_width)) +
                  unit_suffix(report) + QStringLiteral(" bins");
     std::size_t largest = 0;
     for (const HistogramBin& bin : report.histogram) largest = std::max(largest, bin.vehicles);
-    spec.left = axis_for(static_cast<double>(largest));
-    if (report.limit) spec.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
-    return spec;
+    plan.left = axis_for(static_cast<double>(largest));
+    if (report.limit) plan.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
+    return plan;
 }
 
 // The speed axis spans the bins and the posted limit.
@@ -166,16 +166,16 @@ void speed_labels(QPainter& painter, const Plot& plot, const SpeedScale& scale,
 
 // --- Vehicles and speeds per clock hour.
 
-ChartSpec hourly_spec(const SurveyReport& report) {
-    ChartSpec spec;
-    spec.title = QStringLiteral("Vehicles and speeds per clock hour");
-    spec.legend = direction_legend();
+ChartPlan hourly_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = QStringLiteral("Vehicles and speeds per clock hour");
+    plan.legend = direction_legend();
     const QString unit = report.unit.empty() ? QString() : " (" + from_latin1(report.unit) + ")";
-    spec.legend.push_back({p50_colour, QStringLiteral("p50") + unit, Mark::Line});
-    spec.legend.push_back({p85_colour, QStringLiteral("p85") + unit, Mark::Line});
-    if (report.limit) spec.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
-    spec.legend.push_back({approaching_colour, QStringLiteral("partial hour"), Mark::Hatched});
-    spec.legend.push_back(
+    plan.legend.push_back({p50_colour, QStringLiteral("p50") + unit, Mark::Line});
+    plan.legend.push_back({p85_colour, QStringLiteral("p85") + unit, Mark::Line});
+    if (report.limit) plan.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
+    plan.legend.push_back({approaching_colour, QStringLiteral("partial hour"), Mark::Hatched});
+    plan.legend.push_back(
         {few_vehicles_colour, QStringLiteral("fewer than %1 measured").arg(few_vehicles_below)});
     std::size_t largest = 0;
     double fastest = report.limit.value_or(0);
@@ -183,9 +183,9 @@ ChartSpec hourly_spec(const SurveyReport& report) {
         largest = std::max(largest, hour.vehicles[0]);
         if (hour.speeds[0].p85) fastest = std::max(fastest, *hour.speeds[0].p85);
     }
-    spec.left = axis_for(static_cast<double>(largest));
-    spec.right = axis_for(fastest);
-    return spec;
+    plan.left = axis_for(static_cast<double>(largest));
+    plan.right = axis_for(fastest);
+    return plan;
 }
 
 // p50 or p85 of all vehicles, a point at each hour with a measured speed, broken where none is.
@@ -242,21 +242,21 @@ void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report
 
 // --- Days and the average day.
 
-ChartSpec daily_spec(const SurveyReport& report) {
-    ChartSpec spec;
-    spec.title = QStringLiteral("Vehicles per day");
-    spec.legend = direction_legend();
-    spec.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
+ChartPlan daily_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = QStringLiteral("Vehicles per day");
+    plan.legend = direction_legend();
+    plan.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
     if (report.daily.average_daily_traffic)
-        spec.legend.push_back({limit_colour,
+        plan.legend.push_back({limit_colour,
                                QStringLiteral("average daily traffic ") +
                                    from_latin1(one_decimal(*report.daily.average_daily_traffic)),
                                Mark::DashedLine});
     std::size_t largest = 0;
     for (const SurveyDay& day : report.daily.days) largest = std::max(largest, day.vehicles[0]);
-    spec.left = axis_for(static_cast<double>(largest));
-    spec.x_label_lines = 1;
-    return spec;
+    plan.left = axis_for(static_cast<double>(largest));
+    plan.x_label_lines = 1;
+    return plan;
 }
 
 void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) {
@@ -286,19 +286,19 @@ void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) 
     }
 }
 
-ChartSpec average_day_spec(const SurveyReport& report) {
-    ChartSpec spec;
+ChartPlan average_day_plan(const SurveyReport& report) {
+    ChartPlan plan;
     const std::size_t days = report.daily.complete_days;
-    spec.title = QStringLiteral("Average day over %1 complete %2")
+    plan.title = QStringLiteral("Average day over %1 complete %2")
                      .arg(days)
                      .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
     double largest = 0;
     if (report.daily.average_day)
         for (double vehicles : *report.daily.average_day) largest = std::max(largest, vehicles);
-    spec.left = axis_for(largest);
-    spec.legend.push_back({approaching_colour, QStringLiteral("mean vehicles of the hour")});
-    spec.x_label_lines = 1;
-    return spec;
+    plan.left = axis_for(largest);
+    plan.legend.push_back({approaching_colour, QStringLiteral("mean vehicles of the hour")});
+    plan.x_label_lines = 1;
+    return plan;
 }
 
 void draw_average(QPainter& painter, const Plot& plot, const SurveyReport& report) {
@@ -317,20 +317,20 @@ void draw_average(QPainter& painter, const Plot& plot, const SurveyReport& repor
     hour_labels(painter, plot, hours, nullptr, bar_px);
 }
 
-std::optional<ChartSpec> spec_of(ReportChartKind kind, const SurveyReport& report) {
+std::optional<ChartPlan> plan_of(ReportChartKind kind, const SurveyReport& report) {
     switch (kind) {
         case ReportChartKind::SpeedHistogram:
             if (report.histogram.empty()) return std::nullopt;
-            return histogram_spec(report);
+            return histogram_plan(report);
         case ReportChartKind::HourlySpeeds:
             if (report.hourly.hours.empty()) return std::nullopt;
-            return hourly_spec(report);
+            return hourly_plan(report);
         case ReportChartKind::DailyVolume:
             if (report.daily.days.empty()) return std::nullopt;
-            return daily_spec(report);
+            return daily_plan(report);
         case ReportChartKind::AverageDay:
             if (!report.daily.average_day) return std::nullopt;
-            return average_day_spec(report);
+            return average_day_plan(report);
     }
     return std::nullopt;
 }
@@ -339,13 +339,13 @@ void draw_nothing(QPainter& painter, const QRectF& area, ReportChartKind kind,
                   const SurveyReport& report) {
     switch (kind) {
         case ReportChartKind::SpeedHistogram:
-            return nothing_to_draw(painter, area, histogram_spec(report).title,
+            return nothing_to_draw(painter, area, histogram_plan(report).title,
                                    QStringLiteral("No vehicle has a measured speed."));
         case ReportChartKind::HourlySpeeds:
-            return nothing_to_draw(painter, area, hourly_spec(report).title,
+            return nothing_to_draw(painter, area, hourly_plan(report).title,
                                    QStringLiteral("No vehicle has a clock time."));
         case ReportChartKind::DailyVolume:
-            return nothing_to_draw(painter, area, daily_spec(report).title,
+            return nothing_to_draw(painter, area, daily_plan(report).title,
                                    QStringLiteral("No vehicle has a clock time."));
         case ReportChartKind::AverageDay:
             return nothing_to_draw(painter, area, QStringLiteral("Average day"),
@@ -358,21 +358,21 @@ void draw_nothing(QPainter& painter, const QRectF& area, ReportChartKind kind,
 
 std::optional<ChartLayout> report_chart_layout(const QPainter& painter, const QRectF& area,
                                                ReportChartKind kind, const SurveyReport& report) {
-    const std::optional<ChartSpec> spec = spec_of(kind, report);
-    if (!spec) return std::nullopt;
-    return layout_chart(painter, area, *spec);
+    const std::optional<ChartPlan> plan = plan_of(kind, report);
+    if (!plan) return std::nullopt;
+    return layout_chart(painter, area, *plan);
 }
 
 void draw_report_chart(QPainter& painter, const QRectF& area, ReportChartKind kind,
                        const SurveyReport& report) {
     painter.save();
-    const std::optional<ChartSpec> spec = spec_of(kind, report);
-    if (!spec) {
+    const std::optional<ChartPlan> plan = plan_of(kind, report);
+    if (!plan) {
         draw_nothing(painter, area, kind, report);
         painter.restore();
         return;
     }
-    const Plot plot = draw_frame(painter, layout_chart(painter, area, *spec), *spec);
+    const Plot plot = draw_frame(painter, layout_chart(painter, area, *plan), *plan);
     switch (kind) {
         case ReportChartKind::SpeedHistogram: {
             const SpeedScale scale = speed_scale(report, plot);
