@@ -99,9 +99,11 @@ Scale scale_of(const SurveyComparison& c, const Shares& shares, const Plot& plot
 
 void draw_bars(QPainter& painter, const Plot& plot, const Scale& scale, const Shares& shares) {
     const qreal s = plot.scale;
-    const qreal half = std::max<qreal>((scale.bin_px - 2 * s) / 2, 0.5);
+    // A gap between the bins keeps each pair of bars together.
+    const qreal gap = std::max<qreal>(scale.bin_px * 0.2, 2 * s);
+    const qreal half = std::max<qreal>((scale.bin_px - gap) / 2, 0.5);
     for (const auto& [low, pair] : shares.bins) {
-        const qreal left = scale.x(low) + s;
+        const qreal left = scale.x(low) + gap / 2;
         for (const auto& [share, colour, offset] : {std::tuple{pair.first, before_colour, 0.0},
                                                     std::tuple{pair.second, after_colour, 1.0}}) {
             if (share <= 0) continue;
