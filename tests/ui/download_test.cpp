@@ -272,6 +272,30 @@ TEST_F(DownloadTest, ProcessTheImportedDataClosesThePortAndFinishesTheCapture) {
     EXPECT_TRUE(op.messages.empty());
 }
 
+TEST_F(DownloadTest, CharactersSentWhileThePortWasClosedNeverReachACapture) {
+    // Noise on the line before the first "OK".
+    ASSERT_TRUE(line1.write("noise"));
+    ASSERT_TRUE(wait_until([&] { return line1.waiting() == 5; }));
+    const std::string dump = generated_dump(80);
+    click("Command7");
+    send(line1, dump);
+    EXPECT_EQ(buffer(), dump);
+
+    // The sign sends on after an early "Process The Imported Data".
+    click("Process_Data");
+    const CaptureBuffer finished = buffer();
+    ASSERT_TRUE(line1.write("sent after the finish"));
+    ASSERT_TRUE(wait_until([&] { return line1.waiting() == 21; }));
+    click("Command3");
+    send(line1, "x");
+    EXPECT_EQ(buffer(), finished + "x");
+
+    click("Command7");
+    send(line1, dump);
+    EXPECT_EQ(buffer(), dump);
+    EXPECT_EQ(finished_as_inspect_does(buffer()).header.Input_Location_Code, "24680");
+}
+
 TEST_F(DownloadTest, DownloadAnotherFileEmptiesTheHeaderAndListensAtOnce) {
     const std::string dump = generated_dump(120);
     click("Command7");
