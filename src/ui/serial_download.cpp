@@ -38,6 +38,11 @@ QString port_status(const MSComm& comm) {
     return QStringLiteral("Communication Port #%1 Open For Download").arg(comm.CommPort());
 }
 
+// Once the device is gone, the status must not say the port is open.
+QString lost_port_status(const MSComm& comm) {
+    return QStringLiteral("Communication Port #%1 Is No Longer Available").arg(comm.CommPort());
+}
+
 }  // namespace
 
 void Download::build_download() {
@@ -80,6 +85,7 @@ void Download::receive_data() {
     if (event == comm_event_device_lost) {
         // The layer has closed the port and delivered every character that came before. After
         // "<< Download Another File" the download panel is gone and "OK" is the way on.
+        Label2->setText(lost_port_status(*MSComm1));
         std::string message = MSComm1->error_text();
         if (!ProcessPanel->isHidden())
             message += "\nPress \"Process The Imported Data\" to finish what has arrived.";

@@ -432,6 +432,7 @@ TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
     EXPECT_NE(message.find("no longer available"), std::string::npos) << message;
     EXPECT_NE(message.find("\"Process The Imported Data\""), std::string::npos) << message;
     EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #1 Is No Longer Available"));
     const CaptureBuffer arrived = buffer();
     ASSERT_GE(arrived.size(), first.size());
     EXPECT_TRUE(arrived == dump.substr(0, arrived.size()));
@@ -446,19 +447,21 @@ TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
 }
 
 TEST_F(DownloadTest, ADeviceThatVanishesAfterTheReArmIsReportedWithoutTheProcessButton) {
+    choose_port(1);
     click("Command7");
-    send(line1, generated_dump(20));
+    send(line2, generated_dump(20));
     click("Process_Data");
     click("Command3");
-    send(line1, "stray");
+    send(line2, "stray");
     const CaptureBuffer arrived = buffer();
 
-    line1.close_master();
+    line2.close_master();
     ASSERT_TRUE(wait_until([&] { return !op.messages.empty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages.front(), port().error_text());
     EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #2 Is No Longer Available"));
     EXPECT_EQ(buffer(), arrived);
     EXPECT_TRUE(shown("CommPanel"));
 }
