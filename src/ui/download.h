@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +114,9 @@ class Download : public QWidget {
     void finish_download();
     void rearm_download();
     const MSComm& serial_port() const { return *MSComm1; }
+    // What dates the received characters: a steady clock; a test gives one of its own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void set_clock(Clock clock) { clock_ = std::move(clock); }
 
     // "Process Data To Database >>": the import, then the summary of the stored batch.
     void import_survey();
@@ -161,12 +166,17 @@ class Download : public QWidget {
     // database is made at the first start.
     void open_data_sources();
     void close_port_if_open();
+    // A character came in less than two seconds ago on a port still open: the sign is sending.
+    bool characters_still_arriving() const;
 
     WindowOptions options_;
     std::unique_ptr<Operator> own_operator_;
     Operator& operator_;
     CaptureBuffer capture_buffer_;
     bool loaded_ = false;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    // When the last character of this capture arrived; none since the last "OK".
+    std::optional<std::chrono::steady_clock::time_point> last_arrival_;
 
     MSComm* MSComm1 = nullptr;
     // Where the survey database is; empty when the --database address was refused, whose

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,10 @@ namespace quarvo {
 namespace {
 
 constexpr const char* port_unavailable = "Port locked or unavailable, select another port";
+constexpr const char* still_arriving_question =
+    "Characters are still arriving from the sign. Process the data received so far?";
+// A sign that is sending keeps the line busy: 960 characters a second at 9600 baud.
+constexpr std::chrono::seconds arrival_pause{2};
 
 // The line the sign sends on, set before every opening; the first refusal ends the chain.
 Result<Done, PortError> open_for_download(MSComm& comm) {
@@ -59,9 +64,14 @@ void Download::close_port_if_open() {
     if (MSComm1->PortOpen()) (void)MSComm1->PortOpen(false);
 }
 
+bool Download::characters_still_arriving() const {
+    return MSComm1->PortOpen() && last_arrival_ && clock_() - *last_arrival_ < arrival_pause;
+}
+
 void Download::start_download() {
     close_port_if_open();
     capture_buffer_.clear();
+    last_arrival_.reset();
     FinishPanel->hide();
     BlockPanel->hide();
     txtTerm->hide();
@@ -95,7 +105,9 @@ void Download::receive_data() {
     if (event != comm_event_receive) return;
     BlockPanel->show();
     do {
-        capture_buffer_ += MSComm1->Input();
+        const std::string input = MSComm1->Input();
+        if (!input.empty()) last_arrival_ = clock_();
+        capture_buffer_ += input;
         // The caption is only ever written as a count, so it always reads as a number.
         const auto count = parse_number(to_latin1(BlockText->text()));
         BlockText->setText(from_latin1(number_text((count ? *count : 0) + 1)));
@@ -103,6 +115,9 @@ void Download::receive_data() {
 }
 
 void Download::finish_download() {
+    // Finishing closes the port and loses the rest of a survey still on its way; No leaves the
+    // download going on as it was.
+    if (characters_still_arriving() && !operator_.ask(still_arriving_question)) return;
     BlockText->setText(QStringLiteral("0"));
     BlockPanel->hide();
     SaveLog->show();
