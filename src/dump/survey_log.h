@@ -21,8 +21,9 @@ struct FileFailure {
 // The whole file, every byte one character, line ends included.
 Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path);
 
-// Writes the buffer and CR LF to a new file beside `path`, then renames it over `path`, so a save
-// that fails leaves the previous file as it was.
+// Writes the buffer and CR LF to a new file beside `path`, syncs it to the disk, renames it over
+// `path` and syncs the folder, so that a save that fails, or a loss of power, leaves the previous
+// file or the new one whole.
 Result<Done, FileFailure> save_survey_log(const std::filesystem::path& path,
                                           std::string_view buffer);
 
