@@ -102,7 +102,7 @@ int run_import(int argc, char** argv) {
     auto read = read_survey_log(positional[1].toStdString());
     if (!read) {
         print(stderr, read.error().message());
-        return failed_status;
+        return read.error().too_large ? refused_status : failed_status;
     }
 
     // The reload's finishing, then what the operator fills in.

@@ -105,6 +105,20 @@ Result<Done, std::string> replace_durably(const std::filesystem::path& from,
 
 #endif
 
+// 82944000 as 82,944,000.
+std::string grouped(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string too_large_reason(std::uint64_t limit) {
+    if (limit == largest_survey_dump)
+        return "it is larger than a sign sends in a day (" + grouped(limit) +
+               " bytes at 9600 baud), so it is not a survey dump";
+    return "it is larger than " + grouped(limit) + " bytes, so it is not a survey dump";
+}
+
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
     std::random_device random;
     std::filesystem::path name = path.filename();
@@ -118,17 +132,28 @@ std::string FileFailure::message() const {
     return path.string() + ": " + reason;
 }
 
-Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path) {
+Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path,
+                                                   std::uint64_t limit) {
     std::error_code code;
     if (std::filesystem::is_directory(path, code))
         return fail(FileFailure{path, "it is a folder, not a file"});
+    const auto too_large = [&] { return fail(FileFailure{path, too_large_reason(limit), true}); };
+    // A regular file tells its size: one allocation of exactly that, or none at all.
+    const bool regular = std::filesystem::is_regular_file(path, code);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, code) : 0;
+    if (regular && !code && size > limit) return too_large();
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(FileFailure{path, reason_of(errno, "cannot be opened")});
     CaptureBuffer buffer;
+    if (regular && !code) buffer.reserve(static_cast<std::size_t>(size));
+    // Read in chunks, so that a file that grows or never ends is stopped at the limit.
     char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        buffer.append(chunk, static_cast<std::size_t>(in.gcount()));
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (buffer.size() + got > limit) return too_large();
+        buffer.append(chunk, got);
+    }
     if (in.bad()) return fail(FileFailure{path, reason_of(errno, "cannot be read")});
     return buffer;
 }

@@ -242,6 +242,32 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
     EXPECT_EQ(db().count("Summary"), trailers.size());
 }
 
+// Input that cannot be stored as given: refused before anything is stored, in the operator's words.
+TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
+    ASSERT_TRUE(prepare_database(db().location()).ok());
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::string err;
+    };
+    QStringList endless = arguments();
+    endless[1] = "/dev/zero";
+    const Case cases[] = {
+        {"an endless input", endless,
+         "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so "
+         "it is not a survey dump\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(db().count("Header"), 0);
+    EXPECT_EQ(db().count("Veh_Data"), 0);
+}
+
 QUARVO_ON_EACH_ENGINE(ImportCommand);
 
 TEST(ImportCommandPassword, APasswordFromTheEnvironmentIsNeverShown) {

@@ -142,6 +142,15 @@ TEST_F(Inspect, ExtractionFailuresGiveTheErrorAndStatusOne) {
     }
 }
 
+TEST_F(Inspect, AnInputLargerThanADaysDumpIsRefusedWithStatusOne) {
+    auto endless = run_quarvo({"inspect", "/dev/zero"});
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_TRUE(endless.out.empty());
+    EXPECT_EQ(endless.err,
+              "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), "
+              "so it is not a survey dump\n");
+}
+
 TEST_F(Inspect, UnreadableFileGivesItsReasonAndStatusTwo) {
     auto missing = run_quarvo({"inspect", QString::fromStdString((folder_ / "none.log").string())});
     EXPECT_EQ(missing.status, 2);

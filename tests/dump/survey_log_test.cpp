@@ -104,6 +104,48 @@ TEST_F(SurveyLog, ReadFailuresNameTheFileAndTheReason) {
     EXPECT_EQ(folder.error().reason, "it is a folder, not a file");
 }
 
+TEST_F(SurveyLog, AFileLargerThanADaysDumpIsRefusedWithoutBeingRead) {
+    EXPECT_EQ(largest_survey_dump, 82944000u);
+    const fs::path day_and_one = folder_ / "day-and-one.log";
+    {
+        // Sparse: the size is there, the bytes are not, so a read of it all would be slow.
+        std::ofstream out(day_and_one, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(largest_survey_dump));
+        out.put('x');
+    }
+    std::ofstream(folder_ / "thousand.log", std::ios::binary) << std::string(1000, 'x');
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::uint64_t limit;
+        const char* reason;  // empty: read whole
+    };
+    const Case cases[] = {
+        {"a day and one byte", day_and_one, largest_survey_dump,
+         "it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so it is not "
+         "a survey dump"},
+        {"exactly the limit", folder_ / "thousand.log", 1000, ""},
+        {"one byte over", folder_ / "thousand.log", 999,
+         "it is larger than 999 bytes, so it is not a survey dump"},
+#ifdef __unix__
+        {"an endless device", "/dev/zero", 100000,
+         "it is larger than 100,000 bytes, so it is not a survey dump"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = read_survey_log(c.file, c.limit);
+        if (std::string(c.reason).empty()) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->size(), 1000u);
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().too_large);
+        EXPECT_EQ(read.error().reason, c.reason);
+    }
+}
+
 TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {
     auto no_folder = save_survey_log(folder_ / "absent" / "radar.log", "dump");
     ASSERT_FALSE(no_folder);
