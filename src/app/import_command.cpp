@@ -14,6 +14,7 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
+#include "dump/header_check.h"
 #include "dump/latin1.h"
 #include "dump/operator.h"
 #include "dump/survey_log.h"
@@ -94,6 +95,10 @@ int run_import(int argc, char** argv) {
         return failed_status;
     }
 
+    if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
+        print(stderr, *refusal);
+        return refused_status;
+    }
     auto where = database_location(parser.value(data_dir), parser.value(database));
     if (!where) {
         print(stderr, where.error().message());
@@ -103,6 +108,12 @@ int run_import(int argc, char** argv) {
     if (!read) {
         print(stderr, read.error().message());
         return read.error().too_large ? refused_status : failed_status;
+    }
+    if (!holds_survey_header(*read)) {
+        print(stderr, "The file " + latin1(positional[1]) +
+                          " holds no survey header, so it is not a survey dump from the sign. "
+                          "Nothing was stored.");
+        return refused_status;
     }
 
     // The reload's finishing, then what the operator fills in.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "database/record_set.h"
+#include "dump/header_check.h"
 #include "dump/records.h"
 #include "dump/values.h"
 
@@ -14,14 +15,14 @@ namespace {
 // row, few enough for every engine's limit on parameters.
 constexpr std::size_t rows_per_statement = 100;
 
-std::optional<const char*> validation_message(const SurveyHeader& header) {
+std::optional<std::string> validation_message(const SurveyHeader& header) {
     if (header.Input_Location.empty()) return "You must input a valid location!";
     if (header.Input_Direction.empty())
         return "You must select the direction of traffic in the survey!";
     if (header.Input_Zone.empty()) return "You must select the survey zone!";
     if (header.Input_Posted_Speed.empty())
         return "You must input the posted speed limit of the survey!";
-    return std::nullopt;
+    return posted_speed_refusal(header.Input_Posted_Speed);
 }
 
 bool plain_digits(std::string_view text) {

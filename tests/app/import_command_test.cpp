@@ -252,10 +252,45 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
     };
     QStringList endless = arguments();
     endless[1] = "/dev/zero";
+    const QString empty_file = db().folder() + "/empty.log";
+    const QString text_file = db().folder() + "/notes.txt";
+    QFile(empty_file).open(QIODevice::WriteOnly);
+    QFile text(text_file);
+    text.open(QIODevice::WriteOnly);
+    text.write("Survey notes: Elm Rd, north end, Tuesday.\n");
+    text.close();
+    const auto file = [&](const QString& path) {
+        QStringList given = arguments();
+        given[1] = path;
+        return given;
+    };
+    const std::string no_header =
+        " holds no survey header, so it is not a survey dump from the sign. Nothing was stored.\n";
+    const std::string use_letters = " Use letters from A to Z.\n";
     const Case cases[] = {
         {"an endless input", endless,
          "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so "
          "it is not a survey dump\n"},
+        {"an empty file", file(empty_file), "The file " + empty_file.toStdString() + no_header},
+        {"a file of something else", file(text_file),
+         "The file " + text_file.toStdString() + no_header},
+        {"a posted speed with a letter", arguments({"--posted", "3S"}),
+         "The posted speed limit \"3S\" is not a number. Correct it and try again.\n"},
+        {"a posted speed of letters", arguments({"--posted", "abc"}),
+         "The posted speed limit \"abc\" is not a number. Correct it and try again.\n"},
+        {"a blank posted speed", arguments({"--posted", " "}),
+         "The posted speed limit \" \" is not a number. Correct it and try again.\n"},
+        {"a trailer with a comma", arguments({"--trailer", "A,B"}),
+         "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
+             use_letters},
+        {"a trailer with a control character", arguments({"--trailer", "A\tB"}),
+         "The trailer letter \"A\tB\" holds a control character, which cannot be part of a batch "
+         "number." +
+             use_letters},
+        {"a trailer longer than the list takes", arguments({"--trailer", "ABCDE"}),
+         "The trailer letter \"ABCDE\" has more than 4 characters, more than the trailer list "
+         "takes." +
+             use_letters},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
