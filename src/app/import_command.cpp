@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/database_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
+#include "database/latin1_text.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
@@ -51,6 +53,25 @@ class ImportOperator : public Operator {
 
 std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
+}
+
+struct TextOption {
+    const QCommandLineOption& option;
+    const char* field;  // as the operator's message names it
+};
+
+// The survey's texts are Latin-1: a character beyond it would be stored as "?". The message for
+// the first option that holds one, naming the field and the character; empty when none does.
+QString unstorable_text(const QCommandLineParser& parser, std::initializer_list<TextOption> texts) {
+    for (const TextOption& text : texts) {
+        const QString character = first_outside_latin1(parser.value(text.option));
+        if (!character.isEmpty())
+            return QStringLiteral(
+                       "The %1 holds \"%2\", which the survey database cannot keep. Use only "
+                       "letters of Western European languages.")
+                .arg(QLatin1String(text.field), character);
+    }
+    return {};
 }
 
 }  // namespace
@@ -95,6 +116,15 @@ int run_import(int argc, char** argv) {
         return failed_status;
     }
 
+    const QString unstorable = unstorable_text(parser, {{location, "survey location"},
+                                                        {direction, "direction of traffic"},
+                                                        {zone, "survey zone"},
+                                                        {posted, "posted speed limit"},
+                                                        {trailer, "trailer letter"}});
+    if (!unstorable.isEmpty()) {
+        print(stderr, unstorable);
+        return refused_status;
+    }
     if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
         print(stderr, *refusal);
         return refused_status;

@@ -266,6 +266,11 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
     };
     const std::string no_header =
         " holds no survey header, so it is not a survey dump from the sign. Nothing was stored.\n";
+    const auto beyond_latin1 = [](const char* field, const char* utf8) {
+        return "The " + std::string(field) + " holds \"" + utf8 +
+               "\", which the survey database cannot keep. Use only letters of Western European "
+               "languages.\n";
+    };
     const std::string use_letters = " Use letters from A to Z.\n";
     const Case cases[] = {
         {"an endless input", endless,
@@ -291,6 +296,18 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
          "The trailer letter \"ABCDE\" has more than 4 characters, more than the trailer list "
          "takes." +
              use_letters},
+        {"a location beyond Latin-1",
+         arguments({"--location", QStringLiteral("\u0141\u00f3d\u017a")}),
+         beyond_latin1("survey location", "\u0141")},
+        {"a direction with a character beyond the 16-bit range",
+         arguments({"--direction", QStringLiteral("North \U0001F697")}),
+         beyond_latin1("direction of traffic", "\U0001F697")},
+        {"a zone", arguments({"--zone", QStringLiteral("\u20ac zone")}),
+         beyond_latin1("survey zone", "\u20ac")},
+        {"a posted speed", arguments({"--posted", QStringLiteral("35\u2009")}),
+         beyond_latin1("posted speed limit", "\u2009")},
+        {"a trailer", arguments({"--trailer", QStringLiteral("\u03a9")}),
+         beyond_latin1("trailer letter", "\u03a9")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +318,14 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
     }
     EXPECT_EQ(db().count("Header"), 0);
     EXPECT_EQ(db().count("Veh_Data"), 0);
+
+    // Letters of Western European languages are stored exactly as given.
+    const CommandRun stored =
+        run_quarvo(arguments({"--location", QStringLiteral("Caf\u00e9 M\u00fcller, Stra\u00dfe")}));
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(db().value("SELECT \"Location\" FROM \"Header\""),
+              std::optional<std::string>("Caf\xe9 M\xfcller, Stra\xdf"
+                                         "e"));
 }
 
 QUARVO_ON_EACH_ENGINE(ImportCommand);
