@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -101,7 +102,7 @@ int run_import(int argc, char** argv) {
     const QCommandLineOption database = database_option();
     parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        print(stderr, parser.errorText());
         return failed_status;
     }
     if (parser.isSet("help")) parser.showHelp(0);
@@ -134,15 +135,15 @@ int run_import(int argc, char** argv) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto read = read_survey_log(positional[1].toStdString());
+    auto read = read_survey_log(std::filesystem::path(positional[1].toStdU16String()));
     if (!read) {
-        print(stderr, read.error().message());
+        print_utf8(stderr, read.error().message());
         return read.error().too_large ? refused_status : failed_status;
     }
     if (!holds_survey_header(*read)) {
-        print(stderr, "The file " + latin1(positional[1]) +
-                          " holds no survey header, so it is not a survey dump from the sign. "
-                          "Nothing was stored.");
+        print(stderr, QStringLiteral("The file ") + positional[1] +
+                          QStringLiteral(" holds no survey header, so it is not a survey dump "
+                                         "from the sign. Nothing was stored."));
         return refused_status;
     }
 

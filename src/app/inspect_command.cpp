@@ -2,9 +2,11 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/commands.h"
+#include "app/console.h"
 #include "dump/capture.h"
 #include "dump/latin1.h"
 #include "dump/records.h"
@@ -85,7 +87,7 @@ int run_inspect(int argc, char** argv) {
                                "LETTER", "A");
     parser.addOption(trailer);
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        print(stderr, parser.errorText());
         return 2;
     }
     if (parser.isSet("help")) parser.showHelp(0);
@@ -95,9 +97,9 @@ int run_inspect(int argc, char** argv) {
         return 2;
     }
 
-    auto read = read_survey_log(positional[1].toStdString());
+    auto read = read_survey_log(std::filesystem::path(positional[1].toStdU16String()));
     if (!read) {
-        std::fprintf(stderr, "%s\n", read.error().message().c_str());
+        print_utf8(stderr, read.error().message());
         // A file too large to be a dump is refused as not being one.
         return read.error().too_large ? 1 : 2;
     }

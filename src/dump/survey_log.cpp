@@ -129,7 +129,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
 }  // namespace
 
 std::string FileFailure::message() const {
-    return path.string() + ": " + reason;
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end()) + ": " + reason;
 }
 
 Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path,

@@ -18,6 +18,7 @@ struct FileFailure {
     // Refused for its size rather than unreadable: no survey dump is that large.
     bool too_large = false;
 
+    // UTF-8: the file name as the user wrote it, then the reason.
     std::string message() const;
 };
 

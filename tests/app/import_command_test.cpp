@@ -289,7 +289,8 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
          "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
              use_letters},
         {"a trailer with a control character", arguments({"--trailer", "A\tB"}),
-         "The trailer letter \"A\tB\" holds a control character, which cannot be part of a batch "
+         "The trailer letter \"A\\x09B\" holds a control character, which cannot be part of a "
+         "batch "
          "number." +
              use_letters},
         {"a trailer longer than the list takes", arguments({"--trailer", "ABCDE"}),
@@ -326,6 +327,41 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
     EXPECT_EQ(db().value("SELECT \"Location\" FROM \"Header\""),
               std::optional<std::string>("Caf\xe9 M\xfcller, Stra\xdf"
                                          "e"));
+}
+
+// A file name as the user wrote it, and control characters from a dump shown, never sent raw.
+TEST_P(ImportCommand, OutsideTextInItsMessagesIsShownReadably) {
+    const QString missing = db().folder() + QStringLiteral("/donn\u00e9es.log");
+    QStringList missing_file = arguments();
+    missing_file[1] = missing;
+    // The dump's posted speed field (characters 78 to 80) holds the start of an escape sequence.
+    std::string text = read_survey_log(dump_path.toStdString()).value();
+    text.replace(77, 3, "\x1b[2");
+    const QString escaping = db().folder() + "/escaping.log";
+    ASSERT_TRUE(save_survey_log(escaping.toStdString(), text).ok());
+    QStringList escaping_dump = arguments();
+    escaping_dump[1] = escaping;
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a file name in UTF-8", missing_file, 2,
+         missing.toStdString() + ": No such file or directory\n"},
+        {"an escape sequence from the dump", escaping_dump, 1,
+         "The posted speed limit \"\\x1b[2\" is not a number. Correct it and try again.\n"},
+        {"a control character given", arguments({"--posted", "3\a"}), 1,
+         "The posted speed limit \"3\\x07\" is not a number. Correct it and try again.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 QUARVO_ON_EACH_ENGINE(ImportCommand);
