@@ -87,6 +87,7 @@ int run_import(int argc, char** argv) {
         "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, unreadable "
         "survey data), 2 a database or file failure.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("import", "The command.");
     parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
     const QCommandLineOption location("location", "The survey location.", "TEXT");
@@ -106,6 +107,7 @@ int run_import(int argc, char** argv) {
         return failed_status;
     }
     if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
     const QStringList positional = parser.positionalArguments();
     const QString mode_text = parser.value(mode);
     if (positional.size() != 2 || (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&

@@ -81,6 +81,7 @@ int run_inspect(int argc, char** argv) {
         "Finishes a copy of a saved survey dump as a download is finished and prints its header "
         "and vehicle records as JSON. The file is not changed.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("inspect", "The command.");
     parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
     QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",
@@ -91,6 +92,7 @@ int run_inspect(int argc, char** argv) {
         return 2;
     }
     if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr, "usage: quarvo inspect FILE [--trailer LETTER]\n");
