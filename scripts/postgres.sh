@@ -16,8 +16,9 @@ postgres_start() {
     POSTGRES_DIR=$(mktemp -d /tmp/quarvo-pg.XXXXXX)
     [ ${#runas[@]} -gt 0 ] && chown postgres "$POSTGRES_DIR"
     local port=$((54000 + RANDOM % 1000))
-    POSTGRES_CTL=("${runas[@]}" "$bin/pg_ctl" -D "$POSTGRES_DIR/data")
-    if ! "${runas[@]}" "$bin/initdb" -D "$POSTGRES_DIR/data" -A trust -U quarvo >"$POSTGRES_DIR/initdb.log" 2>&1 ||
+    # The server's programs start in a folder the postgres user may enter (env -C).
+    POSTGRES_CTL=("${runas[@]}" env -C / "$bin/pg_ctl" -D "$POSTGRES_DIR/data")
+    if ! "${runas[@]}" env -C / "$bin/initdb" -D "$POSTGRES_DIR/data" -A trust -U quarvo >"$POSTGRES_DIR/initdb.log" 2>&1 ||
        ! "${POSTGRES_CTL[@]}" -l "$POSTGRES_DIR/log" -w -t 60 \
            -o "-k $POSTGRES_DIR -c listen_addresses=127.0.0.1 -p $port -c fsync=off" start >/dev/null; then
         echo "!! The throwaway PostgreSQL server did not start; its log follows" >&2

@@ -1,31 +1,70 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the test programs (also on a
-# throwaway PostgreSQL server), the dump core's tests under the sanitizers, and a bounded fuzz run.
+# Installs what is missing, then checks everything: the formatting and clang-tidy, the build with
+# every warning an error and its tests (also on a throwaway PostgreSQL server), the whole tree's
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run of the dump core,
+# and the Debian package installed and removed. The independent steps run side by side, so the
+# machine's cores stay busy; each keeps its output in a log that is shown when the step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 
-jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+logs=$(mktemp -d /tmp/quarvo-test.XXXXXX)
+started=$SECONDS
 
-echo "== build"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
+echo "== formatting"
+bash scripts/lint.sh format
 
-echo "== tests"
+echo "== configuring"
+cmake --preset ci >/dev/null
+cmake --preset sanitize >/dev/null
+
 source scripts/postgres.sh
 postgres_start
 trap postgres_stop EXIT
-ctest --preset default -j "$jobs"
 
-echo "== dump core under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+# The builds that only feed later steps yield to the tests that run meanwhile, whose pseudo-terminal
+# downloads and timers want the processor when they ask for it.
+build_and_test() {
+    cmake --build --preset ci -j "$jobs"
+    ctest --preset ci -j "$jobs"
+    QUARVO_BUILD_DIR=build-ci bash scripts/package-test.sh
+}
+sanitized() {
+    nice -n 5 cmake --build --preset sanitize -j "$jobs"
+    ctest --preset sanitize -j "$jobs"
+}
+tidy() { nice -n 10 bash scripts/lint.sh tidy; }
+fuzz() { nice -n 10 bash scripts/fuzz.sh "${QUARVO_FUZZ_SECONDS:-60}"; }
 
-echo "== fuzzing the dump core"
-bash scripts/fuzz.sh "${QUARVO_FUZZ_SECONDS:-60}"
+steps=(build_and_test sanitized tidy fuzz)
+declare -A pid
+for name in "${steps[@]}"; do
+    (
+        set -e
+        "$name"
+    ) >"$logs/$name.log" 2>&1 &
+    pid[$name]=$!
+done
+echo "== ${steps[*]}: running side by side, logs in $logs"
 
-echo "== the Debian package, installed and removed" && bash scripts/package-test.sh
+failed=()
+for name in "${steps[@]}"; do
+    if wait "${pid[$name]}"; then
+        said=$(grep -E '^(100% tests passed|Fuzzing:|clang-tidy:)|nothing left behind' "$logs/$name.log" |
+            sed 's/^ *//' | paste -sd ';' -)
+        echo "-- $name passed ($((SECONDS - started)) s so far): $said"
+    else
+        failed+=("$name")
+        echo "!! $name failed; the end of its log:" >&2
+        tail -n 80 "$logs/$name.log" >&2
+    fi
+done
 
-echo "== all tests passed"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "!! failed: ${failed[*]} (logs in $logs)" >&2
+    exit 1
+fi
+rm -rf "$logs"
+echo "== all tests passed in $((SECONDS - started)) s"

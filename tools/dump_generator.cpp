@@ -1,6 +1,7 @@
 #include "tools/dump_generator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -162,6 +163,42 @@ quarvo::Result<GeneratedDump, std::string> generate_dump(const DumpOptions& o) {
     if (o.records_per_line == 0 || o.records % o.records_per_line != 0) dump.text += line_end;
     dump.text += tail;
     return dump;
+}
+
+quarvo::Result<DumpOptions, std::string> next_survey(const DumpOptions& previous,
+                                                     const GeneratedDump& dump) {
+    using namespace std::chrono;
+    std::string problem = options_problem(previous);
+    if (!problem.empty()) return quarvo::fail(std::move(problem));
+    // The sign writes two digits of the year; quarvo reads them as 20YY.
+    const year_month_day start{year{2000 + number_of(previous.year)},
+                               month{static_cast<unsigned>(number_of(previous.month))},
+                               day{static_cast<unsigned>(number_of(previous.day))}};
+    const int hour = number_of(previous.hour);
+    const int minute = number_of(previous.minute);
+    if (!start.ok() || hour > 23 || minute > 59)
+        return quarvo::fail("The start " + previous.month + "/" + previous.day + "/" +
+                            previous.year + " " + previous.hour + ":" + previous.minute +
+                            " is no date and time of the calendar, so no survey can follow it.");
+
+    const uint32_t last_offset = dump.records.empty() ? 0 : dump.records.back().offset;
+    const auto end_seconds = static_cast<int64_t>(hour) * 3600 + minute * 60 + last_offset;
+    const year_month_day next{sys_days(start) + days(end_seconds / 86400 + 1)};
+    if (next.year() > year{2099})
+        return quarvo::fail(std::string(
+            "The next survey would start past 2099, which the two digits of the year cannot "
+            "hold."));
+
+    const auto two_digits = [](unsigned value) {
+        return std::string{static_cast<char>('0' + value / 10 % 10),
+                           static_cast<char>('0' + value % 10)};
+    };
+    DumpOptions following = previous;
+    following.seed = previous.seed + 1;
+    following.month = two_digits(static_cast<unsigned>(next.month()));
+    following.day = two_digits(static_cast<unsigned>(next.day()));
+    following.year = two_digits(static_cast<unsigned>(static_cast<int>(next.year()) - 2000));
+    return following;
 }
 
 }  // namespace quarvo::sign

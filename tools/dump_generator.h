@@ -66,4 +66,11 @@ std::string options_problem(const DumpOptions& options);
 // The same options always give the same dump. Fails with options_problem's text.
 quarvo::Result<GeneratedDump, std::string> generate_dump(const DumpOptions& options);
 
+// The survey the sign records after `previous`, whose dump is `dump`: the next seed, and a start
+// on the day after the previous survey's last vehicle at the same clock time, so that each survey
+// starts after the previous one has ended and has a batch number of its own. Fails when the start
+// is no date or time of the calendar, or the next start would fall past 2099.
+quarvo::Result<DumpOptions, std::string> next_survey(const DumpOptions& previous,
+                                                     const GeneratedDump& dump);
+
 }  // namespace quarvo::sign

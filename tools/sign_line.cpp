@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace quarvo::sign {
 namespace {
@@ -22,6 +25,46 @@ std::string system_reason(std::string_view what) {
 // About one chunk every 16 ms: fine enough that a reader sees the stream trickle in as from the
 // sign, coarse enough that the sleeps do not dominate.
 constexpr double chunk_seconds = 0.016;
+
+// "10 seconds", "1.5 seconds".
+std::string seconds_text(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + (ms == 1000 ? " second" : " seconds");
+}
+
+// What the signal handler needs of the one DeviceLink, in storage it may read.
+constexpr std::size_t link_room = 4096;
+char signal_link_path[link_room];
+char signal_link_target[link_room];
+std::size_t signal_link_target_size = 0;
+volatile std::sig_atomic_t signal_link_armed = 0;
+constexpr int link_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Only calls that are safe in a signal handler: readlink, memcmp, unlink.
+bool link_still_leads_to_target() {
+    char seen[link_room];
+    const ssize_t n = ::readlink(signal_link_path, seen, sizeof seen);
+    return n >= 0 && static_cast<std::size_t>(n) == signal_link_target_size &&
+           std::memcmp(seen, signal_link_target, signal_link_target_size) == 0;
+}
+
+void remove_link_if_ours() {
+    if (signal_link_armed != 0 && link_still_leads_to_target()) ::unlink(signal_link_path);
+}
+
+// Removes the link, then lets the signal end the process as it would have.
+extern "C" void remove_link_and_end(int signal_number) {
+    remove_link_if_ours();
+    signal_link_armed = 0;
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
 
 }  // namespace
 
@@ -92,9 +135,19 @@ quarvo::Result<PseudoTerminal, std::string> open_pseudo_terminal() {
     return pty;
 }
 
-quarvo::Result<quarvo::Done, std::string> send_paced(int fd, std::string_view bytes,
-                                                     unsigned baud) {
+quarvo::Result<quarvo::Done, std::string> send_paced(int fd, std::string_view bytes, unsigned baud,
+                                                     std::chrono::milliseconds stall_limit) {
     using clock = std::chrono::steady_clock;
+    // Non-blocking for the while, so that a full line is waited for in poll, which can give up.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return quarvo::fail(system_reason("Cannot set up the line for sending"));
+    struct RestoreFlags {
+        int fd;
+        int flags;
+        ~RestoreFlags() { ::fcntl(fd, F_SETFL, flags); }
+    } restore{fd, flags};
+
     const auto start = clock::now();
     const std::size_t chunk =
         baud == 0 ? bytes.size()
@@ -109,13 +162,24 @@ quarvo::Result<quarvo::Done, std::string> send_paced(int fd, std::string_view by
                 start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(
                             static_cast<double>(end) / characters_per_second(baud))));
         }
+        // Only the time spent waiting for the reader counts, not the pacing.
+        auto last_taken = clock::now();
         while (sent < end) {
             const ssize_t n = ::write(fd, bytes.data() + sent, end - sent);
             if (n > 0) {
                 sent += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EAGAIN) {
+                last_taken = clock::now();
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto waited = clock::now() - last_taken;
+                if (waited >= stall_limit)
+                    return quarvo::fail("The reader has taken nothing for " +
+                                        seconds_text(stall_limit) + ": sending stopped after " +
+                                        std::to_string(sent) + " of " +
+                                        std::to_string(bytes.size()) + " characters.");
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(stall_limit - waited).count();
                 pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
+                ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
             } else if (n < 0 && errno != EINTR) {
                 return quarvo::fail(system_reason("Sending stopped after " + std::to_string(sent) +
                                                   " of " + std::to_string(bytes.size()) +
@@ -126,6 +190,56 @@ quarvo::Result<quarvo::Done, std::string> send_paced(int fd, std::string_view by
     // A real port may still hold characters in its transmit buffer.
     if (::isatty(fd)) ::tcdrain(fd);
     return quarvo::Done{};
+}
+
+quarvo::Result<DeviceLink, std::string> DeviceLink::make(const std::string& path,
+                                                         const std::string& target) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (!S_ISLNK(status.st_mode))
+            return quarvo::fail(path +
+                                " exists and is not a symbolic link; quarvo-sign replaces only "
+                                "a link. Choose another path for --link.");
+    } else if (errno != ENOENT) {
+        return quarvo::fail(system_reason("Cannot use " + path));
+    }
+    if (path.size() >= link_room || target.size() >= link_room)
+        return quarvo::fail("The path " + path + " is too long for a link.");
+    if (signal_link_armed != 0) return quarvo::fail(std::string("A link is made already."));
+
+    // Made beside it and renamed over it, so the path never leads nowhere in between.
+    const std::string beside = path + ".quarvo-sign-" + std::to_string(::getpid());
+    ::unlink(beside.c_str());
+    if (::symlink(target.c_str(), beside.c_str()) != 0)
+        return quarvo::fail(system_reason("Cannot make the link " + path));
+    if (::rename(beside.c_str(), path.c_str()) != 0) {
+        std::string reason = system_reason("Cannot make the link " + path);
+        ::unlink(beside.c_str());
+        return quarvo::fail(std::move(reason));
+    }
+    return DeviceLink(path, target);
+}
+
+DeviceLink::DeviceLink(std::string path, std::string target)
+    : path_(std::move(path)), target_(std::move(target)) {
+    std::memcpy(signal_link_path, path_.c_str(), path_.size() + 1);
+    std::memcpy(signal_link_target, target_.data(), target_.size());
+    signal_link_target_size = target_.size();
+    signal_link_armed = 1;
+    struct sigaction action {};
+    action.sa_handler = remove_link_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : link_signals) ::sigaction(signal_number, &action, nullptr);
+}
+
+DeviceLink::DeviceLink(DeviceLink&& other) noexcept
+    : path_(std::exchange(other.path_, {})), target_(std::move(other.target_)) {}
+
+DeviceLink::~DeviceLink() {
+    if (path_.empty()) return;
+    for (int signal_number : link_signals) ::signal(signal_number, SIG_DFL);
+    remove_link_if_ours();
+    signal_link_armed = 0;
 }
 
 }  // namespace quarvo::sign

@@ -55,7 +55,17 @@ Where it goes (standard output when none is given):
                            or sending at once (--device)
   --hold SECONDS           keep the pseudo-terminal open this long after sending; by default
                            until Enter, or 3 seconds with --wait
+  --link PATH              with --pty: make PATH a symbolic link to the end to read from, so
+                           that quarvo is given the same path for every run; removed at the end
+                           (an existing file other than a link is not replaced)
+  --repeat N               send N surveys in one run (--pty or --device), each after Enter or
+                           --wait, each with the next seed and starting the day after the
+                           previous one ended (default 1)
+  --stall-timeout SECONDS  give up when the reader has taken nothing for this long (default 10)
   --help                   show this text
+
+Exit status: 0 when sent, 1 when the line failed or the reader stopped taking characters, 2 for
+a command line that cannot be followed.
 )";
 
 struct Command {
@@ -66,6 +76,9 @@ struct Command {
     unsigned baud = 9600;
     std::optional<double> wait;
     std::optional<double> hold;
+    std::optional<std::string> link;
+    std::size_t repeat = 1;
+    std::chrono::milliseconds stall_limit = quarvo::sign::default_stall_limit;
     bool help = false;
 };
 
@@ -101,7 +114,8 @@ constexpr std::string_view value_options[] = {"--seed",     "--records",  "--rec
                                               "--mean-gap", "--location", "--date",
                                               "--time",     "--posted",   "--cutoff",
                                               "--alarm",    "--out",      "--device",
-                                              "--baud",     "--wait",     "--hold"};
+                                              "--baud",     "--wait",     "--hold",
+                                              "--link",     "--repeat",   "--stall-timeout"};
 
 // The parsed command, or the message for a command line that cannot be followed.
 quarvo::Result<Command, std::string> parse(int argc, char** argv) {
@@ -174,6 +188,18 @@ quarvo::Result<Command, std::string> parse(int argc, char** argv) {
         } else if (option == "--hold") {
             c.hold = seconds(value);
             if (!c.hold) return bad("a number of seconds");
+        } else if (option == "--link") {
+            if (value.empty()) return bad("a path");
+            c.link = std::string(value);
+        } else if (option == "--repeat") {
+            auto n = number<std::size_t>(value);
+            if (!n || *n == 0) return bad("a whole number of surveys, at least 1");
+            c.repeat = *n;
+        } else if (option == "--stall-timeout") {
+            auto limit = seconds(value);
+            if (!limit || *limit <= 0) return bad("a number of seconds above 0");
+            c.stall_limit =
+                std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
         }
     }
     if (c.pty && c.device)
@@ -184,6 +210,12 @@ quarvo::Result<Command, std::string> parse(int argc, char** argv) {
             "This build cannot send down a serial line (it needs POSIX terminals); write the dump "
             "with --out or to standard output."));
 #endif
+    if (c.link && !c.pty)
+        return quarvo::fail(std::string("--link needs --pty: it names the end to read from."));
+    if (c.repeat > 1 && !c.pty && !c.device)
+        return quarvo::fail(
+            std::string("--repeat needs --pty or --device: a file or standard output takes one "
+                        "survey."));
     std::string problem = quarvo::sign::options_problem(c.dump);
     if (!problem.empty()) return quarvo::fail(std::move(problem));
     return c;
@@ -200,6 +232,11 @@ bool write_file(const std::string& path, const std::string& text) {
     return true;
 }
 
+struct Survey {
+    DumpOptions options;
+    quarvo::sign::GeneratedDump dump;
+};
+
 // The sign's end of a serial line: POSIX only.
 #if QUARVO_SIGN_LINE
 void wait_for_enter(std::string_view prompt) {
@@ -213,7 +250,7 @@ void pause(double seconds) {
 }
 
 int send(int fd, const Command& c, const std::string& text) {
-    auto sent = quarvo::sign::send_paced(fd, text, c.baud);
+    auto sent = quarvo::sign::send_paced(fd, text, c.baud, c.stall_limit);
     if (!sent) {
         std::cerr << "quarvo-sign: " << sent.error() << "\n";
         return 1;
@@ -222,9 +259,68 @@ int send(int fd, const Command& c, const std::string& text) {
     return 0;
 }
 
+// "survey 2 of 3 (06/10/01 14:05)"; empty for a run of one survey.
+std::string which(const std::vector<Survey>& surveys, std::size_t i) {
+    if (surveys.size() == 1) return {};
+    const DumpOptions& o = surveys[i].options;
+    return "survey " + std::to_string(i + 1) + " of " + std::to_string(surveys.size()) + " (" +
+           o.month + "/" + o.day + "/" + o.year + " " + o.hour + ":" + o.minute + ")";
+}
+
+// Before each survey but the first: the pause of --wait, or Enter.
+void before_next(const Command& c, const std::vector<Survey>& surveys, std::size_t i) {
+    if (c.wait) {
+        pause(*c.wait);
+        std::cerr << "Sending " << which(surveys, i) << ".\n";
+    } else {
+        wait_for_enter("Press Enter to send " + which(surveys, i) + ".\n");
+    }
+}
+
+int run_pty(const Command& c, const std::vector<Survey>& surveys) {
+    auto pty = quarvo::sign::open_pseudo_terminal();
+    if (!pty) {
+        std::cerr << "quarvo-sign: " << pty.error() << "\n";
+        return 1;
+    }
+    std::optional<quarvo::sign::DeviceLink> link;
+    if (c.link) {
+        auto made = quarvo::sign::DeviceLink::make(*c.link, pty->slave_name);
+        if (!made) {
+            std::cerr << "quarvo-sign: " << made.error() << "\n";
+            return 1;
+        }
+        link.emplace(std::move(made).value());
+    }
+    std::cout << pty->slave_name << std::endl;
+    const std::string where = c.link ? *c.link + " (" + pty->slave_name + ")" : pty->slave_name;
+    for (std::size_t i = 0; i < surveys.size(); ++i) {
+        if (i > 0) {
+            before_next(c, surveys, i);
+        } else if (c.wait) {
+            pause(*c.wait);
+        } else {
+            const std::string first = surveys.size() > 1 ? " " + which(surveys, 0) : "";
+            wait_for_enter("Open " + where + " in quarvo, then press Enter to send" + first +
+                           ".\n");
+        }
+        if (const int status = send(pty->master.get(), c, surveys[i].dump.text); status != 0)
+            return status;
+    }
+    // Closing the master hangs up the line, and a reader may not yet have taken the tail.
+    if (c.hold)
+        pause(*c.hold);
+    else if (c.wait)
+        pause(3);
+    else
+        wait_for_enter("Press Enter to close the line.\n");
+    return 0;
+}
+
 #endif
 
-int run(const Command& c, const std::string& text) {
+int run(const Command& c, const std::vector<Survey>& surveys) {
+    const std::string& text = surveys.front().dump.text;
     if (c.out && !write_file(*c.out, text)) return 1;
 #if QUARVO_SIGN_LINE
     if (c.device) {
@@ -233,30 +329,17 @@ int run(const Command& c, const std::string& text) {
             std::cerr << "quarvo-sign: " << fd.error() << "\n";
             return 1;
         }
-        if (c.wait) pause(*c.wait);
-        return send(fd->get(), c, text);
-    }
-    if (c.pty) {
-        auto pty = quarvo::sign::open_pseudo_terminal();
-        if (!pty) {
-            std::cerr << "quarvo-sign: " << pty.error() << "\n";
-            return 1;
+        for (std::size_t i = 0; i < surveys.size(); ++i) {
+            if (i > 0)
+                before_next(c, surveys, i);
+            else if (c.wait)
+                pause(*c.wait);
+            if (const int status = send(fd->get(), c, surveys[i].dump.text); status != 0)
+                return status;
         }
-        std::cout << pty->slave_name << std::endl;
-        if (c.wait)
-            pause(*c.wait);
-        else
-            wait_for_enter("Open " + pty->slave_name + " in quarvo, then press Enter to send.\n");
-        const int status = send(pty->master.get(), c, text);
-        // Closing the master hangs up the line, and a reader may not yet have taken the tail.
-        if (c.hold)
-            pause(*c.hold);
-        else if (c.wait)
-            pause(3);
-        else
-            wait_for_enter("Press Enter to close the line.\n");
-        return status;
+        return 0;
     }
+    if (c.pty) return run_pty(c, surveys);
 #endif
     if (!c.out) {
 #ifdef _WIN32
@@ -268,6 +351,24 @@ int run(const Command& c, const std::string& text) {
         if (!std::cout) return 1;
     }
     return 0;
+}
+
+// Every survey of the run, made before the line opens so that a survey that cannot follow is
+// known at once.
+quarvo::Result<std::vector<Survey>, std::string> surveys_of(const Command& c) {
+    std::vector<Survey> surveys;
+    DumpOptions options = c.dump;
+    for (std::size_t i = 0; i < c.repeat; ++i) {
+        if (i > 0) {
+            auto next = quarvo::sign::next_survey(options, surveys.back().dump);
+            if (!next) return quarvo::fail(next.error());
+            options = *next;
+        }
+        auto dump = quarvo::sign::generate_dump(options);
+        if (!dump) return quarvo::fail(dump.error());
+        surveys.push_back({options, std::move(dump).value()});
+    }
+    return surveys;
 }
 
 }  // namespace
@@ -282,10 +383,10 @@ int main(int argc, char** argv) {
         std::cout << usage;
         return 0;
     }
-    auto dump = quarvo::sign::generate_dump(command->dump);
-    if (!dump) {
-        std::cerr << "quarvo-sign: " << dump.error() << "\n";
+    auto surveys = surveys_of(*command);
+    if (!surveys) {
+        std::cerr << "quarvo-sign: " << surveys.error() << "\n";
         return 2;
     }
-    return run(*command, dump->text);
+    return run(*command, *surveys);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,21 +32,16 @@ constexpr int stored_status = 0;
 constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
-// The operator of a script: every message on standard error.
-class ErrorStreamOperator : public Operator {
-  public:
-    void tell(const std::string& text) override { print(stderr, text); }
-    void set_pointer(Pointer) override {}
-};
-
-// Holds the import's messages until its outcome is known: a stored import has told only its
-// count, which goes to standard output; anything else goes to standard error.
+// Holds the import's messages until its outcome is known: a stored import tells its count
+// first, which goes to standard output; anything else, the summary's words after the count
+// included, goes to standard error.
 class ImportOperator : public Operator {
   public:
     void tell(const std::string& text) override { told_.push_back(text); }
     void set_pointer(Pointer) override {}
     void print_all(bool stored) const {
-        for (const std::string& text : told_) print(stored ? stdout : stderr, text);
+        for (std::size_t i = 0; i < told_.size(); ++i)
+            print(stored && i == 0 ? stdout : stderr, told_[i]);
     }
 
   private:
@@ -75,90 +71,115 @@ QString unstorable_text(const QCommandLineParser& parser, std::initializer_list<
     return {};
 }
 
+// The options of the command, and the header they complete.
+struct ImportCommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption location{"location", "The survey location.", "TEXT"};
+    QCommandLineOption direction{"direction", "The direction of traffic.", "TEXT"};
+    QCommandLineOption zone{"zone", "The survey zone.", "TEXT"};
+    QCommandLineOption posted{"posted", "The posted speed limit (default: as read from the dump).",
+                              "TEXT"};
+    QCommandLineOption trailer{"trailer", "The trailer letter of the batch number.", "LETTER",
+                               QStringLiteral("A")};
+    QCommandLineOption mode{"mode", "The radar mode, MPH or KPH (default: as stored).", "MPH|KPH"};
+    QCommandLineOption data_dir = data_dir_option();
+    QCommandLineOption database = database_option();
+
+    ImportCommandLine() {
+        parser.setApplicationDescription(
+            "Finishes a saved survey dump as the reload does, fills its header from the options "
+            "and stores it in the survey database with its summary, as \"Process Data To "
+            "Database >>\" does.\nPrints the count of records added; other messages go to "
+            "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
+            "batch number, unreadable survey data), 2 a database or file failure.");
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument("import", "The command.");
+        parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
+        parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
+    }
+
+    // The status to end with when the arguments do not ask for an import; none when they do.
+    std::optional<int> refusal(const QStringList& arguments) {
+        if (!parser.parse(arguments)) {
+            print(stderr, parser.errorText());
+            return failed_status;
+        }
+        if (parser.isSet("help")) parser.showHelp(0);
+        if (parser.isSet("version")) parser.showVersion();
+        const QString mode_text = parser.value(mode);
+        if (parser.positionalArguments().size() != 2 ||
+            (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
+             mode_text != QLatin1String("KPH"))) {
+            std::fprintf(stderr,
+                         "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
+                         "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
+                         "[--database URL]\n");
+            return failed_status;
+        }
+        return given_text_refusal();
+    }
+
+    // A text that could not be stored as given is refused before anything is read or stored.
+    std::optional<int> given_text_refusal() const {
+        const QString unstorable = unstorable_text(parser, {{location, "survey location"},
+                                                            {direction, "direction of traffic"},
+                                                            {zone, "survey zone"},
+                                                            {posted, "posted speed limit"},
+                                                            {trailer, "trailer letter"}});
+        if (!unstorable.isEmpty()) {
+            print(stderr, unstorable);
+            return refused_status;
+        }
+        if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
+            print(stderr, *refusal);
+            return refused_status;
+        }
+        return std::nullopt;
+    }
+
+    QString file() const { return parser.positionalArguments()[1]; }
+
+    // The reload's finishing of the dump, then what the operator fills in.
+    SurveyHeader finish(CaptureBuffer& buffer) const {
+        SurveyHeader header;
+        header.Trailer_code = latin1(parser.value(trailer));
+        mark_capture_end(buffer);
+        extract_survey_header(buffer, header);
+        header.Input_Location = latin1(parser.value(location));
+        header.Input_Direction = latin1(parser.value(direction));
+        header.Input_Zone = latin1(parser.value(zone));
+        if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+        return header;
+    }
+};
+
 }  // namespace
 
 int run_import(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Finishes a saved survey dump as the reload does, fills its header from the options and "
-        "stores it in the survey database with its summary, as \"Process Data To Database >>\" "
-        "does.\nPrints the count of records added; other messages go to standard error.\n"
-        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, unreadable "
-        "survey data), 2 a database or file failure.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument("import", "The command.");
-    parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
-    const QCommandLineOption location("location", "The survey location.", "TEXT");
-    const QCommandLineOption direction("direction", "The direction of traffic.", "TEXT");
-    const QCommandLineOption zone("zone", "The survey zone.", "TEXT");
-    const QCommandLineOption posted(
-        "posted", "The posted speed limit (default: as read from the dump).", "TEXT");
-    const QCommandLineOption trailer("trailer", "The trailer letter of the batch number.", "LETTER",
-                                     QStringLiteral("A"));
-    const QCommandLineOption mode("mode", "The radar mode, MPH or KPH (default: as stored).",
-                                  "MPH|KPH");
-    const QCommandLineOption data_dir = data_dir_option();
-    const QCommandLineOption database = database_option();
-    parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
-    if (!parser.parse(app.arguments())) {
-        print(stderr, parser.errorText());
-        return failed_status;
-    }
-    if (parser.isSet("help")) parser.showHelp(0);
-    if (parser.isSet("version")) parser.showVersion();
-    const QStringList positional = parser.positionalArguments();
-    const QString mode_text = parser.value(mode);
-    if (positional.size() != 2 || (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
-                                   mode_text != QLatin1String("KPH"))) {
-        std::fprintf(stderr,
-                     "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
-                     "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
-                     "[--database URL]\n");
-        return failed_status;
-    }
+    ImportCommandLine line;
+    if (auto status = line.refusal(app.arguments())) return *status;
+    const QCommandLineParser& parser = line.parser;
 
-    const QString unstorable = unstorable_text(parser, {{location, "survey location"},
-                                                        {direction, "direction of traffic"},
-                                                        {zone, "survey zone"},
-                                                        {posted, "posted speed limit"},
-                                                        {trailer, "trailer letter"}});
-    if (!unstorable.isEmpty()) {
-        print(stderr, unstorable);
-        return refused_status;
-    }
-    if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
-        print(stderr, *refusal);
-        return refused_status;
-    }
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where = database_location(parser.value(line.data_dir), parser.value(line.database));
     if (!where) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto read = read_survey_log(std::filesystem::path(positional[1].toStdU16String()));
+    auto read = read_survey_log(std::filesystem::path(line.file().toStdU16String()));
     if (!read) {
         print_utf8(stderr, read.error().message());
         return read.error().too_large ? refused_status : failed_status;
     }
     if (!holds_survey_header(*read)) {
-        print(stderr, QStringLiteral("The file ") + positional[1] +
+        print(stderr, QStringLiteral("The file ") + line.file() +
                           QStringLiteral(" holds no survey header, so it is not a survey dump "
                                          "from the sign. Nothing was stored."));
         return refused_status;
     }
-
-    // The reload's finishing, then what the operator fills in.
     CaptureBuffer buffer = std::move(*read);
-    SurveyHeader header;
-    header.Trailer_code = latin1(parser.value(trailer));
-    mark_capture_end(buffer);
-    extract_survey_header(buffer, header);
-    header.Input_Location = latin1(parser.value(location));
-    header.Input_Direction = latin1(parser.value(direction));
-    header.Input_Zone = latin1(parser.value(zone));
-    if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+    SurveyHeader header = line.finish(buffer);
 
     // The window's load: the database as at the first start, and its two data sources.
     if (auto prepared = prepare_database(*where); !prepared) {
@@ -181,16 +202,17 @@ int run_import(int argc, char** argv) {
             return failed_status;
         }
     }
-    if (parser.isSet(mode)) header.Combo1 = latin1(mode_text);
+    if (parser.isSet(line.mode)) header.Combo1 = latin1(parser.value(line.mode));
 
     ImportOperator import_operator;
-    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator);
+    SummaryStatus summarised = SummaryStatus::Failed;
+    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
+                                                 summary_step(header, Data1, summarised));
     import_operator.print_all(imported.status == ImportStatus::Stored);
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;
 
-    ErrorStreamOperator summary_operator;
-    switch (summary(header, Data1, *where, summary_operator)) {
+    switch (summarised) {
         case SummaryStatus::Stored:
             return stored_status;
         case SummaryStatus::Refused:

@@ -42,5 +42,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "inspect") == 0) return headless(quarvo::run_inspect, argc, argv);
     if (std::strcmp(command, "import") == 0) return headless(quarvo::run_import, argc, argv);
     if (std::strcmp(command, "report") == 0) return headless(quarvo::run_report, argc, argv);
+    if (std::strcmp(command, "delete") == 0) return headless(quarvo::run_delete, argc, argv);
+    if (std::strcmp(command, "summary") == 0) return headless(quarvo::run_summary, argc, argv);
     return quarvo::run_window(argc, argv);
 }

@@ -4,22 +4,34 @@
 #include <QDir>
 #include <QStringList>
 
+#include <optional>
+
 #include "app/commands.h"
 #include "app/database_options.h"
+#include "serial/port_devices.h"
 #include "ui/download.h"
 
 namespace quarvo {
 namespace {
+
+// No default for the ports: an option not given leaves the port to the device chosen in the window.
+QCommandLineOption port_option(int port, const QString& standard) {
+    return QCommandLineOption(
+        QStringLiteral("port%1").arg(port),
+        QStringLiteral("The device behind \"Comm port #%1\" for this run, instead of the one "
+                       "chosen in the window (%2 when none is).")
+            .arg(port)
+            .arg(standard),
+        QStringLiteral("DEVICE"));
+}
 
 struct WindowCommandLine {
     WindowOptions defaults;
     QCommandLineParser parser;
     QCommandLineOption data_dir =
         data_dir_option(QStringLiteral("The folder of the database and radar.log."));
-    QCommandLineOption port1{"port1", "The device behind \"Comm port #1\".", "DEVICE",
-                             defaults.port1};
-    QCommandLineOption port2{"port2", "The device behind \"Comm port #2\".", "DEVICE",
-                             defaults.port2};
+    QCommandLineOption port1 = port_option(1, defaults.port1);
+    QCommandLineOption port2 = port_option(2, defaults.port2);
     QCommandLineOption database = database_option();
 
     WindowCommandLine() {
@@ -28,7 +40,7 @@ struct WindowCommandLine {
             "Downloads a traffic survey from a radar speed sign and stores it in the survey "
             "database.\n"
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
-            "FILE, quarvo report BATCH.");
+            "FILE, quarvo report BATCH, quarvo delete BATCH, quarvo summary BATCH.");
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({data_dir, database, port1, port2});
@@ -42,6 +54,20 @@ struct WindowCommandLine {
         // A line that does not parse here may still hold the GUI's own options (-platform).
         return parser.parse(arguments) &&
                (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version"));
+    }
+
+    std::optional<QString> given(const QCommandLineOption& option) const {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    }
+
+    WindowOptions options() const {
+        WindowOptions options;
+        options.data_dir = parser.value(data_dir);
+        const PortDevices devices = port_devices_at_start({given(port1), given(port2)});
+        options.port1 = devices[0];
+        options.port2 = devices[1];
+        options.database_url = parser.value(database);
+        return options;
     }
 };
 
@@ -57,12 +83,7 @@ int run_window(int argc, char** argv) {
 
     QApplication app(argc, argv);
     line.parser.process(app);
-    WindowOptions options;
-    options.data_dir = line.parser.value(line.data_dir);
-    options.port1 = line.parser.value(line.port1);
-    options.port2 = line.parser.value(line.port2);
-    options.database_url = line.parser.value(line.database);
-    Download window(options);
+    Download window(line.options());
     window.show();
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -31,6 +32,46 @@ bool refuse_quoted_literals(const QSqlDatabase& db) {
            sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) == SQLITE_OK;
 }
 
+// WAL lets a reader go on while another program writes. A file already in WAL mode, as every file
+// is after its first start, is left as it is: switching waits for every other program's lock. A
+// file that cannot be switched, being read-only or busy, keeps its journal; writing to a
+// read-only one fails later with its own message.
+Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
+    {
+        QSqlQuery mode(connection.database());
+        if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
+            mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return Done{};
+    }
+    QSqlQuery wal(connection.database());
+    if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+        DatabaseFailure failure = connection.failure(wal.lastError());
+        if (failure.problem == DatabaseProblem::NotADatabase ||
+            failure.problem == DatabaseProblem::CannotOpen)
+            return fail(std::move(failure));
+    }
+    return Done{};
+}
+
+// The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
+// end a connection that the server or the network has left unanswered for `stall_ms`; the server
+// in turn ends a session left idle inside a transaction that long, so that a client that vanished
+// leaves no transaction holding the write lock.
+QString postgres_options(int stall_ms) {
+    const int stall_s = std::max(1, stall_ms / 1000);
+    return QStringLiteral(
+               "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
+               "keepalives_count=4;tcp_user_timeout=%3;"
+               "options='-c idle_in_transaction_session_timeout=%3'")
+        .arg(std::max(1, stall_s / 3))
+        .arg(std::max(1, stall_s / 6))
+        .arg(stall_ms);
+}
+
+// Every writer of a PostgreSQL database takes this lock for its transaction, so that writers wait
+// for each other as on SQLite. Any fixed number does: it only has to be the same for all.
+constexpr qlonglong write_lock_key = 0x71756172766f;  // "quarvo"
+
 }  // namespace
 
 QString quoted(const QString& identifier) {
@@ -39,13 +80,17 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-Connection::Connection(QString name, Engine engine, std::string place)
-    : name_(std::move(name)), engine_(engine), place_(std::move(place)) {}
+Connection::Connection(QString name, Engine engine, std::string place, int busy_timeout_ms)
+    : name_(std::move(name)),
+      engine_(engine),
+      place_(std::move(place)),
+      busy_timeout_ms_(busy_timeout_ms) {}
 
 Connection::Connection(Connection&& other) noexcept
     : name_(std::exchange(other.name_, QString())),
       engine_(other.engine_),
-      place_(std::move(other.place_)) {}
+      place_(std::move(other.place_)),
+      busy_timeout_ms_(other.busy_timeout_ms_) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -53,6 +98,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         name_ = std::exchange(other.name_, QString());
         engine_ = other.engine_;
         place_ = std::move(other.place_);
+        busy_timeout_ms_ = other.busy_timeout_ms_;
     }
     return *this;
 }
@@ -75,7 +121,8 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
                                                      bool create) {
     const bool sqlite = location.engine == Engine::SQLite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
-    Connection connection(unique_connection_name(), location.engine, location.describe());
+    Connection connection(unique_connection_name(), location.engine, location.describe(),
+                          location.busy_timeout_ms);
     if (!QSqlDatabase::isDriverAvailable(driver))
         return fail(connection.failure(
             DatabaseProblem::CannotOpen,
@@ -94,7 +141,7 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         db.setUserName(location.user);
         db.setDatabaseName(location.database_name);
         // No password is set: libpq takes it from PGPASSWORD or the password file itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(postgres_options(location.stall_timeout_ms));
     }
     if (!db.open())
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
@@ -103,15 +150,7 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         if (!refuse_quoted_literals(db))
             return fail(connection.failure(DatabaseProblem::CannotOpen,
                                            "the SQLite library refused a setting"));
-        // WAL lets a reader go on while another program writes. A file that cannot be switched
-        // (read-only) keeps its journal; writing to it fails later with its own message.
-        QSqlQuery wal(db);
-        if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-            DatabaseFailure failure = connection.failure(wal.lastError());
-            if (failure.problem == DatabaseProblem::NotADatabase ||
-                failure.problem == DatabaseProblem::CannotOpen)
-                return fail(std::move(failure));
-        }
+        if (auto wal = use_write_ahead_log(connection); !wal) return fail(std::move(wal).error());
     }
     return connection;
 }
@@ -130,21 +169,42 @@ Result<Done, DatabaseFailure> Connection::execute(const QString& statement) {
     return Done{};
 }
 
+Result<std::size_t, DatabaseFailure> Connection::change(const QString& statement,
+                                                        const std::vector<QVariant>& parameters) {
+    QSqlQuery query(database());
+    if (!query.prepare(statement)) return fail(failure(query.lastError()));
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        query.bindValue(static_cast<int>(i), parameters[i]);
+    if (!query.exec()) return fail(failure(query.lastError()));
+    return static_cast<std::size_t>(std::max(0, query.numRowsAffected()));
+}
+
 Result<Done, DatabaseFailure> Connection::begin() {
-    QSqlDatabase db = database();
-    if (!db.transaction()) return fail(failure(db.lastError()));
+    if (engine_ == Engine::SQLite) return execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // Read committed, whatever the server's default: each statement after the lock must see what
+    // the writer before us committed.
+    if (auto begun = execute(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")); !begun)
+        return begun;
+    const QString wait = QStringLiteral("SET LOCAL lock_timeout = %1").arg(busy_timeout_ms_);
+    QSqlQuery lock(database());
+    lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+    lock.addBindValue(write_lock_key);
+    if (auto waiting = execute(wait); !waiting || !lock.exec()) {
+        DatabaseFailure failure = waiting ? this->failure(lock.lastError()) : waiting.error();
+        rollback();
+        return fail(std::move(failure));
+    }
     return Done{};
 }
 
 Result<Done, DatabaseFailure> Connection::commit() {
-    QSqlDatabase db = database();
-    if (!db.commit()) return fail(failure(db.lastError()));
-    return Done{};
+    return execute(QStringLiteral("COMMIT"));
 }
 
 void Connection::rollback() {
-    QSqlDatabase db = database();
-    if (db.isOpen()) db.rollback();
+    if (!is_open()) return;
+    QSqlQuery query(database());
+    query.exec(QStringLiteral("ROLLBACK"));
 }
 
 DatabaseFailure Connection::failure(const QSqlError& error) const {

@@ -5,8 +5,11 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "database/database_failure.h"
 #include "database/database_location.h"
@@ -39,10 +42,19 @@ class Connection {
 
     // A statement without outside values: schema statements and settings.
     Result<Done, DatabaseFailure> execute(const QString& statement);
+    // A statement that changes rows, its outside values bound; the number of rows it changed.
+    Result<std::size_t, DatabaseFailure> change(const QString& statement,
+                                                const std::vector<QVariant>& parameters);
 
+    // Starts a transaction that will write, holding the write lock from its first statement on,
+    // so that writers wait for each other for up to the busy timeout and then fail as busy. On
+    // SQLite that is BEGIN IMMEDIATE: a transaction that read first could not wait for a writer
+    // that committed meanwhile, and would fail at once. On PostgreSQL every writer of the
+    // database takes one lock of the server's for its transaction.
     Result<Done, DatabaseFailure> begin();
     Result<Done, DatabaseFailure> commit();
-    // Best effort: a rollback on a connection that went away has nothing left to undo.
+    // Best effort: a rollback on a connection that went away has nothing left to undo; the
+    // engine drops a transaction that was never committed.
     void rollback();
 
     // The failure an engine error stands for, in the operator's words.
@@ -53,11 +65,12 @@ class Connection {
     QString row_key() const;
 
   private:
-    Connection(QString name, Engine engine, std::string place);
+    Connection(QString name, Engine engine, std::string place, int busy_timeout_ms);
 
     QString name_;
     Engine engine_ = Engine::SQLite;
     std::string place_;
+    int busy_timeout_ms_ = 10000;
 };
 
 // Identifiers are always quoted, so that the same statements run on SQLite and PostgreSQL and

@@ -102,6 +102,10 @@ Result<Done, DatabaseFailure> DataSource::commit() {
     return with_connection(&DataSource::store_row);
 }
 
+Result<Done, DatabaseFailure> DataSource::commit(Connection& connection) {
+    return store_row(connection);
+}
+
 Result<Done, DatabaseFailure> DataSource::with_connection(
     Result<Done, DatabaseFailure> (DataSource::*work)(Connection&)) {
     auto connected = connection();

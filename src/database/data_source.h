@@ -47,6 +47,9 @@ class DataSource {
     // new row after AddNew, otherwise the row that was current. An empty text stores no value.
     // A connection that was lost is opened anew.
     Result<Done, DatabaseFailure> commit();
+    // The same on a connection of the caller's, inside its transaction: the row is stored with
+    // the rest of that transaction's work, or not at all.
+    Result<Done, DatabaseFailure> commit(Connection& connection);
 
     const QString& record_source() const { return record_source_; }
 

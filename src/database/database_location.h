@@ -23,8 +23,11 @@ struct DatabaseLocation {
     int port = 5432;
     QString user;
     QString database_name;
-    // How long SQLite waits for another program that holds the file locked.
+    // How long a writer waits for another program that holds the database for writing.
     int busy_timeout_ms = 10000;
+    // PostgreSQL: how long the server may leave the connection unanswered before the operation
+    // ends with a failure, so that a stalled server or network cannot hold an import for ever.
+    int stall_timeout_ms = 30000;
 
     // The database as messages name it: the file path or the address, never a password.
     std::string describe() const;

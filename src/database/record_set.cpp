@@ -3,9 +3,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
+
+#include "database/schema.h"
 
 namespace quarvo {
 namespace {
@@ -48,12 +51,7 @@ RecordSet::RecordSet(RecordSet&& other) noexcept
       current_(std::move(other.current_)),
       key_(std::move(other.key_)),
       writing_(std::exchange(other.writing_, Writing::None)),
-      failure_(std::move(other.failure_)),
-      group_rows_(other.group_rows_),
-      group_mask_(std::move(other.group_mask_)),
-      group_values_(std::move(other.group_values_)),
-      grouped_(std::exchange(other.grouped_, 0)),
-      statements_(std::move(other.statements_)) {}
+      failure_(std::move(other.failure_)) {}
 
 RecordSet::~RecordSet() = default;
 
@@ -67,6 +65,9 @@ void RecordSet::start() {
     started_ = true;
     cursor_ = std::make_unique<QSqlQuery>(connection_->database());
     cursor_->setForwardOnly(true);
+    // PostgreSQL's numeric holds every number exactly; read as a double, a whole number beyond
+    // 2^53 would come back other than SQLite gives it, so it is read as its text.
+    cursor_->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!cursor_->prepare(select_)) {
         failure_ = connection_->failure(cursor_->lastError());
         cursor_.reset();
@@ -185,80 +186,28 @@ Result<Done, DatabaseFailure> RecordSet::Update() {
     return stored;
 }
 
-QSqlQuery* RecordSet::insert_statement(const std::vector<bool>& mask, std::size_t rows) {
-    std::string key(mask.begin(), mask.end());
-    key += ':' + std::to_string(rows);
-    auto& statement = statements_[key];
-    if (statement) return statement.get();
-
-    QString columns;
-    QString row;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (!mask[i]) continue;
-        if (!columns.isEmpty()) {
-            columns += QLatin1String(", ");
-            row += QLatin1String(", ");
-        }
-        columns += quoted(QString::fromLatin1(fields_[i].name));
-        row += QLatin1Char('?');
+Result<Done, DatabaseFailure> RecordSet::insert_now() {
+    // The fields without a value are left out, so the table's own defaults apply to them.
+    QStringList columns;
+    QStringList places;
+    std::vector<QVariant> values;
+    for (const Field& field : fields_) {
+        if (!field.Value) continue;
+        columns << quoted(QString::fromLatin1(field.name));
+        places << QStringLiteral("?");
+        values.push_back(text_parameter(*field.Value));
     }
     QString sql = QLatin1String("INSERT INTO ") + quoted(table_);
-    if (columns.isEmpty()) {
+    if (columns.isEmpty())
         sql += QLatin1String(" DEFAULT VALUES");
-    } else {
-        sql += QLatin1String(" (") + columns + QLatin1String(") VALUES ");
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (r > 0) sql += QLatin1String(", ");
-            sql += QLatin1Char('(') + row + QLatin1Char(')');
-        }
-    }
-    statement = std::make_unique<QSqlQuery>(connection_->database());
-    if (!statement->prepare(sql)) {
-        failure_ = connection_->failure(statement->lastError());
-        statements_.erase(key);
-        return nullptr;
-    }
-    return statement.get();
-}
-
-Result<Done, DatabaseFailure> RecordSet::insert_now() {
-    std::vector<bool> mask(fields_.size());
-    for (std::size_t i = 0; i < fields_.size(); ++i) mask[i] = fields_[i].Value.has_value();
-    const bool any = std::find(mask.begin(), mask.end(), true) != mask.end();
-    if (group_rows_ > 1 && any) {
-        if (grouped_ > 0 && mask != group_mask_) {
-            auto flushed = flush();
-            if (!flushed) return flushed;
-        }
-        group_mask_ = mask;
-        for (std::size_t i = 0; i < fields_.size(); ++i)
-            if (mask[i]) group_values_.push_back(text_parameter(*fields_[i].Value));
-        if (++grouped_ == group_rows_) return flush();
-        return Done{};
-    }
-    QSqlQuery* statement = insert_statement(mask, 1);
-    if (statement == nullptr) return fail(*std::exchange(failure_, std::nullopt));
-    int position = 0;
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (mask[i]) statement->bindValue(position++, parameter_of(fields_[i].Value));
-    if (!statement->exec()) return fail(connection_->failure(statement->lastError()));
-    return Done{};
-}
-
-Result<Done, DatabaseFailure> RecordSet::flush() {
-    if (grouped_ == 0) return Done{};
-    const std::size_t rows = std::exchange(grouped_, 0);
-    std::vector<QVariant> values = std::move(group_values_);
-    group_values_.clear();
-    QSqlQuery* statement = insert_statement(group_mask_, rows);
-    if (statement == nullptr) return fail(*std::exchange(failure_, std::nullopt));
+    else
+        sql += QLatin1String(" (") + columns.join(QLatin1String(", ")) +
+               QLatin1String(") VALUES (") + places.join(QLatin1String(", ")) + QLatin1Char(')');
+    QSqlQuery statement(connection_->database());
+    if (!statement.prepare(sql)) return fail(connection_->failure(statement.lastError()));
     for (std::size_t i = 0; i < values.size(); ++i)
-        statement->bindValue(static_cast<int>(i), values[i]);
-    if (!statement->exec()) return fail(connection_->failure(statement->lastError()));
-    // The last group of an import is smaller than the others and is never reused.
-    if (rows != group_rows_)
-        statements_.erase(std::string(group_mask_.begin(), group_mask_.end()) + ':' +
-                          std::to_string(rows));
+        statement.bindValue(static_cast<int>(i), values[i]);
+    if (!statement.exec()) return fail(connection_->failure(statement.lastError()));
     return Done{};
 }
 
@@ -288,19 +237,11 @@ Result<Done, DatabaseFailure> RecordSet::update_now() {
     return Done{};
 }
 
-void RecordSet::group_appends(std::size_t rows) {
-    group_rows_ = std::max<std::size_t>(rows, 1);
-}
-
 Result<Done, DatabaseFailure> RecordSet::Close() {
     if (connection_ == nullptr) return Done{};
     Result<Done, DatabaseFailure> closed = Done{};
-    if (failure_)
-        closed = fail(*failure_);
-    else
-        closed = flush();
+    if (failure_) closed = fail(*failure_);
     cursor_.reset();
-    statements_.clear();
     connection_ = nullptr;
     return closed;
 }
@@ -319,11 +260,17 @@ Result<RecordSet, DatabaseFailure> open_table(Connection& connection, const QStr
     QSqlQuery names(connection.database());
     if (!names.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
         return fail(connection.failure(names.lastError()));
-    RecordSet records(connection, table,
-                      QLatin1String("SELECT ") + connection.row_key() + QLatin1String(", * FROM ") +
-                          quoted(table),
-                      {});
     const QSqlRecord record = names.record();
+    // Walked in the order the rows were stored, so that its first row is the one stored first.
+    QString order = connection.row_key();
+    if (connection.engine() == Engine::PostgreSQL)
+        order = record.contains(QLatin1String(insertion_order_field))
+                    ? quoted(insertion_order_field)
+                    : QString();
+    QString select = QLatin1String("SELECT ") + connection.row_key() + QLatin1String(", * FROM ") +
+                     quoted(table);
+    if (!order.isEmpty()) select += QLatin1String(" ORDER BY ") + order;
+    RecordSet records(connection, table, select, {});
     for (int i = 0; i < record.count(); ++i)
         records.fields_.push_back({name_of(record.fieldName(i)), {}});
     return records;

@@ -10,7 +10,6 @@
 #include <QVariant>
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +37,6 @@ class RecordSet {
     RecordSet& operator=(RecordSet&&) = delete;
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
-    // Releases the record set without writing the rows still held by group_appends.
     ~RecordSet();
 
     // No current row: the walk has passed the last one (EOF; the name is taken by <cstdio>).
@@ -58,13 +56,8 @@ class RecordSet {
     Result<Done, DatabaseFailure> Edit();
     // Stores the row being written: a new row is inserted, an edited row updated.
     Result<Done, DatabaseFailure> Update();
-    // Stores any rows still grouped, and closes. Reports a failure met while walking.
+    // Closes. Reports a failure met while walking or naming a field.
     Result<Done, DatabaseFailure> Close();
-
-    // From now on new rows are inserted `rows` at a time with one prepared statement; Update
-    // may then only hold a row, which reaches the table with its group or at Close. Meant for a
-    // transaction, where a failure undoes the whole lot.
-    void group_appends(std::size_t rows);
 
   private:
     friend Result<RecordSet, DatabaseFailure> open_dynaset(Connection&, const QString&,
@@ -81,8 +74,6 @@ class RecordSet {
     void end_walk();
     Result<Done, DatabaseFailure> insert_now();
     Result<Done, DatabaseFailure> update_now();
-    Result<Done, DatabaseFailure> flush();
-    QSqlQuery* insert_statement(const std::vector<bool>& mask, std::size_t rows);
     void restore_current();
     std::string table_words() const;
 
@@ -100,12 +91,6 @@ class RecordSet {
     Writing writing_ = Writing::None;
     std::optional<DatabaseFailure> failure_;
     Field unknown_;
-
-    std::size_t group_rows_ = 1;
-    std::vector<bool> group_mask_;
-    std::vector<QVariant> group_values_;
-    std::size_t grouped_ = 0;
-    std::map<std::string, std::unique_ptr<QSqlQuery>> statements_;
 };
 
 // CreateDynaset: a read-only record set on the result of a select, on its first row.

@@ -36,6 +36,11 @@ inline constexpr std::array<const char*, 28> summary_fields = {
     "Over_20",         "Over_25",        "Over_26",
 };
 
+// PostgreSQL only: a column of Radar numbering its rows as they are stored, so that its first
+// row is the row stored first, as SQLite's rowid order gives it. Not one of the fields above: a
+// database without it still serves.
+inline constexpr const char* insertion_order_field = "Row_Order";
+
 inline constexpr std::array<TableSchema, 4> survey_tables = {{
     {"Header", header_fields},
     {"Radar", radar_fields},
@@ -45,7 +50,7 @@ inline constexpr std::array<TableSchema, 4> survey_tables = {{
 
 // A database without any of the four tables gets them all, with their indexes and one Radar row
 // holding "MPH". A database that has some is used as it is, provided every table and field is
-// there; otherwise the failure names all that is missing.
+// there; otherwise the failure names all that is missing. Fields beyond these are left alone.
 Result<Done, DatabaseFailure> ensure_schema(Connection& connection);
 
 // The first start: creates the data folder and the SQLite file when they are missing, then

@@ -2,18 +2,19 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "database/record_set.h"
+#include "database/survey_rows.h"
+#include "database/vehicle_rows.h"
 #include "dump/header_check.h"
 #include "dump/records.h"
-#include "dump/values.h"
 
 namespace quarvo {
 namespace {
 
-// Rows of Veh_Data sent with one statement: enough to take the cost of a statement off each
-// row, few enough for every engine's limit on parameters.
-constexpr std::size_t rows_per_statement = 100;
+const std::string nothing_stored = "Nothing of this survey was stored.";
 
 std::optional<std::string> validation_message(const SurveyHeader& header) {
     if (header.Input_Location.empty()) return "You must input a valid location!";
@@ -25,35 +26,63 @@ std::optional<std::string> validation_message(const SurveyHeader& header) {
     return posted_speed_refusal(header.Input_Posted_Speed);
 }
 
-bool plain_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// A numeric column takes a number only, and both engines must read it alike: plain digits go as
-// they are, any other number as its plain decimal text.
-std::optional<std::string> number_for_column(std::string_view text) {
-    if (plain_digits(text)) return std::string(text);
-    auto number = parse_number(text);
-    if (!number) return std::nullopt;
-    return number_text(*number);
-}
-
-std::string quoted_text(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 // How an import that stops ends: what the operator is told and the pointer left behind.
 struct Stop {
     ImportStatus status;
     std::string message;
     Pointer pointer = Pointer::Default;
+    // The unique index refused the Header row: the batch may have been stored meanwhile.
+    bool header_refused = false;
 };
 
+Stop engine_stop(const DatabaseFailure& failure) {
+    return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored};
+}
+
+std::string header_only(const std::string& batch) {
+    return "The header of batch " + batch +
+           " was stored, but none of its vehicle records; choose another trailer letter to "
+           "import the survey again.";
+}
+
+// What one pass over the survey decides before anything is stored.
+struct Plan {
+    std::optional<Stop> refusal;       // nothing is stored
+    std::optional<Stop> after_header;  // the Header row and the Radar change only
+};
+
+// What a refusal of the survey's texts leaves behind: nothing, or the Header step only.
+Stop refusal_stop(const RowRefusal& refusal, const std::string& batch) {
+    return Stop{
+        ImportStatus::Refused,
+        refusal.message + " " + (refusal.keeps_header ? header_only(batch) : nothing_stored)};
+}
+
+Plan plan_import(const SurveyHeader& header, std::string_view capture, const std::string& batch) {
+    if (auto refusal = header_refusal(header)) return {refusal_stop(*refusal, batch), {}};
+    // The first record that cannot be stored decides; the extraction stops at the first it
+    // cannot read.
+    std::optional<RowRefusal> refused;
+    std::size_t position = 0;
+    auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
+        auto row = vehicle_columns(r, ++position);
+        if (row) return true;
+        refused = std::move(row).error();
+        return false;
+    });
+    if (refused && refused->keeps_header) return {{}, refusal_stop(*refused, batch)};
+    if (refused) return {refusal_stop(*refused, batch), {}};
+    if (!visited) {
+        const ExtractionFailure& failure = visited.error();
+        if (failure.kind == ExtractionError::NonDateStart)
+            return {{}, Stop{ImportStatus::Refused, failure.message(), Pointer::Arrow}};
+        return {{}, Stop{ImportStatus::Refused, failure.message() + " " + header_only(batch)}};
+    }
+    return {};
+}
+
 Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std::string& mode) {
-    // On PostgreSQL a row that another import changed meanwhile has moved; it is found again.
+    // On PostgreSQL a row that another program changed meanwhile has moved; it is found again.
     for (int attempt = 1;; ++attempt) {
         auto radar = open_table(connection, QStringLiteral("Radar"));
         if (!radar) return fail(std::move(radar).error());
@@ -68,97 +97,91 @@ Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std
     }
 }
 
-class VehicleRows {
-  public:
-    VehicleRows(Connection& connection, const SurveyHeader& header, std::string batch)
-        : connection_(connection), header_(header), batch_(std::move(batch)) {}
+// Every record's row, grouped into few statements; the plan has found every record storable.
+Result<std::size_t, Stop> store_vehicle_rows(Connection& connection, const SurveyHeader& header,
+                                             std::string_view capture, const std::string& batch) {
+    VehicleRowWriter rows(connection);
+    std::optional<Stop> stop;
+    std::size_t position = 0;
+    auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
+        auto row = vehicle_columns(r, ++position);
+        if (!row) {
+            stop = refusal_stop(row.error(), batch);
+            return false;
+        }
+        // In the order of the Veh_Data fields.
+        const VehicleRow values = {
+            batch,
+            row->offset,
+            r.Veh_Direction,
+            row->speed ? std::optional<std::string_view>(*row->speed) : std::nullopt,
+            r.Time,
+            r.Date};
+        if (auto added = rows.add(values); !added) {
+            stop = engine_stop(added.error());
+            return false;
+        }
+        return true;
+    });
+    if (stop) return fail(std::move(*stop));
+    if (!visited) return fail(Stop{ImportStatus::Refused, visited.error().message()});
+    if (auto finished = rows.finish(); !finished) return fail(engine_stop(finished.error()));
+    return *visited;
+}
 
-    // All rows of the import in one transaction: a failure on the way leaves none of them.
-    Result<std::size_t, Stop> store(std::string_view capture) {
-        if (auto begun = connection_.begin(); !begun) return engine_stop(begun.error());
-        auto written = write_all(capture);
-        if (!written) {
-            connection_.rollback();
-            return written;
+// What the last step tells, held until the import has told its own count.
+class HeldOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { held_.emplace_back(text); }
+    void set_pointer(Pointer pointer) override { held_.emplace_back(pointer); }
+    void replay(Operator& op) const {
+        for (const auto& item : held_) {
+            if (const auto* text = std::get_if<std::string>(&item))
+                op.tell(*text);
+            else
+                op.set_pointer(std::get<Pointer>(item));
         }
-        if (auto committed = connection_.commit(); !committed) {
-            connection_.rollback();
-            return engine_stop(committed.error());
-        }
-        return written;
     }
 
   private:
-    Result<std::size_t, Stop> write_all(std::string_view capture) {
-        auto table = open_table(connection_, QStringLiteral("Veh_Data"));
-        if (!table) return engine_stop(table.error());
-        table->group_appends(rows_per_statement);
-        std::optional<Stop> stop;
-        std::size_t position = 0;
-        auto visited = visit_vehicle_records(capture, header_, [&](const VehicleRecordView& r) {
-            ++position;
-            // The extraction has read every offset as a number already.
-            std::string offset = number_for_column(r.Offset).value_or(std::string(r.Offset));
-            std::optional<std::string> speed;
-            // An empty speed field is a vehicle without a measured speed.
-            if (!r.Speed.empty()) {
-                speed = number_for_column(r.Speed);
-                if (!speed) {
-                    stop = Stop{ImportStatus::Refused,
-                                "Vehicle record " + std::to_string(position) +
-                                    " has a speed that is not a number: " + quoted_text(r.Speed) +
-                                    ". " + header_only()};
-                    return false;
-                }
-            }
-            table->AddNew();
-            table->Fields("Batch_Number").Value = batch_;
-            table->Fields("Offset").Value = std::move(offset);
-            table->Fields("Veh_Direction").Value = std::string(r.Veh_Direction);
-            table->Fields("Speed").Value = std::move(speed);
-            table->Fields("Time").Value = std::string(r.Time);
-            table->Fields("Date").Value = std::string(r.Date);
-            if (auto updated = table->Update(); !updated) {
-                stop = engine_stop(updated.error()).error;
-                return false;
-            }
-            return true;
-        });
-        if (!visited) {
-            const ExtractionFailure& failure = visited.error();
-            if (failure.kind == ExtractionError::NonDateStart)
-                return fail(Stop{ImportStatus::Refused, failure.message(), Pointer::Arrow});
-            return fail(Stop{ImportStatus::Refused, failure.message() + " " + header_only()});
-        }
-        if (stop) return fail(std::move(*stop));
-        if (auto closed = table->Close(); !closed) return engine_stop(closed.error());
-        return *visited;
-    }
-
-    std::string header_only() const {
-        return "The header of batch " + batch_ +
-               " was stored, but none of its vehicle records; choose another trailer letter to "
-               "import the survey again.";
-    }
-
-    Failure<Stop> engine_stop(const DatabaseFailure& failure) const {
-        return fail(Stop{ImportStatus::Failed, failure.message() + " " + header_only()});
-    }
-
-    Connection& connection_;
-    const SurveyHeader& header_;
-    std::string batch_;
+    std::vector<std::variant<std::string, Pointer>> held_;
 };
+
+// Everything the import writes, inside its transaction: the duplicate check, the Header row and
+// the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
+// last step. Returns the number of vehicle rows.
+Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
+                                       std::string_view capture, const std::string& batch,
+                                       const Plan& plan, const ImportStep& last_step,
+                                       Operator& later) {
+    auto duplicate = batch_is_stored(connection, batch);
+    if (!duplicate) return fail(engine_stop(duplicate.error()));
+    if (*duplicate) return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
+
+    auto stored = store_header(connection, header, batch);
+    if (!stored) {
+        Stop stop = engine_stop(stored.error());
+        stop.header_refused = stored.error().problem == DatabaseProblem::Refused;
+        return fail(std::move(stop));
+    }
+    if (*stored == HeaderStore::Duplicate)
+        return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
+    if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
+        return fail(engine_stop(radar.error()));
+    if (plan.after_header) return 0;
+
+    auto written = store_vehicle_rows(connection, header, capture, batch);
+    if (!written) return written;
+    if (last_step) {
+        if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
+    }
+    return written;
+}
 
 ImportOutcome stop_with(Operator& op, const Stop& stop) {
     op.tell(stop.message);
     op.set_pointer(stop.pointer);
     return {stop.status, 0};
-}
-
-ImportOutcome engine_failure(Operator& op, const DatabaseFailure& failure,
-                             const std::string& consequence) {
-    return stop_with(op, Stop{ImportStatus::Failed, failure.message() + " " + consequence});
 }
 
 }  // namespace
@@ -220,7 +243,8 @@ Result<HeaderStore, DatabaseFailure> store_header(Connection& connection,
 }
 
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
-                            const DatabaseLocation& location, Operator& op) {
+                            const DatabaseLocation& location, Operator& op,
+                            const ImportStep& last_step) {
     if (auto refusal = validation_message(header)) {
         op.tell(*refusal);
         return {ImportStatus::Refused, 0};
@@ -228,32 +252,34 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     const std::string batch = header.Input_Batch_Number;
     op.set_pointer(Pointer::Hourglass);
 
-    const std::string nothing_stored = "Nothing of this survey was stored.";
+    // Decided before the database is touched, so that a text it cannot hold never reaches it.
+    const Plan plan = plan_import(header, capture, batch);
+    if (plan.refusal) return stop_with(op, *plan.refusal);
+
     auto connection = Connection::open(location);
-    if (!connection) return engine_failure(op, connection.error(), nothing_stored);
-
-    auto duplicate = batch_is_stored(*connection, batch);
-    if (!duplicate) return engine_failure(op, duplicate.error(), nothing_stored);
-    if (*duplicate) return stop_with(op, Stop{ImportStatus::Refused, duplicate_batch_message});
-
-    auto stored = store_header(*connection, header, batch);
-    if (!stored) return engine_failure(op, stored.error(), nothing_stored);
-    if (*stored == HeaderStore::Duplicate)
-        return stop_with(op, Stop{ImportStatus::Refused, duplicate_batch_message});
-
-    if (auto radar = store_radar_mode(*connection, header.Combo1); !radar)
-        return engine_failure(op, radar.error(),
-                              "The header of batch " + batch +
-                                  " was stored, but neither its radar mode nor its vehicle "
-                                  "records; choose another trailer letter to import the survey "
-                                  "again.");
-
-    auto written = VehicleRows(*connection, header, batch).store(capture);
-    if (!written) return stop_with(op, written.error());
+    if (!connection) return stop_with(op, engine_stop(connection.error()));
+    if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
+    HeldOperator later;
+    auto written = write_survey(*connection, header, capture, batch, plan, last_step, later);
+    if (!written) {
+        connection->rollback();
+        Stop stop = std::move(written).error();
+        if (stop.header_refused) {
+            auto stored = batch_is_stored(*connection, batch);
+            if (stored && *stored) stop = Stop{ImportStatus::Refused, duplicate_batch_message};
+        }
+        return stop_with(op, stop);
+    }
+    if (auto committed = connection->commit(); !committed) {
+        connection->rollback();
+        return stop_with(op, engine_stop(committed.error()));
+    }
     connection->close();
+    if (plan.after_header) return stop_with(op, *plan.after_header);
 
     op.tell(records_added_message(*written));
     op.set_pointer(Pointer::Default);
+    later.replay(op);
     return {ImportStatus::Stored, *written};
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The survey import behind "Process Data To Database >>": the header checks, the duplicate
-// check, the Header row, the radar mode, and one Veh_Data row per vehicle record. Its caller runs
-// the summary afterwards when, and only when, the import has stored the survey.
+// check, the Header row, the radar mode, and one Veh_Data row per vehicle record, followed by a
+// last step of its caller's (the summary) in the same transaction.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,25 @@ struct ImportOutcome {
     std::size_t records = 0;  // Veh_Data rows stored
 };
 
+// The caller's last step of an import: it runs on the import's connection inside its
+// transaction, after the vehicle rows and before the commit, so that what it stores is stored
+// with the survey or not at all. A failure rolls the whole import back. What it tells `later` is
+// told after the import's count.
+using ImportStep =
+    std::function<Result<Done, DatabaseFailure>(Connection& connection, Operator& later)>;
+
 // Every message goes to `op`, which also gets the hourglass while the import runs and the
 // pointer the import ends with. The header and the capture are not changed.
+//
+// One import is one transaction, holding the write lock from the duplicate check on, so imports
+// into one database wait for each other. Before anything is stored, one pass over the records
+// decides how the import ends: a text the database cannot hold (a NUL byte) stores nothing; a
+// record that cannot be read, or a speed too large to store, stores the Header row and the radar
+// mode only, as an unreadable start date does; otherwise every vehicle row is stored and the
+// last step runs. A failure of the database, its disk or its server stores nothing at all.
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
-                            const DatabaseLocation& location, Operator& op);
+                            const DatabaseLocation& location, Operator& op,
+                            const ImportStep& last_step = {});
 
 // The count followed by " records added".
 std::string records_added_message(std::size_t count);

@@ -50,9 +50,15 @@ const QString& MSComm::device_of(std::int16_t port) const {
     return port == 2 ? port2_device_ : port1_device_;
 }
 
+void MSComm::set_device(std::int16_t port, QString device) {
+    (port == 2 ? port2_device_ : port1_device_) = std::move(device);
+}
+
 std::string MSComm::port_label(std::int16_t port) const {
-    return "Comm port #" + std::to_string(port) + " (" + device_of(port).toLatin1().toStdString() +
-           ")";
+    // An open port stays on its device when another one has been chosen meanwhile.
+    const QString& device =
+        port_->isOpen() && port == comm_port_ ? opened_device_ : device_of(port);
+    return "Comm port #" + std::to_string(port) + " (" + device.toLatin1().toStdString() + ")";
 }
 
 Result<Done, PortError> MSComm::CommPort(std::int16_t port) {
@@ -144,7 +150,8 @@ Result<Done, PortError> MSComm::PortOpen(bool open) {
             PortError{QSerialPort::OpenError,
                       port_label(comm_port_) + ": " + port_error_message(QSerialPort::OpenError)});
 
-    port_->setPortName(device_of(comm_port_));
+    opened_device_ = device_of(comm_port_);
+    port_->setPortName(opened_device_);
     auto stored = apply_line_settings();
     if (!stored) return stored;
     opening_ = true;
@@ -214,6 +221,8 @@ void MSComm::on_ready_read() {
 
 void MSComm::on_error(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || opening_ || !port_->isOpen()) return;
+    // Named while open, before the closing below.
+    const std::string label = port_label(comm_port_);
     if (error == QSerialPort::ResourceError ||
         (error == QSerialPort::ReadError && line_hung_up(*port_))) {
         error = QSerialPort::ResourceError;
@@ -222,11 +231,11 @@ void MSComm::on_error(QSerialPort::SerialPortError error) {
         take_arrivals();
         raise_receive_if_due();
         if (port_->isOpen()) port_->close();
-        error_text_ = port_label(comm_port_) + ": " + port_error_message(error);
+        error_text_ = label + ": " + port_error_message(error);
         raise(comm_event_device_lost);
         return;
     }
-    error_text_ = port_label(comm_port_) + ": " + port_error_message(error);
+    error_text_ = label + ": " + port_error_message(error);
     port_->clearError();
     raise(comm_event_read_error);
 }

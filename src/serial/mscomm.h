@@ -34,6 +34,11 @@ class MSComm : public QObject {
     // The devices behind port numbers 1 and 2, e.g. "COM1" or "/dev/ttyS0".
     MSComm(QString port1_device, QString port2_device, QObject* parent = nullptr);
 
+    // The device behind port number 1 or 2. A new one is opened from the next opening on; an open
+    // port stays on the device it was opened on.
+    const QString& device(std::int16_t port) const { return device_of(port); }
+    void set_device(std::int16_t port, QString device);
+
     // 1 or 2; only while the port is closed. The number is kept for the next opening.
     std::int16_t CommPort() const { return comm_port_; }
     Result<Done, PortError> CommPort(std::int16_t port);
@@ -94,6 +99,8 @@ class MSComm : public QObject {
 
     QString port1_device_;
     QString port2_device_;
+    // The device of the last opening, which the open port stays on.
+    QString opened_device_;
     QSerialPort* port_;
     std::int16_t comm_port_ = 1;
     std::string settings_text_ = "9600,n,8,1";

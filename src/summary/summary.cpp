@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "database/connection.h"
@@ -21,14 +22,12 @@ QVariant whole_parameter(int32_t value) {
     return QVariant(static_cast<qlonglong>(value));
 }
 
-// Why the summary stops: what the operator is told, and whether the database was at fault.
-struct Stop {
-    SummaryStatus status;
-    std::string message;
-};
+// Why the summary stops: the header it cannot use, in the operator's words, or the database's
+// failure.
+using Stop = std::variant<std::string, DatabaseFailure>;
 
 Failure<Stop> refused(std::string message) {
-    return fail(Stop{SummaryStatus::Refused, std::move(message)});
+    return fail(Stop(std::move(message)));
 }
 
 class SummaryRun {
@@ -181,9 +180,7 @@ class SummaryRun {
                        "\" is too large to compare the speeds with.");
     }
 
-    Failure<Stop> engine_stop(const DatabaseFailure& failure) const {
-        return fail(Stop{SummaryStatus::Failed, failure.message()});
-    }
+    static Failure<Stop> engine_stop(const DatabaseFailure& failure) { return fail(Stop(failure)); }
 
     QVariant limit() const { return whole_parameter(limit_); }
 
@@ -205,40 +202,81 @@ class SummaryRun {
     int32_t limit_;
 };
 
+std::string not_stored(const SurveyHeader& header) {
+    return summary_not_stored(header.Input_Batch_Number);
+}
+
 }  // namespace
 
-SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
-                      const DatabaseLocation& location, Operator& op) {
-    const std::string& batch = header.Input_Batch_Number;
-    auto stop = [&](const Stop& why) {
-        op.tell(why.message + " The summary of batch " + batch + " was not stored.");
+std::string summary_not_stored(const std::string& batch) {
+    return " The summary of batch " + batch + " was not stored.";
+}
+
+Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataSource& Data1,
+                                               Connection& connection, Operator& op) {
+    auto refuse = [&](const std::string& why) {
+        op.tell(why + not_stored(header));
         op.set_pointer(Pointer::Default);
-        return why.status;
+        return SummaryStatus::Refused;
     };
 
     Data1.AddNew();
     const std::string& posted = header.Input_Posted_Speed;
     auto limit = round_whole(to_number(posted));
     if (!limit)
-        return stop({SummaryStatus::Refused, "The posted speed limit \"" + posted +
-                                                 "\" is too large to compare the speeds with."});
-    Data1.set_text("Batch_Number", batch);
+        return refuse("The posted speed limit \"" + posted +
+                      "\" is too large to compare the speeds with.");
+    Data1.set_text("Batch_Number", header.Input_Batch_Number);
     Data1.set_text("Posted_Limit", posted);
 
-    Result<Done, Stop> computed = Done{};
-    {
-        auto connection = Connection::open(location);
-        if (!connection) return stop({SummaryStatus::Failed, connection.error().message()});
-        computed = SummaryRun(*connection, Data1, header, *limit).run();
-    }
-    if (!computed) return stop(computed.error());
+    auto computed = SummaryRun(connection, Data1, header, *limit).run();
     op.set_pointer(Pointer::Default);
-    if (auto committed = Data1.commit(); !committed) {
-        op.tell(committed.error().message() + " The summary of batch " + batch +
-                " was not stored.");
-        return SummaryStatus::Failed;
+    if (!computed) {
+        if (const auto* failure = std::get_if<DatabaseFailure>(&computed.error()))
+            return fail(*failure);
+        op.tell(std::get<std::string>(computed.error()) + not_stored(header));
+        return SummaryStatus::Refused;
     }
+    if (auto committed = Data1.commit(connection); !committed)
+        return fail(std::move(committed).error());
     return SummaryStatus::Stored;
+}
+
+SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
+                      const DatabaseLocation& location, Operator& op) {
+    auto failed = [&](const DatabaseFailure& failure) {
+        op.tell(failure.message() + not_stored(header));
+        return SummaryStatus::Failed;
+    };
+    auto connection = Connection::open(location);
+    Result<Done, DatabaseFailure> begun = Done{};
+    if (!connection)
+        begun = fail(connection.error());
+    else
+        begun = connection->begin();
+    if (!begun) {
+        op.set_pointer(Pointer::Default);
+        return failed(begun.error());
+    }
+    // The summary has left the default pointer from here on.
+    auto done = summary(header, Data1, *connection, op);
+    if (done && *done == SummaryStatus::Stored) {
+        if (auto committed = connection->commit(); !committed) done = fail(committed.error());
+    }
+    if (!done || *done != SummaryStatus::Stored) connection->rollback();
+    if (!done) return failed(done.error());
+    return *done;
+}
+
+ImportStep summary_step(const SurveyHeader& header, DataSource& Data1, SummaryStatus& status) {
+    return [header, &Data1, &status](Connection& connection,
+                                     Operator& later) -> Result<Done, DatabaseFailure> {
+        status = SummaryStatus::Failed;
+        auto done = summary(header, Data1, connection, later);
+        if (!done) return fail(std::move(done).error());
+        status = *done;
+        return Done{};
+    };
 }
 
 }  // namespace quarvo

@@ -1,5 +1,5 @@
 // The window's side of the survey database: the data sources opened at load, and the import of
-// the finished capture followed by the summary of its batch.
+// the finished capture with the summary of its batch as its last step.
 
 #include <QComboBox>
 
@@ -52,10 +52,10 @@ void Download::import_survey() {
         return;
     }
     const SurveyHeader header = read_survey_header();
-    const ImportOutcome outcome =
-        quarvo::import_survey(header, capture_buffer_, *database_, operator_);
+    SummaryStatus summarised = SummaryStatus::Failed;
+    const ImportOutcome outcome = quarvo::import_survey(
+        header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
     if (outcome.status != ImportStatus::Stored) return;
-    summary(header, *Data1, *database_, operator_);
     report_launcher()->open_report(header.Input_Batch_Number);
 }
 

@@ -91,6 +91,7 @@ void Download::set_focus_order() {
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
     // After every designed control.
     setTabOrder(order.back(), Reports);
+    setTabOrder(Reports, Devices);
 }
 
 void Download::connect_operations() {
@@ -103,6 +104,7 @@ void Download::connect_operations() {
     connect(Command13, &QPushButton::clicked, this, &Download::apply_header_edits);
     connect(Command2, &QPushButton::clicked, this, &Download::import_survey);
     connect(Reports, &QPushButton::clicked, this, &Download::open_survey_reports);
+    connect(Devices, &QPushButton::clicked, this, &Download::open_port_devices);
     // The download's buttons are wired by build_download.
 }
 

@@ -14,6 +14,7 @@
 #include "database/database_location.h"
 #include "dump/capture.h"
 #include "dump/operator.h"
+#include "serial/port_devices.h"
 
 class QFrame;
 class QLineEdit;
@@ -32,13 +33,8 @@ class Shape;
 
 struct WindowOptions {
     QString data_dir = default_data_dir();
-#ifdef Q_OS_WIN
-    QString port1 = QStringLiteral("COM1");
-    QString port2 = QStringLiteral("COM2");
-#else
-    QString port1 = QStringLiteral("/dev/ttyS0");
-    QString port2 = QStringLiteral("/dev/ttyS1");
-#endif
+    QString port1 = standard_port_device(1);
+    QString port2 = standard_port_device(2);
     // A postgresql:// address; empty for the SQLite file in the data folder.
     QString database_url;
 };
@@ -118,6 +114,12 @@ class Download : public QWidget {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     void set_clock(Clock clock) { clock_ = std::move(clock); }
 
+    // "Devices...": the device behind each port, chosen in a dialog, used from the next opening
+    // of the port on and kept in the user's settings.
+    void open_port_devices();
+    void use_port_devices(const PortDevices& chosen);
+    PortDevices port_devices() const;
+
     // "Process Data To Database >>": the import, then the summary of the stored batch.
     void import_survey();
     // "Survey Reports...": the stored surveys, from which a report opens in a window of its own.
@@ -168,6 +170,8 @@ class Download : public QWidget {
     void close_port_if_open();
     // A character came in less than two seconds ago on a port still open: the sign is sending.
     bool characters_still_arriving() const;
+    // Each option button's tooltip names its device.
+    void show_port_devices();
 
     WindowOptions options_;
     std::unique_ptr<Operator> own_operator_;
@@ -203,6 +207,7 @@ class Download : public QWidget {
     QPushButton* Command7 = nullptr;
     Caption* Label4 = nullptr;
     Caption* Label11 = nullptr;
+    QPushButton* Devices = nullptr;
 
     QPushButton* Process_Data = nullptr;
     Caption* Label2 = nullptr;

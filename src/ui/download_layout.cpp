@@ -136,7 +136,10 @@ void Download::build_port_panel() {
                         QStringLiteral("To download radar / sign data you must first select an "
                                        "available communication port from the list options below"),
                         {beige(), false, Qt::AlignHCenter, {}});
-    stack({Option1[0], Option1[1], Command7, Label4, Label11});
+    // Not one of the designed controls: in the free corner right of "OK", over nothing.
+    Devices = add_button(CommPanel, QStringLiteral("Devices"), {2340, 1620, 1065, 330},
+                         QStringLiteral("Devices..."));
+    stack({Option1[0], Option1[1], Command7, Devices, Label4, Label11});
 }
 
 void Download::build_download_panel() {

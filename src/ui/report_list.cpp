@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -10,6 +12,8 @@
 #include <utility>
 
 #include "database/latin1_text.h"
+#include "database/survey_delete.h"
+#include "ui/controls.h"
 #include "ui/report_launcher.h"
 
 namespace quarvo {
@@ -38,17 +42,21 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     auto* open = new QPushButton(QStringLiteral("Open Report"), this);
     open->setObjectName(QStringLiteral("OpenReport"));
     open->setDefault(true);
+    delete_ = new QPushButton(QStringLiteral("Delete Survey..."), this);
+    delete_->setObjectName(QStringLiteral("DeleteSurvey"));
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
     close_button->setObjectName(QStringLiteral("CloseSurveys"));
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
+    connect(delete_, &QPushButton::clicked, this, &ReportList::delete_selected);
     connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(open);
+    buttons->addWidget(delete_);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
     auto* layout = new QVBoxLayout(this);
@@ -86,15 +94,58 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     table_->resizeColumnToContents(0);
     table_->resizeColumnToContents(1);
     if (!surveys_.empty()) table_->selectRow(0);
-    status_->setText(surveys_.empty() ? QStringLiteral("No survey is stored yet.")
-                                      : QStringLiteral("%1 stored surveys").arg(surveys_.size()));
+    QString status = surveys_.empty() ? QStringLiteral("No survey is stored yet.")
+                                      : QStringLiteral("%1 stored surveys").arg(surveys_.size());
+    if (!note_.isEmpty()) status = std::exchange(note_, QString()) + QLatin1Char(' ') + status;
+    status_->setText(status);
     emit loaded();
 }
 
-void ReportList::open_selected() {
+const StoredSurvey* ReportList::selected() const {
     const int row = table_->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return;
-    launcher_.open_report(surveys_[static_cast<std::size_t>(row)].batch);
+    if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return nullptr;
+    return &surveys_[static_cast<std::size_t>(row)];
+}
+
+void ReportList::open_selected() {
+    if (const StoredSurvey* survey = selected()) launcher_.open_report(survey->batch);
+}
+
+void ReportList::delete_selected() {
+    const StoredSurvey* survey = selected();
+    if (survey == nullptr) return;
+    const std::string batch = survey->batch;
+    QMessageBox question(
+        QMessageBox::NoIcon, application_title(),
+        from_latin1(delete_question({batch, survey->date, survey->location, survey->vehicles})),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("DeleteQuestion"));
+    question.setDefaultButton(QMessageBox::No);
+    for (QAbstractButton* button : question.buttons()) button->setIcon(QIcon());
+    if (question.exec() != QMessageBox::Yes) return;
+
+    delete_->setEnabled(false);
+    status_->setText(QStringLiteral("Deleting batch ") + from_latin1(batch) +
+                     QStringLiteral("..."));
+    background_.run(
+        this, [location = launcher_.location(), batch] { return delete_survey(location, batch); },
+        [this, batch](Result<DeletedRows, DatabaseFailure> deleted) {
+            delete_->setEnabled(true);
+            QString message;
+            if (!deleted)
+                message = from_latin1(not_deleted_message(batch, deleted.error()));
+            else if (deleted->headers == 0)
+                message = from_latin1(not_stored_message(batch));
+            const bool ok = message.isEmpty();
+            if (ok) {
+                message = from_latin1(deleted_message(batch, *deleted));
+                note_ = message;
+            } else {
+                tell_without_blocking(this, message);
+            }
+            emit this->deleted(ok, message);
+            reload();
+        });
 }
 
 }  // namespace quarvo

@@ -1,7 +1,8 @@
 #pragma once
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
-// or a double-click opens the chosen one's report.
+// or a double-click opens the chosen one's report, "Delete Survey..." removes it once the operator
+// has said yes.
 
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include "ui/report_launcher.h"
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace quarvo {
@@ -26,17 +28,25 @@ class ReportList : public QWidget {
     // Reads the list again, off the window's thread.
     void reload();
     void open_selected();
+    // Asks in a modal Yes/No box naming the survey; on Yes deletes it off the window's thread and
+    // reads the list again.
+    void delete_selected();
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
     void loaded();
+    // After each deletion that ran: whether it worked and what the list says about it.
+    void deleted(bool ok, const QString& message);
 
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
+    const StoredSurvey* selected() const;
 
     ReportLauncher& launcher_;
     QTableWidget* table_ = nullptr;
     QLabel* status_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    QString note_;  // what the last deletion did, shown with the list read after it
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;
 };

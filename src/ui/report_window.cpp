@@ -12,14 +12,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "database/latin1_text.h"
+#include "dump/operator.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_pdf.h"
+#include "report/report_store.h"
+#include "summary/recompute_summary.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 
@@ -75,6 +79,20 @@ std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>&
     return rows;
 }
 
+QString notes_text(const SurveyReport& report) {
+    QStringList notes;
+    for (const std::string& note : report_notes(report)) notes << from_latin1(note);
+    return notes.join(QLatin1Char('\n'));
+}
+
+// What the summary's computation tells, kept for the window's thread.
+class HeldMessages : public Operator {
+  public:
+    void tell(const std::string& text) override { messages.push_back(text); }
+    void set_pointer(Pointer) override {}
+    std::vector<std::string> messages;
+};
+
 // The survey as its Header row has it, in two columns of labelled values.
 QWidget* survey_panel(const SurveyReport& r, QWidget* parent) {
     auto* survey = new QWidget(parent);
@@ -113,9 +131,7 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     layout->addWidget(table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
                             figure_rows(figure_lines(r)), page),
                       5);
-    QStringList notes;
-    for (const std::string& note : report_notes(r)) notes << from_latin1(note);
-    auto* notes_label = new QLabel(notes.join(QLatin1Char('\n')), page);
+    auto* notes_label = new QLabel(notes_text(r), page);
     notes_label->setObjectName(QStringLiteral("Notes"));
     notes_label->setWordWrap(true);
     layout->addWidget(notes_label);
@@ -134,18 +150,6 @@ QWidget* histogram_table(const SurveyReport& r, QWidget* parent) {
                  parent);
 }
 
-QWidget* stored_summary_page(const SurveyReport& r, QWidget* parent) {
-    const std::vector<LabelledText> stored = stored_summary_lines(r);
-    if (!stored.empty())
-        return table(QStringLiteral("StoredSummary"),
-                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
-                     labelled_rows(stored), parent);
-    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), parent);
-    none->setObjectName(QStringLiteral("StoredSummary"));
-    none->setAlignment(Qt::AlignCenter);
-    return none;
-}
-
 QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(QStringLiteral("ReportTabs"));
@@ -154,7 +158,6 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
                        figure_rows(hourly_lines(r)), tabs),
                  QStringLiteral("Hourly volume"));
     tabs->addTab(histogram_table(r, tabs), QStringLiteral("Speed histogram"));
-    tabs->addTab(stored_summary_page(r, tabs), QStringLiteral("Stored survey summary"));
     return tabs;
 }
 
@@ -179,6 +182,12 @@ QPushButton* button(const QString& caption, const QString& name, QWidget* parent
 
 }  // namespace
 
+struct ReportWindow::ComputedSummary {
+    RecomputeStatus status = RecomputeStatus::Failed;
+    std::vector<std::string> told;
+    std::optional<Result<SurveyReport, ReportFailure>> report;
+};
+
 ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent)
     : QWidget(parent, Qt::Window),
       report_(std::make_shared<const SurveyReport>(std::move(report))),
@@ -197,7 +206,10 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     title->setFont(big);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(report_tabs(r, splitter));
+    tabs_ = report_tabs(r, splitter);
+    summary_tab_ = tabs_->addTab(stored_summary_page(), QStringLiteral("Stored survey summary"));
+    notes_ = tabs_->findChild<QLabel*>(QStringLiteral("Notes"));
+    splitter->addWidget(tabs_);
     splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
@@ -217,16 +229,76 @@ QHBoxLayout* ReportWindow::build_buttons() {
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
     QPushButton* close_button =
         button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
+    // A batch stored without its summary (a summary that refused its header, or a survey stored
+    // before the summary was kept with it) can have it computed here.
+    compute_summary_ =
+        button(QStringLiteral("Compute Summary"), QStringLiteral("ComputeSummary"), this);
+    compute_summary_->setVisible(!report_->stored_summary.has_value());
+    connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
+    buttons->addWidget(compute_summary_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(close_button);
     return buttons;
+}
+
+QWidget* ReportWindow::stored_summary_page() {
+    const std::vector<LabelledText> stored = stored_summary_lines(*report_);
+    if (!stored.empty())
+        return table(QStringLiteral("StoredSummary"),
+                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
+                     labelled_rows(stored), tabs_);
+    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs_);
+    none->setObjectName(QStringLiteral("StoredSummary"));
+    none->setAlignment(Qt::AlignCenter);
+    return none;
+}
+
+void ReportWindow::compute_summary() {
+    compute_summary_->setEnabled(false);
+    status_->setText(QStringLiteral("Computing the summary..."));
+    // The summary is stored, then the report read again to show it as stored.
+    background_.run(
+        this,
+        [location = location_, batch = report_->batch] {
+            ComputedSummary computed;
+            HeldMessages told;
+            computed.status = recompute_summary(location, batch, told);
+            computed.told = std::move(told.messages);
+            if (computed.status == RecomputeStatus::NotStored)
+                computed.told.push_back(not_stored_message(batch));
+            if (computed.status == RecomputeStatus::Stored)
+                computed.report.emplace(load_survey_report(location, batch));
+            return computed;
+        },
+        [this](ComputedSummary computed) {
+            compute_summary_->setEnabled(true);
+            status_->clear();
+            if (computed.report && !*computed.report)
+                computed.told.push_back(computed.report->error().message);
+            for (const std::string& message : computed.told)
+                tell_without_blocking(this, from_latin1(message));
+            if (computed.report && *computed.report) {
+                report_ = std::make_shared<const SurveyReport>(std::move(**computed.report));
+                QWidget* old = tabs_->widget(summary_tab_);
+                tabs_->removeTab(summary_tab_);
+                tabs_->insertTab(summary_tab_, stored_summary_page(),
+                                 QStringLiteral("Stored survey summary"));
+                tabs_->setCurrentIndex(summary_tab_);
+                old->deleteLater();
+                if (notes_ != nullptr) notes_->setText(notes_text(*report_));
+                compute_summary_->setVisible(!report_->stored_summary.has_value());
+                status_->setText(QStringLiteral("The summary of batch ") +
+                                 from_latin1(report_->batch) + QStringLiteral(" is stored."));
+            }
+            emit summary_computed(computed.status == RecomputeStatus::Stored);
+        });
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {

@@ -2,7 +2,8 @@
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
 // the notes, the hourly volume, the histogram's bins and the stored survey summary, beside the two
-// charts; with "Save PDF..." and "Save CSV...".
+// charts; with "Save PDF..." and "Save CSV...", and "Compute Summary" for a batch stored without
+// its summary.
 
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 
 namespace quarvo {
 
@@ -30,13 +32,19 @@ class ReportWindow : public QWidget {
     // off the window's thread and the figures CSV written beside it when done.
     void save_pdf(const QString& path);
     void save_csv(const QString& path);
+    // Stores the batch's summary off the window's thread; the window then shows it as stored.
+    void compute_summary();
 
   signals:
     // After each save: whether it worked and what the window says about it.
     void saved(bool ok, const QString& message);
+    // After each computation of the summary: whether it was stored and is shown.
+    void summary_computed(bool stored);
 
   private:
+    struct ComputedSummary;
     QHBoxLayout* build_buttons();
+    QWidget* stored_summary_page();
     void choose_pdf();
     void choose_csv();
     void finish_save(bool ok, const QString& message);
@@ -46,6 +54,10 @@ class ReportWindow : public QWidget {
     DatabaseLocation location_;
     QLabel* status_ = nullptr;
     QPushButton* save_csv_ = nullptr;
+    QPushButton* compute_summary_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* notes_ = nullptr;
+    int summary_tab_ = -1;
     BackgroundWork background_;
 };
 

@@ -53,6 +53,7 @@ QString lost_port_status(const MSComm& comm) {
 void Download::build_download() {
     MSComm1 = new MSComm(options_.port1, options_.port2, this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    show_port_devices();
     connect(MSComm1, &MSComm::OnComm, this, &Download::receive_data);
     connect(Command7, &QPushButton::clicked, this, &Download::start_download);
     connect(Process_Data, &QPushButton::clicked, this, &Download::finish_download);

@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"InspectVersion", {"inspect", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
         TextCase{"ImportHelp", {"import", "--help"}, "Usage: ", "--location <TEXT>"},
         TextCase{"ImportVersion", {"import", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"ReportHelp", {"report", "--help"}, "Usage: ", "--pdf <FILE>"}),
+        TextCase{"ReportHelp", {"report", "--help"}, "Usage: ", "--pdf <FILE>"},
+        TextCase{"DeleteHelp", {"delete", "--help"}, "Usage: ", "--yes"},
+        TextCase{"DeleteVersion", {"delete", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"SummaryHelp", {"summary", "--help"}, "Usage: ", "summary BATCH"},
+        TextCase{"SummaryVersion", {"summary", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
     testing_support::CaseName());
 
 // What the headless commands print to standard error is the operator's messages only: no warning

@@ -11,9 +11,13 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "database/data_source.h"
 #include "dump/records.h"
 #include "tests/database/database_test_support.h"
 
@@ -171,10 +175,18 @@ TEST_P(Import, StoresEveryRecordOfASimulatorDumpInStreamOrder) {
 TEST_P(Import, NumbersAreStoredAsTheNumbersTheirTextsRead) {
     TestDatabase& db = prepared();
     // An empty speed is a vehicle without a measured speed; 035, 27.5 and " 41" are numbers.
-    const ImportOutcome outcome = import(survey_dump("7,+,,8,-,035,9,?,27.5,10,+, 41,+++*"));
+    // The largest 64-bit whole number, and one with many leading zeros, are kept exactly.
+    const ImportOutcome outcome =
+        import(survey_dump("7,+,,8,-,035,9,?,27.5,10,+, 41,11,+,9223372036854775807,12,-,"
+                           "000000000000000000000042,+++*"));
     ASSERT_EQ(outcome.status, ImportStatus::Stored) << testing::PrintToString(op.told);
     EXPECT_EQ(db.rows("SELECT \"Offset\", \"Speed\" FROM \"Veh_Data\" ORDER BY \"Offset\""),
-              (std::vector<Row>{{"7", std::nullopt}, {"8", "35"}, {"9", "27.5"}, {"10", "41"}}));
+              (std::vector<Row>{{"7", std::nullopt},
+                                {"8", "35"},
+                                {"9", "27.5"},
+                                {"10", "41"},
+                                {"11", "9223372036854775807"},
+                                {"12", "42"}}));
 }
 
 TEST_P(Import, AStreamWithoutCompleteRecordsStoresTheHeaderAndCountsNothing) {
@@ -211,6 +223,31 @@ TEST_P(Import, ABatchNumberAlreadyStoredIsRefusedExactlyAsSpelled) {
     EXPECT_EQ(db.count("Veh_Data"), 9);
 }
 
+TEST_P(Import, TheRadarModeGoesToTheRowStoredFirstAndIsReadFromIt) {
+    TestDatabase& db = prepared();
+    db.execute("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES ('second row')");
+    DataSource Data7(db.location(), "Radar");
+    std::string shown;
+    Data7.bind(
+        "Radar_Mode", [&](const std::string& text) { shown = text; }, [&] { return shown; });
+    const std::string dump = survey_dump(three_records);
+    // PostgreSQL moves an updated row behind the others: each import must still find the same
+    // row, and the window must show it.
+    const char* modes[] = {"KPH", "MPH", "KPH", "MPH"};
+    for (std::size_t i = 0; i < std::size(modes); ++i) {
+        SCOPED_TRACE(modes[i]);
+        SurveyHeader header =
+            testing_support::completed_header(dump, std::string(1, static_cast<char>('A' + i)));
+        header.Combo1 = modes[i];
+        ASSERT_EQ(import(header, dump).status, ImportStatus::Stored);
+        ASSERT_TRUE(Data7.open().ok());
+        EXPECT_EQ(shown, modes[i]);
+        auto modes_stored = db.rows("SELECT \"Radar_Mode\" FROM \"Radar\"");
+        std::sort(modes_stored.begin(), modes_stored.end());
+        EXPECT_EQ(modes_stored, (std::vector<Row>{{modes[i]}, {"second row"}}));
+    }
+}
+
 TEST_P(Import, AStartThatIsNoDateKeepsTheHeaderAndStoresNoVehicle) {
     TestDatabase& db = prepared();
     const std::string dump = survey_dump(three_records);
@@ -244,8 +281,19 @@ TEST_P(Import, SurveyDataThatCannotBeReadStoresNoVehicleOfTheImport) {
     std::string bad_speed = many_records(250);
     // Record 230 comes after two groups of rows were already sent to the engine.
     bad_speed.replace(bad_speed.find("2290,+,35,"), 10, "2290,+,4x,");
+    std::string huge_speed = many_records(250);
+    huge_speed.replace(huge_speed.find("2290,+,35,"), 10, "2290,+," + std::string(400, '9') + ",");
     const DataRefusalCase cases[] = {
         {"speed", bad_speed, "Vehicle record 230 has a speed that is not a number: \"4x\"."},
+        // Infinite as a double: SQLite would store infinity and PostgreSQL all 400 digits.
+        {"400-digit speed", huge_speed,
+         "Vehicle record 230 has a speed too large to be stored: \"" + std::string(30, '9') +
+             "...\" (400 characters)."},
+        // A whole number beyond 64 bits, which SQLite would keep only approximately.
+        {"20-digit speed", "5,+,31,20,-,9223372036854775808,38,+,29,+++*",
+         "Vehicle record 2 has a speed too large to be stored: \"9223372036854775808\"."},
+        {"20-digit decimal speed", "5,+,31,20,-,-99999999999999999999.5,38,+,29,+++*",
+         "Vehicle record 2 has a speed too large to be stored: \"-99999999999999999999.5\"."},
         {"no end", "5,+,31,20,-,44,",
          "The survey data has no end of records after the header. Download the survey again, "
          "or correct the saved file."},
@@ -271,6 +319,102 @@ TEST_P(Import, SurveyDataThatCannotBeReadStoresNoVehicleOfTheImport) {
     }
 }
 
+TEST_P(Import, ATextTheDatabaseCannotHoldIsRefusedBeforeAnyRow) {
+    using namespace std::string_literals;
+    std::string late_speed = many_records(250);
+    late_speed.replace(late_speed.find("2290,+,35,"), 10,
+                       "2290,+,3\0"s
+                       "5,");
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string SurveyHeader::*field;  // given a NUL byte when set
+        std::string message;
+    };
+    const std::string again = " Download the survey again, or correct the saved file.";
+    const Case cases[] = {
+        {"location", three_records, &SurveyHeader::Input_Location,
+         "The survey's location holds a character that the database cannot store (a NUL byte). "
+         "Correct it in the header and try again."},
+        {"location code", three_records, &SurveyHeader::Input_Location_Code,
+         "The survey's location code holds a character that the database cannot store (a NUL "
+         "byte). Correct it in the header and try again."},
+        {"direction",
+         "5,+,31,20,\0"s
+         "-,44,38,+,29,+++*",
+         nullptr,
+         "Vehicle record 2 holds a character that the database cannot store (a NUL byte) in its "
+         "direction." +
+             again},
+        {"speed after two groups of rows", late_speed, nullptr,
+         "Vehicle record 230 holds a character that the database cannot store (a NUL byte) in "
+         "its speed." +
+             again},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db(GetParam());
+        ASSERT_TRUE(prepare_database(db.location()).ok());
+        const std::string dump = survey_dump(c.stream);
+        SurveyHeader header = testing_support::completed_header(dump);
+        header.Combo1 = "KPH";
+        if (c.field) (header.*c.field).insert(1, 1, '\0');
+        op = {};
+        EXPECT_EQ(import_survey(header, dump, db.location(), op).status, ImportStatus::Refused);
+        EXPECT_EQ(op.told,
+                  std::vector<std::string>{c.message + " Nothing of this survey was stored."});
+        EXPECT_EQ(op.pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default}));
+        EXPECT_EQ(db.count("Header"), 0);
+        EXPECT_EQ(db.count("Veh_Data"), 0);
+        EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
+    }
+}
+
+TEST_P(Import, TheLastStepIsStoredWithTheSurveyAndTellsAfterTheCount) {
+    TestDatabase& db = prepared();
+    const std::string dump = survey_dump(three_records);
+    const ImportStep step = [&](Connection& connection, Operator& later) {
+        // The step sees the import's rows before they are committed.
+        auto rows = open_dynaset(connection, "SELECT count(*) AS \"n\" FROM \"Veh_Data\"");
+        EXPECT_TRUE(rows.ok());
+        later.tell("step saw " + rows->Fields("n").Value.value_or("?") + " rows");
+        later.set_pointer(Pointer::Default);
+        EXPECT_TRUE(rows->Close().ok());
+        return connection.execute("INSERT INTO \"Summary\" (\"Batch_Number\") VALUES ('x')");
+    };
+    EXPECT_EQ(import_survey(testing_support::completed_header(dump), dump, db.location(), op, step)
+                  .status,
+              ImportStatus::Stored);
+    EXPECT_EQ(op.told, (std::vector<std::string>{"3 records added", "step saw 3 rows"}));
+    EXPECT_EQ(op.pointers,
+              (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default, Pointer::Default}));
+    EXPECT_EQ(db.count("Summary"), 1);
+}
+
+TEST_P(Import, ALastStepThatFailsLeavesNothingOfTheImport) {
+    TestDatabase& db = prepared();
+    const std::string dump = survey_dump(three_records);
+    SurveyHeader header = testing_support::completed_header(dump);
+    header.Combo1 = "KPH";
+    const ImportStep step = [&](Connection& connection, Operator& later) {
+        later.tell("never told");
+        return connection.execute("INSERT INTO \"No_Such_Table\" VALUES (1)");
+    };
+    EXPECT_EQ(import_survey(header, dump, db.location(), op, step).status, ImportStatus::Failed);
+    ASSERT_EQ(op.told.size(), 1u);
+    EXPECT_EQ(op.told[0].rfind("The survey database " + db.location().describe() + " lacks ", 0),
+              0u)
+        << op.told[0];
+    EXPECT_TRUE(op.told[0].ends_with(" Nothing of this survey was stored.")) << op.told[0];
+    EXPECT_EQ(db.count("Header"), 0);
+    EXPECT_EQ(db.count("Veh_Data"), 0);
+    EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
+
+    // Nothing uses up the batch number: the same survey imports with the same letter.
+    op = {};
+    EXPECT_EQ(import_survey(header, dump, db.location(), op).status, ImportStatus::Stored);
+}
+
 TEST_P(Import, AHeaderStoredByAnotherImportMeanwhileIsADuplicate) {
     TestDatabase& db = prepared();
     const std::string dump = survey_dump(three_records);
@@ -285,7 +429,32 @@ TEST_P(Import, AHeaderStoredByAnotherImportMeanwhileIsADuplicate) {
     EXPECT_EQ(db.count("Header"), 1);
 }
 
-TEST_P(Import, AnEngineFailureWhileWritingTheVehiclesLeavesNoneOfThem) {
+TEST_P(Import, ABatchAnotherProgramStoresWhileTheImportWaitsIsADuplicate) {
+    TestDatabase& db = prepared();
+    const std::string dump = survey_dump(three_records);
+    // A program that writes without the import's lock: the import waits for it either on
+    // SQLite's write lock or on PostgreSQL's unique index, and must then see the batch taken.
+    Connection other = db.connect();
+    ASSERT_TRUE(other.execute("BEGIN").ok());
+    ASSERT_TRUE(
+        other.execute("INSERT INTO \"Header\" (\"Batch_Number\") VALUES ('060901-A')").ok());
+    ImportOutcome outcome;
+    std::thread importing([&] {
+        SurveyHeader header = testing_support::completed_header(dump);
+        header.Combo1 = "KPH";
+        outcome = import_survey(header, dump, db.location(), op);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(other.execute("COMMIT").ok());
+    importing.join();
+    EXPECT_EQ(outcome.status, ImportStatus::Refused);
+    EXPECT_EQ(op.told, std::vector<std::string>{duplicate_batch_message});
+    EXPECT_EQ(db.count("Header"), 1);
+    EXPECT_EQ(db.count("Veh_Data"), 0);
+    EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
+}
+
+TEST_P(Import, AnEngineFailureWhileWritingTheVehiclesLeavesNothingOfTheImport) {
     TestDatabase& db = prepared();
     // The engine itself fails in the middle: SQLite refuses the row, PostgreSQL drops the
     // connection, as a server does that is shut down.
@@ -311,11 +480,19 @@ TEST_P(Import, AnEngineFailureWhileWritingTheVehiclesLeavesNoneOfThem) {
                   " refused to store the data (controller fault)."
             : "The connection to the survey database " + db.location().describe() + " was lost";
     EXPECT_EQ(op.told[0].rfind(expected_start, 0), 0u) << op.told[0];
-    EXPECT_NE(op.told[0].find("The header of batch 060901-A was stored, but none of its vehicle"),
-              std::string::npos);
+    EXPECT_TRUE(op.told[0].ends_with(" Nothing of this survey was stored.")) << op.told[0];
     EXPECT_EQ(op.pointers.back(), Pointer::Default);
-    EXPECT_EQ(db.count("Header"), 1);
+    EXPECT_EQ(db.count("Header"), 0);
     EXPECT_EQ(db.count("Veh_Data"), 0);
+    EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
+
+    // The same dump imports, with the same letter, once the engine works again.
+    db.execute(GetParam() == Engine::SQLite ? "DROP TRIGGER \"failing\""
+                                            : "DROP TRIGGER failing ON \"Veh_Data\"");
+    op = {};
+    EXPECT_EQ(import(survey_dump(many_records(250))).status, ImportStatus::Stored)
+        << testing::PrintToString(op.told);
+    EXPECT_EQ(db.count("Veh_Data"), 250);
 }
 
 QUARVO_ON_EACH_ENGINE(Import);
@@ -420,7 +597,7 @@ TEST_F(SqliteFailure, AReadOnlyFileStoresNothing) {
     EXPECT_EQ(database_->count("Header"), 0);
 }
 
-TEST_F(SqliteFailure, AFullDiskLeavesNoVehicleRow) {
+TEST_F(SqliteFailure, AFileThatCannotGrowLeavesNothingOfTheImport) {
     // The kernel refuses to let any file of this process grow past 256 KB: for SQLite that is a
     // disk that has filled up while the vehicles are written.
     struct rlimit before {};
@@ -436,8 +613,8 @@ TEST_F(SqliteFailure, AFullDiskLeavesNoVehicleRow) {
     EXPECT_EQ(outcome.status, ImportStatus::Failed);
     ASSERT_EQ(op.told.size(), 1u);
     EXPECT_NE(op.told[0].find("disk"), std::string::npos) << op.told[0];
-    EXPECT_NE(op.told[0].find("none of its vehicle records"), std::string::npos) << op.told[0];
-    EXPECT_EQ(database_->count("Header"), 1);
+    EXPECT_TRUE(op.told[0].ends_with(" Nothing of this survey was stored.")) << op.told[0];
+    EXPECT_EQ(database_->count("Header"), 0);
     EXPECT_EQ(database_->count("Veh_Data"), 0);
 }
 #endif

@@ -123,46 +123,6 @@ TEST_P(RecordSets, AnUnknownFieldFailsTheUpdateNamingIt) {
     EXPECT_EQ(db.count("Header"), 0);
 }
 
-TEST_P(RecordSets, GroupedRowsAreStoredInOrderAtTheLatestOnClose) {
-    TestDatabase& db = prepared();
-    Connection connection = db.connect();
-    auto add = [](RecordSet& table, int offset, bool speed) {
-        table.AddNew();
-        table.Fields("Batch_Number").Value = "B";
-        table.Fields("Offset").Value = std::to_string(offset);
-        if (speed) table.Fields("Speed").Value = std::to_string(20 + offset);
-        return table.Update();
-    };
-    {
-        auto table = open_table(connection, "Veh_Data");
-        ASSERT_TRUE(table.ok());
-        table->group_appends(3);
-        // The row without a speed has other fields set and starts a group of its own.
-        for (int offset = 1; offset <= 8; ++offset)
-            ASSERT_TRUE(add(*table, offset, offset != 5).ok());
-        // 1-3, then 4 and 5 each alone where the set of fields changes, then 6-8.
-        EXPECT_EQ(db.count("Veh_Data"), 8);
-        ASSERT_TRUE(add(*table, 9, true).ok());
-        ASSERT_TRUE(add(*table, 10, true).ok());
-        EXPECT_EQ(db.count("Veh_Data"), 8);
-        ASSERT_TRUE(table->Close().ok());
-    }
-    EXPECT_EQ(db.count("Veh_Data"), 10);
-    auto rows = db.rows("SELECT \"Offset\", \"Speed\" FROM \"Veh_Data\" ORDER BY \"Offset\"");
-    ASSERT_EQ(rows.size(), 10u);
-    EXPECT_EQ(rows[4], (TestDatabase::Row{"5", std::nullopt}));
-    EXPECT_EQ(rows[9], (TestDatabase::Row{"10", "30"}));
-
-    {
-        auto table = open_table(connection, "Veh_Data");
-        ASSERT_TRUE(table.ok());
-        table->group_appends(3);
-        ASSERT_TRUE(add(*table, 11, true).ok());
-    }
-    // Released without Close: the row still held is not written.
-    EXPECT_EQ(db.count("Veh_Data"), 10);
-}
-
 QUARVO_ON_EACH_ENGINE(RecordSets);
 
 }  // namespace

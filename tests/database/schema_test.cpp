@@ -28,8 +28,11 @@ TEST_P(Schema, TheFirstStartCreatesEveryTableAndFieldAndOneRadarRow) {
         ASSERT_TRUE(records.ok()) << records.error().message();
         std::vector<std::string> names;
         for (const Field& field : records->fields()) names.push_back(field.name);
-        EXPECT_EQ(names, std::vector<std::string>(table.fields.begin(), table.fields.end()))
-            << table.name;
+        std::vector<std::string> expected(table.fields.begin(), table.fields.end());
+        // PostgreSQL numbers the Radar rows as they are stored.
+        if (GetParam() == Engine::PostgreSQL && std::string(table.name) == "Radar")
+            expected.push_back(insertion_order_field);
+        EXPECT_EQ(names, expected) << table.name;
     }
     EXPECT_EQ(db.rows("SELECT \"Radar_Mode\" FROM \"Radar\""),
               std::vector<TestDatabase::Row>{{"MPH"}});
@@ -43,6 +46,25 @@ TEST_P(Schema, ALaterStartUsesTheDatabaseAsItIs) {
     EXPECT_EQ(db.rows("SELECT \"Radar_Mode\" FROM \"Radar\""),
               std::vector<TestDatabase::Row>{{"KPH"}});
     EXPECT_EQ(db.count("Summary"), 1);
+}
+
+TEST(SchemaOnPostgreSQL, ARadarTableWithoutItsRowOrderGetsItInTheOrderItsRowsAreHeld) {
+    if (testing_support::postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
+    ASSERT_EQ(testing_support::postgres_unavailable(), "");
+    TestDatabase db(Engine::PostgreSQL);
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    // A database made before Radar counted its rows, with a second row and an extra column.
+    db.execute("ALTER TABLE \"Radar\" DROP COLUMN \"Row_Order\"");
+    db.execute("ALTER TABLE \"Radar\" ADD COLUMN \"Note\" TEXT");
+    db.execute("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES ('KPH')");
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    EXPECT_EQ(db.rows("SELECT \"Radar_Mode\" FROM \"Radar\" ORDER BY \"Row_Order\""),
+              (std::vector<TestDatabase::Row>{{"MPH"}, {"KPH"}}));
+    // A row stored later comes after them.
+    db.execute("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES ('third')");
+    EXPECT_EQ(db.value("SELECT \"Radar_Mode\" FROM \"Radar\" ORDER BY \"Row_Order\" DESC "
+                       "LIMIT 1"),
+              "third");
 }
 
 TEST_P(Schema, ADatabaseLackingPartsNamesAllThatIsMissing) {

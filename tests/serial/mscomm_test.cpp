@@ -175,6 +175,30 @@ TEST_F(MSCommTest, PortNumbersChooseTheirDevices) {
     EXPECT_EQ(receiver.capture, "port two");
 }
 
+// A device chosen while the port is open waits for the next opening, as the window's choice does.
+TEST_F(MSCommTest, ANewDeviceIsOpenedFromTheNextOpeningOn) {
+    PtyPair first;
+    PtyPair second;
+    MSComm comm(first.device(), "/nonexistent-quarvo/ttyS1");
+    Receiver receiver(comm);
+    open_for_download(comm);
+    comm.set_device(1, second.device());
+    EXPECT_EQ(comm.device(1), second.device());
+    ASSERT_TRUE(first.write("old"));
+    ASSERT_TRUE(wait_until([&] { return receiver.capture == "old"; }));
+    // Until it closes, what goes wrong is said of the device it is open on.
+    first.close_master();
+    ASSERT_TRUE(wait_until([&] { return !comm.PortOpen(); }));
+    EXPECT_NE(comm.error_text().find("(" + first.device().toStdString() + ")"), std::string::npos)
+        << comm.error_text();
+
+    open_for_download(comm);
+    ASSERT_TRUE(second.write("new"));
+    ASSERT_TRUE(wait_until([&] { return receiver.capture == "oldnew"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.capture, "oldnew");
+}
+
 TEST_F(MSCommTest, APortHeldElsewhereCannotBeOpened) {
     PtyPair line;
     MSComm holder(line.device(), line.device());

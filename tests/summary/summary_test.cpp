@@ -9,6 +9,7 @@
 
 #include "database/record_set.h"
 #include "database/schema.h"
+#include "database/survey_import.h"
 #include "tests/database/database_test_support.h"
 
 namespace quarvo {
@@ -365,6 +366,67 @@ TEST_P(Summaries, ADatabaseFailureStoresNoRowAndSaysWhy) {
                                                 : "relation \"Summary\" does not exist") +
                   "). The summary of batch 060901-A was not stored.");
     EXPECT_EQ(op.pointers, std::vector<Pointer>{Pointer::Default});
+}
+
+TEST_P(Summaries, AsTheLastStepOfAnImportItIsStoredWithTheSurveyOrNotAtAll) {
+    const std::string dump = testing_support::survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+    struct Case {
+        const char* name;
+        std::string posted;
+        bool summary_table;
+        ImportStatus imported;
+        SummaryStatus summarised;
+        long headers, summaries;
+    };
+    const Case cases[] = {
+        {"stored", "35", true, ImportStatus::Stored, SummaryStatus::Stored, 1, 1},
+        // A refusal of the summary leaves the survey stored, as when the summary ran after it.
+        {"refused", "99999999999", true, ImportStatus::Stored, SummaryStatus::Refused, 1, 0},
+        // A failure of the database in the summary undoes the whole import.
+        {"failed", "35", false, ImportStatus::Failed, SummaryStatus::Failed, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database_ = std::make_unique<TestDatabase>(GetParam());
+        prepared();
+        SurveyHeader header = testing_support::completed_header(dump);
+        header.Input_Posted_Speed = c.posted;
+        DataSource Data1(db().location(), "Summary");
+        HiddenLabels labels(Data1);
+        ASSERT_TRUE(Data1.open().ok());
+        if (!c.summary_table) db().execute("DROP TABLE \"Summary\"");
+        op = {};
+        SummaryStatus summarised = SummaryStatus::Stored;
+        EXPECT_EQ(import_survey(header, dump, db().location(), op,
+                                summary_step(header, Data1, summarised))
+                      .status,
+                  c.imported);
+        EXPECT_EQ(summarised, c.summarised);
+        EXPECT_EQ(db().count("Header"), c.headers);
+        if (c.summary_table) {
+            EXPECT_EQ(db().count("Summary"), c.summaries);
+        }
+        ASSERT_FALSE(op.told.empty());
+        if (c.imported == ImportStatus::Stored) {
+            EXPECT_EQ(op.told[0], "3 records added");
+        }
+        if (c.summarised == SummaryStatus::Stored) {
+            EXPECT_EQ(op.told.size(), 1u);
+            EXPECT_EQ(db().value("SELECT \"Total_Vehicles\" FROM \"Summary\""), "3");
+            EXPECT_EQ(labels.captions["Total_Vehicles"], "3");
+        } else if (c.summarised == SummaryStatus::Refused) {
+            // Told after the count, as when the operator had closed the count first.
+            EXPECT_EQ(op.told, (std::vector<std::string>{
+                                   "3 records added",
+                                   "The posted speed limit \"99999999999\" is too large to "
+                                   "compare the speeds with. The summary of batch 060901-A was "
+                                   "not stored."}));
+        } else {
+            EXPECT_EQ(op.told.size(), 1u);
+            EXPECT_TRUE(op.told[0].ends_with(" Nothing of this survey was stored.")) << op.told[0];
+        }
+        EXPECT_EQ(op.pointers.back(), Pointer::Default);
+    }
 }
 
 QUARVO_ON_EACH_ENGINE(Summaries);

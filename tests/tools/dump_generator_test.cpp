@@ -326,4 +326,70 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"NoRecords", changed([](DumpOptions& o) { o.records = 0; }), ""}),
     quarvo::testing_support::CaseName());
 
+struct NextCase {
+    const char* name;
+    std::string date;  // MM/DD/YY of the first survey
+    std::string time;  // HH:MM
+    std::size_t records;
+    uint32_t mean_gap;
+    std::string next_date;  // MM/DD/YY of the next, or words of the failure when none can follow
+};
+void PrintTo(const NextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NextSurvey : public ::testing::TestWithParam<NextCase> {};
+
+// Each survey of a --repeat run starts after the one before has ended, on a day of its own, so
+// the batch numbers (the date stamp and the trailer letter) differ.
+TEST_P(NextSurvey, StartsOnTheDayAfterThePreviousEndedAtTheSameClockTime) {
+    const NextCase& c = GetParam();
+    DumpOptions first = with(41, c.records);
+    first.mean_gap = c.mean_gap;
+    first.month = c.date.substr(0, 2);
+    first.day = c.date.substr(3, 2);
+    first.year = c.date.substr(6, 2);
+    first.hour = c.time.substr(0, 2);
+    first.minute = c.time.substr(3, 2);
+    const GeneratedDump dump = generate(first);
+    auto next = quarvo::sign::next_survey(first, dump);
+    if (c.next_date.find('/') == std::string::npos) {
+        ASSERT_FALSE(next.ok());
+        EXPECT_NE(next.error().find(c.next_date), std::string::npos) << next.error();
+        return;
+    }
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(next->month + "/" + next->day + "/" + next->year, c.next_date);
+    EXPECT_EQ(next->hour + ":" + next->minute, c.time);
+    EXPECT_EQ(next->seed, first.seed + 1);
+    EXPECT_EQ(next->records, first.records);
+    EXPECT_EQ(next->location_code, first.location_code);
+
+    // Worked out on the survey clock: the next start lies after the last vehicle and less than
+    // two days after it.
+    using namespace std::chrono;
+    const auto at = [](const DumpOptions& o) {
+        const year_month_day date{year{2000 + std::stoi(o.year)},
+                                  month{static_cast<unsigned>(std::stoi(o.month))},
+                                  day{static_cast<unsigned>(std::stoi(o.day))}};
+        return sys_days(date) + hours{std::stoi(o.hour)} + minutes{std::stoi(o.minute)};
+    };
+    const auto end = at(first) + seconds{dump.records.back().offset};
+    EXPECT_GT(at(*next), end);
+    EXPECT_LT(at(*next), end + days{2});
+    EXPECT_NE(generate(*next).text, dump.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NextSurvey,
+    ::testing::Values(NextCase{"OneVehicle", "06/09/01", "14:05", 1, 15, "06/10/01"},
+                      NextCase{"PastMidnight", "06/09/01", "23:50", 100, 15, "06/11/01"},
+                      NextCase{"AWeekLong", "03/01/24", "08:00", 5000, 120, "03/09/24"},
+                      NextCase{"LeapDay", "02/28/24", "09:30", 1, 15, "02/29/24"},
+                      NextCase{"NewYear", "12/31/23", "12:00", 1, 15, "01/01/24"},
+                      NextCase{"PastTheCentury", "12/31/99", "12:00", 1, 15, "past 2099"},
+                      NextCase{"NoSuchDay", "02/30/23", "12:00", 1, 15, "no date and time"},
+                      NextCase{"NoSuchHour", "06/09/01", "24:00", 1, 15, "no date and time"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace

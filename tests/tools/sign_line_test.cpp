@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "tests/case_name.h"
+#include "tests/tools/sign_process.h"
 #include "tools/dump_generator.h"
-
-extern char** environ;
 
 namespace {
 
+using namespace quarvo::sign::testing;
 using quarvo::sign::DumpOptions;
 
 std::string dump_text(const DumpOptions& options) {
@@ -40,107 +40,6 @@ DumpOptions with(uint32_t seed, std::size_t records) {
     o.records = records;
     return o;
 }
-
-// Everything that arrives on fd until `size` bytes are in, the other end hangs up, or nothing
-// comes for ten seconds.
-std::string read_up_to(int fd, std::size_t size) {
-    std::string got;
-    char chunk[4096];
-    while (got.size() < size) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0) break;
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0)
-            got.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    return got;
-}
-
-struct Child {
-    pid_t pid = -1;
-    int in = -1;   // its standard input
-    int out = -1;  // its standard output
-    int err = -1;  // its standard error
-};
-
-Child spawn_sign(const std::vector<std::string>& args) {
-    ::signal(SIGPIPE, SIG_IGN);  // a child that has gone must not take the test with it
-    int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> all{QUARVO_SIGN_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Child child;
-    EXPECT_EQ(::posix_spawn(&child.pid, QUARVO_SIGN_EXE, &actions, nullptr, argv.data(), environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    child.in = in[1];
-    child.out = out[0];
-    child.err = err[0];
-    return child;
-}
-
-std::string read_all(int fd) {
-    std::string got;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
-        got.append(chunk, static_cast<std::size_t>(n));
-    return got;
-}
-
-int exit_code(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Finished {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the simulator with no input and collects what it writes; its standard error is small
-// enough for the pipe, so it is read after the standard output ends.
-Finished run_sign(const std::vector<std::string>& args) {
-    Child child = spawn_sign(args);
-    ::close(child.in);
-    Finished run;
-    run.out = read_all(child.out);
-    run.err = read_all(child.err);
-    ::close(child.out);
-    ::close(child.err);
-    run.code = exit_code(child.pid);
-    return run;
-}
-
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quarvo-sign-XXXXXX");
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct PaceCase {
     const char* name;
@@ -202,9 +101,7 @@ TEST(SignCommand, SendsToADeviceRawSoLineEndsArriveUnchanged) {
 TEST(SignCommand, OpensAPseudoTerminalAndSendsOnEnter) {
     const std::string text = dump_text(with(6, 2000));
     Child child = spawn_sign({"--pty", "--baud", "0", "--seed", "6", "--records", "2000"});
-    std::string name;
-    char c;
-    while (::read(child.out, &c, 1) == 1 && c != '\n') name += c;
+    const std::string name = first_line(child);
     ASSERT_EQ(name.rfind("/dev/", 0), 0u) << name;
 
     const int reader = ::open(name.c_str(), O_RDWR | O_NOCTTY);
@@ -297,7 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"NoSuchDevice",
                                   {"--device", "/nonexistent/ttyS9"},
                                   1,
-                                  "Cannot open /nonexistent/ttyS9: No such file or directory"}),
+                                  "Cannot open /nonexistent/ttyS9: No such file or directory"},
+                      CommandCase{"LinkWithoutPty",
+                                  {"--device", "/dev/null", "--link", "/tmp/quarvo-sign"},
+                                  2,
+                                  "--link needs --pty"},
+                      CommandCase{"RepeatIntoAFile",
+                                  {"--repeat", "2", "--out", "/dev/null"},
+                                  2,
+                                  "--repeat needs --pty or --device"},
+                      CommandCase{"RepeatNone",
+                                  {"--pty", "--repeat", "0"},
+                                  2,
+                                  "Option --repeat needs a whole number of surveys, at least 1"},
+                      CommandCase{"NoStallAllowed",
+                                  {"--pty", "--stall-timeout", "0"},
+                                  2,
+                                  "Option --stall-timeout needs a number of seconds above 0"},
+                      CommandCase{"RepeatPastTheCentury",
+                                  {"--device", "/dev/null", "--repeat", "2", "--date", "12/31/99",
+                                   "--records", "1"},
+                                  2,
+                                  "past 2099"}),
     quarvo::testing_support::CaseName());
 
 }  // namespace

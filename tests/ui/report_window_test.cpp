@@ -19,6 +19,7 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
+#include "database/vehicle_rows.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #ifndef _WIN32
@@ -74,20 +75,16 @@ class ReportWindowTest : public ::testing::Test {
         header.Combo1 = "MPH";
         ASSERT_TRUE(store_header(*connection, header, batch).ok());
         ASSERT_TRUE(connection->begin().ok());
-        auto table = open_table(*connection, "Veh_Data");
-        ASSERT_TRUE(table.ok());
-        table->group_appends(500);
+        VehicleRowWriter rows(*connection);
         for (std::size_t i = 0; i < vehicles.size(); ++i) {
-            table->AddNew();
-            table->Fields("Batch_Number").Value = batch;
-            table->Fields("Offset").Value = std::to_string(i);
-            table->Fields("Veh_Direction").Value = vehicles[i].direction;
-            table->Fields("Speed").Value = vehicles[i].speed;
-            table->Fields("Time").Value = vehicles[i].time;
-            table->Fields("Date").Value = "06/09/01";
-            ASSERT_TRUE(table->Update().ok());
+            const std::string offset = std::to_string(i);
+            const auto& speed = vehicles[i].speed;
+            ASSERT_TRUE(rows.add({batch, offset, vehicles[i].direction,
+                                  speed ? std::optional<std::string_view>(*speed) : std::nullopt,
+                                  vehicles[i].time, "06/09/01"})
+                            .ok());
         }
-        ASSERT_TRUE(table->Close().ok());
+        ASSERT_TRUE(rows.finish().ok());
         ASSERT_TRUE(connection->commit().ok());
     }
 
@@ -106,6 +103,27 @@ class ReportWindowTest : public ::testing::Test {
         launcher->open_report(batch);
         if (!wait_until([&] { return opened.count() == 1; })) return nullptr;
         return opened.at(0).at(0).value<ReportWindow*>();
+    }
+
+    // Answers the modal question the next step opens with `answer`, and keeps its text.
+    static void answer_question(QMessageBox::StandardButton answer, QString* text) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, answer, text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            *text = box->text();
+            poll->deleteLater();
+            box->button(answer)->click();
+        });
+        poll->start(10);
+    }
+
+    long count(const QString& select) const {
+        auto connection = Connection::open(location);
+        EXPECT_TRUE(connection.ok());
+        auto rows = open_dynaset(*connection, select);
+        EXPECT_TRUE(rows.ok());
+        return std::stol(rows->fields().at(0).Value.value_or("-1"));
     }
 
     static QString cell(QTableWidget* table, const QString& first_column, int column) {
@@ -230,6 +248,98 @@ TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
     EXPECT_EQ(main_window->findChildren<ReportList*>().size(), 1);
 }
 
+TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) {
+    store("060901-A", "Elm Rd", worked_example());
+    store("060901-a", "Oak St", {{"+", "30", "08:30 AM"}});
+    launcher->open_survey_list();
+    auto* list = main_window->findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; }));
+    auto* table = list->findChild<QTableWidget*>("Surveys");
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == "060901-A") table->selectRow(row);
+    auto* delete_button = list->findChild<QPushButton*>("DeleteSurvey");
+    ASSERT_NE(delete_button, nullptr);
+    EXPECT_EQ(delete_button->text(), "Delete Survey...");
+
+    QSignalSpy deleted(list, &ReportList::deleted);
+    QString asked;
+    answer_question(QMessageBox::No, &asked);
+    delete_button->click();
+    EXPECT_EQ(asked,
+              "Delete batch 060901-A (06/09/2001, Elm Rd, 10 vehicles)? Its header, vehicle "
+              "records and summary are removed from the survey database for good.");
+    EXPECT_EQ(deleted.count(), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM \"Header\""), 2);
+
+    answer_question(QMessageBox::Yes, &asked);
+    delete_button->click();
+    ASSERT_TRUE(wait_until([&] { return deleted.count() == 1; }));
+    EXPECT_TRUE(deleted.at(0).at(0).toBool());
+    // Only the batch spelled exactly so: its letter-case twin stays.
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 1; }));
+    EXPECT_EQ(list->surveys()[0].batch, "060901-a");
+    EXPECT_EQ(list->findChild<QLabel*>("SurveysStatus")->text(),
+              "Batch 060901-A deleted: 1 header, 10 vehicle rows, 0 summary rows. 1 stored "
+              "surveys");
+    EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\" WHERE \"Batch_Number\" = '060901-A'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\""), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM \"Radar\""), 1);
+    list->grab().save(QStringLiteral(QUARVO_UI_SHOTS "/survey-list-after-delete.png"));
+}
+
+TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsIt) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
+    auto* compute = report->findChild<QPushButton*>("ComputeSummary");
+    ASSERT_NE(compute, nullptr);
+    EXPECT_EQ(compute->text(), "Compute Summary");
+    EXPECT_TRUE(compute->isVisible());
+
+    QSignalSpy computed(report, &ReportWindow::summary_computed);
+    compute->click();
+    ASSERT_TRUE(wait_until([&] { return computed.count() == 1; }));
+    EXPECT_TRUE(computed.at(0).at(0).toBool());
+    auto* stored = report->findChild<QTableWidget*>("StoredSummary");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(cell(stored, "All vehicles (Total_Vehicles)", 1), "10");
+    EXPECT_EQ(cell(stored, "Average speed (Average_Speed)", 1), "40.3");
+    EXPECT_EQ(cell(stored, "Start time (Start_Time)", 1), "08:30 AM");
+    EXPECT_EQ(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
+    EXPECT_TRUE(report->report().stored_summary.has_value());
+    EXPECT_FALSE(compute->isVisible());
+    EXPECT_EQ(report->findChild<QLabel*>("ReportStatus")->text(),
+              "The summary of batch 060901-A is stored.");
+    EXPECT_EQ(count("SELECT count(*) FROM \"Summary\""), 1);
+    report->grab().save(QStringLiteral(QUARVO_UI_SHOTS "/report-summary-computed.png"));
+}
+
+TEST_F(ReportWindowTest, ASummaryThatRefusesTheStoredHeaderIsToldAndStoresNothing) {
+    store("060901-A", "Elm Rd", worked_example());
+    {
+        auto connection = Connection::open(location);
+        ASSERT_TRUE(connection.ok());
+        ASSERT_TRUE(
+            connection->execute("UPDATE \"Header\" SET \"Violation_Alert\" = '99999999999'").ok());
+    }
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    QSignalSpy computed(report, &ReportWindow::summary_computed);
+    report->findChild<QPushButton*>("ComputeSummary")->click();
+    ASSERT_TRUE(wait_until([&] { return computed.count() == 1; }));
+    EXPECT_FALSE(computed.at(0).at(0).toBool());
+    auto* box = report->findChild<QMessageBox*>("ReportMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(),
+              "The posted speed limit \"99999999999\" is too large to compare the speeds with. "
+              "The summary of batch 060901-A was not stored.");
+    EXPECT_TRUE(report->findChild<QPushButton*>("ComputeSummary")->isVisible());
+    EXPECT_NE(report->findChild<QLabel*>("StoredSummary"), nullptr);
+    EXPECT_EQ(count("SELECT count(*) FROM \"Summary\""), 0);
+}
+
 // A pseudo-terminal stands for the sign's cable.
 #ifndef _WIN32
 TEST_F(ReportWindowTest, ReceivedCharactersKeepArrivingWhileALargeReportIsRead) {
@@ -303,6 +413,7 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     ReportWindow* report = opened.at(0).at(0).value<ReportWindow*>();
     EXPECT_EQ(report->report().batch, "060901-A");
     EXPECT_TRUE(report->report().stored_summary.has_value());
+    EXPECT_FALSE(report->findChild<QPushButton*>("ComputeSummary")->isVisible());
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(
         op.messages[0],

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dump/operator.h"
+#include "serial/port_devices.h"
 #include "ui/download.h"
 
 namespace quarvo::testing {
@@ -29,6 +30,9 @@ inline QApplication& qt_application() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The operator's own choice of serial devices stays out of reach of the tests.
+        static QTemporaryDir settings;
+        keep_settings_in(settings.path());
         return new QApplication(argc, argv);
     }();
     return *app;

@@ -1,0 +1,82 @@
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "app/commands.h"
+#include "app/console.h"
+#include "app/database_options.h"
+#include "database/database_location.h"
+#include "dump/operator.h"
+#include "report/report_store.h"
+#include "summary/recompute_summary.h"
+
+namespace quarvo {
+namespace {
+
+// Exit statuses: stored; the batch is not stored or the summary refuses; a database failure.
+constexpr int stored_status = 0;
+constexpr int refused_status = 1;
+constexpr int failed_status = 2;
+
+// The operator of a script: every message on standard error.
+class ErrorStreamOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { print(stderr, text); }
+    void set_pointer(Pointer) override {}
+};
+
+}  // namespace
+
+int run_summary(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Computes the summary of a stored batch again, as the import does, from its vehicle rows "
+        "and the posted speed, radar mode, start time and date of its Header row, and replaces "
+        "the batch's Summary rows with it.\n"
+        "Exit status: 0 stored, 1 the batch is not stored or the summary refuses its header, 2 a "
+        "database failure.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("summary", "The command.");
+    parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
+    const QCommandLineOption data_dir = data_dir_option();
+    const QCommandLineOption database = database_option();
+    parser.addOptions({data_dir, database});
+    if (!parser.parse(app.arguments())) {
+        print(stderr, parser.errorText());
+        return failed_status;
+    }
+    if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "usage: quarvo summary BATCH [--data-dir DIR] [--database URL]\n");
+        return failed_status;
+    }
+    const std::string batch = positional[1].toLatin1().toStdString();
+
+    auto where = database_location(parser.value(data_dir), parser.value(database));
+    if (!where) {
+        print(stderr, where.error().message());
+        return failed_status;
+    }
+    ErrorStreamOperator op;
+    switch (recompute_summary(*where, batch, op)) {
+        case RecomputeStatus::Stored:
+            print(stdout, "The summary of batch " + batch + " is stored.");
+            return stored_status;
+        case RecomputeStatus::NotStored:
+            print(stderr, not_stored_message(batch));
+            return refused_status;
+        case RecomputeStatus::Refused:
+            return refused_status;
+        case RecomputeStatus::Failed:
+            return failed_status;
+    }
+    return failed_status;
+}
+
+}  // namespace quarvo

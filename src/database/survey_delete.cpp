@@ -1,0 +1,94 @@
+#include "database/survey_delete.h"
+
+#include <utility>
+
+#include "database/connection.h"
+#include "database/query.h"
+#include "dump/values.h"
+
+namespace quarvo {
+namespace {
+
+std::string counted(std::size_t count, const std::string& one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const DatabaseLocation& location,
+                                                                   const std::string& batch) {
+    auto connection = Connection::open(location);
+    if (!connection) return fail(std::move(connection).error());
+    auto header = Query::run(
+        *connection,
+        QStringLiteral("SELECT h.\"Date\", h.\"Location\", (SELECT count(*) FROM \"Veh_Data\" v "
+                       "WHERE v.\"Batch_Number\" = h.\"Batch_Number\") AS \"Vehicles\" FROM "
+                       "\"Header\" h WHERE h.\"Batch_Number\" = ?"),
+        {text_parameter(batch)});
+    if (!header) return fail(std::move(header).error());
+    const Query::Column date = header->column("Date");
+    const Query::Column place = header->column("Location");
+    const Query::Column vehicles = header->column("Vehicles");
+    std::optional<SurveyToDelete> found;
+    if (header->next())
+        found = SurveyToDelete{
+            batch, header->text(date).value_or(std::string()),
+            header->text(place).value_or(std::string()),
+            static_cast<std::size_t>(to_number(header->text(vehicles).value_or("0")))};
+    if (auto finished = header->finish(); !finished) return fail(std::move(finished).error());
+    return found;
+}
+
+std::string delete_question(const SurveyToDelete& survey) {
+    return "Delete batch " + survey.batch + " (" + survey.date + ", " + survey.location + ", " +
+           counted(survey.vehicles, "vehicle") +
+           ")? Its header, vehicle records and summary are removed from the survey database for "
+           "good.";
+}
+
+Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& location,
+                                                   const std::string& batch) {
+    auto connection = Connection::open(location);
+    if (!connection) return fail(std::move(connection).error());
+    if (auto begun = connection->begin(); !begun) return fail(std::move(begun).error());
+    const std::vector<QVariant> exact{text_parameter(batch)};
+    auto remove = [&](const char* table) {
+        return connection->change(QLatin1String("DELETE FROM ") + quoted(table) +
+                                      QLatin1String(" WHERE \"Batch_Number\" = ?"),
+                                  exact);
+    };
+    DeletedRows deleted;
+    Result<std::size_t, DatabaseFailure> removed = remove("Header");
+    if (removed) deleted.headers = *removed;
+    // A batch without its Header row is not stored: nothing of it goes.
+    if (removed && deleted.headers == 0) {
+        connection->rollback();
+        return deleted;
+    }
+    if (removed) removed = remove("Veh_Data");
+    if (removed) deleted.vehicles = *removed;
+    if (removed) removed = remove("Summary");
+    if (removed) deleted.summaries = *removed;
+    Result<Done, DatabaseFailure> committed = Done{};
+    if (removed)
+        committed = connection->commit();
+    else
+        committed = fail(std::move(removed).error());
+    if (!committed) {
+        connection->rollback();
+        return fail(std::move(committed).error());
+    }
+    return deleted;
+}
+
+std::string deleted_message(const std::string& batch, const DeletedRows& deleted) {
+    return "Batch " + batch + " deleted: " + counted(deleted.headers, "header") + ", " +
+           counted(deleted.vehicles, "vehicle row") + ", " +
+           counted(deleted.summaries, "summary row") + ".";
+}
+
+std::string not_deleted_message(const std::string& batch, const DatabaseFailure& failure) {
+    return failure.message() + " Nothing of batch " + batch + " was deleted.";
+}
+
+}  // namespace quarvo

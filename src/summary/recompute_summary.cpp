@@ -1,0 +1,79 @@
+#include "summary/recompute_summary.h"
+
+#include <optional>
+#include <utility>
+
+#include "database/connection.h"
+#include "database/data_source.h"
+#include "database/query.h"
+#include "summary/summary.h"
+
+namespace quarvo {
+namespace {
+
+// The summary's inputs as the import took them from the window, read back from the Header row.
+Result<std::optional<SurveyHeader>, DatabaseFailure> stored_header(Connection& connection,
+                                                                   const std::string& batch) {
+    auto row = Query::run(connection,
+                          QStringLiteral("SELECT \"Violation_Alert\", \"Radar_Mode\", \"Time\", "
+                                         "\"Date\" FROM \"Header\" WHERE \"Batch_Number\" = ?"),
+                          {text_parameter(batch)});
+    if (!row) return fail(std::move(row).error());
+    std::optional<SurveyHeader> header;
+    const Query::Column posted = row->column("Violation_Alert");
+    const Query::Column mode = row->column("Radar_Mode");
+    const Query::Column time = row->column("Time");
+    const Query::Column date = row->column("Date");
+    if (row->next()) {
+        auto text = [&](Query::Column column) { return row->text(column).value_or(std::string()); };
+        header.emplace();
+        header->Input_Batch_Number = batch;
+        header->Input_Posted_Speed = text(posted);
+        header->Combo1 = text(mode);
+        header->Input_Start_Time = text(time);
+        header->Input_Batch_Date = text(date);
+    }
+    if (auto finished = row->finish(); !finished) return fail(std::move(finished).error());
+    return header;
+}
+
+Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
+                                                         const DatabaseLocation& location,
+                                                         const std::string& batch, Operator& op) {
+    auto header = stored_header(connection, batch);
+    if (!header) return fail(std::move(header).error());
+    if (!*header) return RecomputeStatus::NotStored;
+    auto removed =
+        connection.change(QStringLiteral("DELETE FROM \"Summary\" WHERE \"Batch_Number\" = ?"),
+                          {text_parameter(batch)});
+    if (!removed) return fail(std::move(removed).error());
+    // Its fields have no controls: each keeps the text the summary gives it.
+    DataSource Data1(location, QStringLiteral("Summary"));
+    auto summarised = summary(**header, Data1, connection, op);
+    if (!summarised) return fail(std::move(summarised).error());
+    return *summarised == SummaryStatus::Stored ? RecomputeStatus::Stored
+                                                : RecomputeStatus::Refused;
+}
+
+}  // namespace
+
+RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::string& batch,
+                                  Operator& op) {
+    auto failed = [&](const DatabaseFailure& failure) {
+        op.tell(failure.message() + summary_not_stored(batch));
+        op.set_pointer(Pointer::Default);
+        return RecomputeStatus::Failed;
+    };
+    auto connection = Connection::open(location);
+    if (!connection) return failed(connection.error());
+    if (auto begun = connection->begin(); !begun) return failed(begun.error());
+    auto replaced = replace_summary(*connection, location, batch, op);
+    if (replaced && *replaced == RecomputeStatus::Stored) {
+        if (auto committed = connection->commit(); !committed) replaced = fail(committed.error());
+    }
+    if (!replaced || *replaced != RecomputeStatus::Stored) connection->rollback();
+    if (!replaced) return failed(replaced.error());
+    return *replaced;
+}
+
+}  // namespace quarvo

@@ -1,0 +1,292 @@
+// quarvo import under the faults of a real office: imports racing for one database, an import
+// killed at any point, and a disk that fills up. Each import ends as if it had run alone: stored
+// in full with its summary, or with nothing of it stored.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <sys/mount.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/record_set.h"
+#include "database/schema.h"
+#include "database/survey_import.h"
+#include "dump/survey_log.h"
+#include "tests/database/database_test_support.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::TestDatabase;
+
+// A dump of its own for each seed, dated by it so that each has its own batch number.
+QString write_dump(const QString& folder, uint32_t seed, std::size_t records) {
+    sign::DumpOptions options;
+    options.seed = seed;
+    options.records = records;
+    options.day = (seed < 10 ? "0" : "") + std::to_string(seed);
+    const QString path = folder + QStringLiteral("/survey-%1.log").arg(seed);
+    EXPECT_TRUE(
+        save_survey_log(path.toStdString(), sign::generate_dump(options).value().text).ok());
+    return path;
+}
+
+QStringList import_arguments(const QString& dump, const TestDatabase& db) {
+    QStringList arguments{"import", dump,     "--location", "Elm Rd",     "--direction",
+                          "North",  "--zone", "School",     "--data-dir", db.data_dir()};
+    if (!db.url().isEmpty()) arguments << "--database" << db.url();
+    return arguments;
+}
+
+struct Finished {
+    int status = -1;  // -1: killed, or did not finish
+    std::string err;
+};
+
+// Starts every import at once and waits for all of them.
+std::vector<Finished> run_at_once(const std::vector<QStringList>& runs) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& arguments : runs) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral(QUARVO_BINARY), arguments);
+    }
+    std::vector<Finished> finished;
+    for (auto& process : processes) {
+        Finished f;
+        if (process->waitForFinished(120000) && process->exitStatus() == QProcess::NormalExit)
+            f.status = process->exitCode();
+        f.err = process->readAllStandardError().toStdString();
+        finished.push_back(std::move(f));
+    }
+    return finished;
+}
+
+class ImportRace : public testing_support::EngineTest {};
+
+// A day's surveys imported by a script in parallel into a database that the first of them
+// creates.
+TEST_P(ImportRace, TenDifferentDumpsAtOnceOnANewDatabaseAreAllStored) {
+    constexpr int imports = 10;
+    std::vector<QStringList> runs;
+    for (int seed = 1; seed <= imports; ++seed)
+        runs.push_back(import_arguments(write_dump(db().folder(), seed, 800), db()));
+    const auto finished = run_at_once(runs);
+    int stored = 0;
+    for (const Finished& f : finished) {
+        stored += f.status == 0;
+        EXPECT_EQ(f.status, 0) << f.err;
+    }
+    std::cout << "[ figures  ] " << testing_support::engine_name(GetParam()) << ": " << stored
+              << " of " << imports << " different dumps imported at once stored\n";
+    EXPECT_EQ(db().count("Header"), imports);
+    EXPECT_EQ(db().count("Summary"), imports);
+    EXPECT_EQ(db().value("SELECT count(DISTINCT \"Batch_Number\") FROM \"Veh_Data\""),
+              std::to_string(imports));
+}
+
+TEST_P(ImportRace, TheSameDumpTenTimesAtOnceIsStoredOnceAndRefusedNineTimes) {
+    constexpr int imports = 10;
+    const QString dump = write_dump(db().folder(), 1, 800);
+    const auto finished =
+        run_at_once(std::vector<QStringList>(imports, import_arguments(dump, db())));
+    std::vector<int> statuses;
+    for (const Finished& f : finished) {
+        statuses.push_back(f.status);
+        if (f.status == 1) {
+            EXPECT_EQ(f.err, std::string(duplicate_batch_message) + "\n");
+        }
+    }
+    std::sort(statuses.begin(), statuses.end());
+    std::vector<int> expected(imports, 1);
+    expected[0] = 0;
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Summary"), 1);
+}
+
+QUARVO_ON_EACH_ENGINE(ImportRace);
+
+class KilledImport : public testing_support::EngineTest {};
+
+// The same sequence of kill points again: QUARVO_KILL_SEED, as the test's output names it.
+unsigned kill_seed() {
+    const char* given = std::getenv("QUARVO_KILL_SEED");
+    return given != nullptr ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
+}
+
+// An import killed (SIGKILL) at a random point of a large dump leaves nothing of its batch or all
+// of it with its summary, and the same dump then imports, or is a duplicate.
+TEST_P(KilledImport, LeavesNothingOfItsBatchOrAllOfItWithItsSummary) {
+    constexpr int runs = 30;
+    constexpr int at_once = 15;
+    // Large enough for the kills to fall on every step, small enough for a short test.
+    const QString dump = write_dump(db().folder(), 9, GetParam() == Engine::SQLite ? 10000 : 5000);
+
+    // One database for each import of a wave, emptied before each wave.
+    std::vector<std::unique_ptr<TestDatabase>> databases;
+    for (int i = 0; i < at_once; ++i) {
+        databases.push_back(std::make_unique<TestDatabase>(GetParam()));
+        ASSERT_TRUE(prepare_database(databases.back()->location()).ok());
+    }
+    const auto empty_all = [&] {
+        for (const auto& database : databases)
+            for (const char* table : {"Header", "Veh_Data", "Summary"})
+                database->execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));
+    };
+
+    // A wave of imports side by side, undisturbed: how long they take, and what each stores.
+    qint64 duration_ms = 0;
+    long vehicles = 0;
+    std::vector<TestDatabase::Row> summary_row;
+    {
+        std::vector<QStringList> undisturbed;
+        for (const auto& database : databases)
+            undisturbed.push_back(import_arguments(dump, *database));
+        QElapsedTimer timer;
+        timer.start();
+        for (const Finished& f : run_at_once(undisturbed)) ASSERT_EQ(f.status, 0) << f.err;
+        duration_ms = timer.elapsed();
+        vehicles = databases[0]->count("Veh_Data");
+        summary_row = databases[0]->rows("SELECT * FROM \"Summary\"");
+        ASSERT_EQ(summary_row.size(), 1u);
+    }
+    const unsigned seed = kill_seed();
+    RecordProperty("seed", static_cast<int>(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qint64> delay(0, duration_ms);
+
+    int nothing = 0, all = 0, half = 0, finished_first = 0;
+    for (int wave = 0; wave < runs / at_once; ++wave) {
+        empty_all();
+        std::vector<std::unique_ptr<QProcess>> processes;
+        std::vector<std::pair<qint64, std::size_t>> kills;
+        QElapsedTimer since_start;
+        since_start.start();
+        for (std::size_t i = 0; i < databases.size(); ++i) {
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->start(QStringLiteral(QUARVO_BINARY),
+                                    import_arguments(dump, *databases[i]));
+            kills.emplace_back(delay(random), i);
+        }
+        std::sort(kills.begin(), kills.end());
+        for (const auto& [at, i] : kills) {
+            QThread::msleep(
+                static_cast<unsigned long>(std::max<qint64>(0, at - since_start.elapsed())));
+            processes[i]->kill();
+        }
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            ASSERT_TRUE(processes[i]->waitForFinished(60000));
+            if (processes[i]->exitStatus() == QProcess::NormalExit) ++finished_first;
+        }
+
+        std::vector<QStringList> again;
+        std::vector<int> expected;
+        for (const auto& database : databases) {
+            const long headers = database->count("Header");
+            const long rows = database->count("Veh_Data");
+            const auto summaries = database->rows("SELECT * FROM \"Summary\"");
+            if (headers == 0 && rows == 0 && summaries.empty()) {
+                ++nothing;
+                expected.push_back(0);
+            } else if (headers == 1 && rows == vehicles && summaries == summary_row) {
+                ++all;
+                expected.push_back(1);  // a duplicate now
+            } else {
+                ++half;
+                ADD_FAILURE() << "half stored: " << headers << " headers, " << rows
+                              << " vehicle rows, " << summaries.size() << " summaries";
+                expected.push_back(-2);
+            }
+            again.push_back(import_arguments(dump, *database));
+        }
+        const auto second = run_at_once(again);
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            EXPECT_EQ(second[i].status, expected[i]) << second[i].err;
+            EXPECT_EQ(databases[i]->count("Veh_Data"), vehicles);
+            EXPECT_EQ(databases[i]->rows("SELECT * FROM \"Summary\""), summary_row);
+        }
+    }
+    std::cout << "[ figures  ] " << testing_support::engine_name(GetParam()) << ": " << runs
+              << " imports of " << vehicles << " records, " << at_once
+              << " at a time, killed within the " << duration_ms
+              << " ms they take undisturbed (seed " << seed << "): " << nothing << " left nothing, "
+              << all << " all with the summary (" << finished_first << " had finished), " << half
+              << " half\n";
+    EXPECT_EQ(half, 0);
+}
+
+QUARVO_ON_EACH_ENGINE(KilledImport);
+
+// The SQLite folder on a small filesystem of its own that fills up during the import.
+class FullDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small filesystem";
+        ASSERT_TRUE(folder_.isValid());
+        mount_point_ = folder_.path().toStdString() + "/disk";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(mount_point_)));
+        if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            if (errno == EPERM) GTEST_SKIP() << "this machine lets no one mount a filesystem";
+            FAIL() << "mount: " << std::strerror(errno);
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
+    }
+
+    QTemporaryDir folder_;
+    std::string mount_point_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDisk, LeavesNothingOfTheImportAndTheSameDumpImportsOnceThereIsRoom) {
+    const QString data_dir = QString::fromStdString(mount_point_) + "/data";
+    const auto location = database_location(data_dir).value();
+    ASSERT_TRUE(prepare_database(location).ok());
+    const QString dump = write_dump(folder_.path(), 1, 20000);
+    const QStringList arguments{"import", dump,     "--location", "Elm Rd",     "--direction",
+                                "North",  "--zone", "School",     "--data-dir", data_dir};
+
+    const Finished full = run_at_once({arguments}).front();
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "The disk of the survey database " + location.describe() +
+                            " is full. Make room and try again. Nothing of this survey was "
+                            "stored.\n");
+    auto counts = [&] {
+        auto connection = Connection::open(location);
+        EXPECT_TRUE(connection.ok());
+        std::vector<std::string> found;
+        for (const char* table : {"Header", "Veh_Data", "Summary"}) {
+            auto rows = open_dynaset(
+                *connection,
+                QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\"").arg(QLatin1String(table)));
+            EXPECT_TRUE(rows.ok());
+            found.push_back(rows->Fields("n").Value.value_or("?"));
+        }
+        return found;
+    };
+    EXPECT_EQ(counts(), (std::vector<std::string>{"0", "0", "0"}));
+
+    ASSERT_EQ(::mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0);
+    const Finished room = run_at_once({arguments}).front();
+    EXPECT_EQ(room.status, 0) << room.err;
+    EXPECT_EQ(counts()[2], "1");
+}
+
+}  // namespace
+}  // namespace quarvo
