@@ -91,7 +91,8 @@ struct ImportCommandLine {
             "and stores it in the survey database with its summary, as \"Process Data To "
             "Database >>\" does.\nPrints the count of records added; other messages go to "
             "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
-            "batch number, unreadable survey data), 2 a database or file failure.");
+            "batch number, a file that is no survey dump, unreadable survey data), 2 a database "
+            "or file failure.");
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addPositionalArgument("import", "The command.");

@@ -2,22 +2,17 @@
 
 namespace quarvo {
 
-std::string latin1_to_utf8(std::string_view latin1) {
-    std::string out;
-    out.reserve(latin1.size());
-    for (char c : latin1) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
-
 namespace {
+
+// Latin-1 character n is U+00nn: one byte below 0x80, two above.
+void append_as_utf8(std::string& out, unsigned char byte) {
+    if (byte < 0x80) {
+        out += static_cast<char>(byte);
+    } else {
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+}
 
 constexpr char hex[] = "0123456789abcdef";
 
@@ -53,6 +48,13 @@ std::size_t utf8_length(std::string_view text) {
 
 }  // namespace
 
+std::string latin1_to_utf8(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (char c : latin1) append_as_utf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
 std::string latin1_for_terminal(std::string_view latin1) {
     std::string out;
     out.reserve(latin1.size());
@@ -61,7 +63,7 @@ std::string latin1_for_terminal(std::string_view latin1) {
         if (is_control(byte))
             append_escaped(out, byte);
         else
-            out += latin1_to_utf8(std::string_view(&c, 1));
+            append_as_utf8(out, byte);
     }
     return out;
 }
@@ -123,11 +125,8 @@ std::string json_string(std::string_view latin1) {
                     out += "\\u00";
                     out += hex[byte >> 4];
                     out += hex[byte & 0xF];
-                } else if (byte < 0x80) {
-                    out += c;
                 } else {
-                    out += static_cast<char>(0xC0 | (byte >> 6));
-                    out += static_cast<char>(0x80 | (byte & 0x3F));
+                    append_as_utf8(out, byte);
                 }
         }
     }
