@@ -11,7 +11,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev postgresql xvfb xauth imagemagick xdotool socat poppler-utils
-    dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2
+    dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2 strace
 )
 
 case "${1:-run}" in

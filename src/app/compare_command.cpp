@@ -42,6 +42,7 @@ struct CompareCommandLine {
             "Without --pdf or --csv the comparison is printed as JSON.\n"
             "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
         parser.addHelpOption();
+        parser.addVersionOption();
         parser.addPositionalArgument("compare", "The command.");
         parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
         parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");
@@ -62,20 +63,20 @@ int write_files(const CompareCommandLine& line, const SurveyComparison& comparis
     if (line.parser.isSet(line.pdf)) {
         const QString path = line.parser.value(line.pdf);
         if (auto written = write_comparison_pdf(comparison, path); !written) {
-            print_text(stderr, written.error());
+            print(stderr, written.error());
             return failed_status;
         }
-        print_text(stdout, what + QStringLiteral(" is saved as ") + QDir::toNativeSeparators(path) +
-                               QLatin1Char('.'));
+        print(stdout, what + QStringLiteral(" is saved as ") + QDir::toNativeSeparators(path) +
+                          QLatin1Char('.'));
     }
     if (line.parser.isSet(line.csv)) {
         const QString path = line.parser.value(line.csv);
         if (auto written = write_comparison_csv(comparison, path); !written) {
-            print_text(stderr, written.error());
+            print(stderr, written.error());
             return failed_status;
         }
-        print_text(stdout, what + QStringLiteral(": its figures are saved as ") +
-                               QDir::toNativeSeparators(path) + QLatin1Char('.'));
+        print(stdout, what + QStringLiteral(": its figures are saved as ") +
+                          QDir::toNativeSeparators(path) + QLatin1Char('.'));
     }
     return written_status;
 }
@@ -88,10 +89,11 @@ int run_compare(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     CompareCommandLine line;
     if (!line.parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.parser.errorText()));
+        print(stderr, line.parser.errorText());
         return failed_status;
     }
     if (line.parser.isSet("help")) line.parser.showHelp(0);
+    if (line.parser.isSet("version")) line.parser.showVersion();
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] "
@@ -104,7 +106,7 @@ int run_compare(int argc, char** argv) {
     if (line.parser.isSet(line.csv))
         outputs.push_back({QStringLiteral("--csv FILE"), line.parser.value(line.csv)});
     if (const auto refused = same_file_refusal(outputs)) {
-        print_text(stderr, *refused);
+        print(stderr, *refused);
         return failed_status;
     }
     const QStringList batches = line.parser.positionalArguments();

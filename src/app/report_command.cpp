@@ -49,6 +49,7 @@ struct ReportCommandLine {
             "Without --pdf or --csv the figures are printed as JSON.\n"
             "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
         parser.addHelpOption();
+        parser.addVersionOption();
         parser.addPositionalArgument("report", "The command.");
         parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
         parser.addOptions({pdf, csv, data_dir, database});
@@ -79,28 +80,28 @@ int write_files(const ReportCommandLine& line, const SurveyReport& report,
     if (line.parser.isSet(line.pdf)) {
         const QString path = line.parser.value(line.pdf);
         if (auto written = write_report_pdf(report, path); !written) {
-            print_text(stderr, written.error());
+            print(stderr, written.error());
             return failed_status;
         }
-        print_text(stdout, QStringLiteral("The report of batch ") + batch +
-                               QStringLiteral(" is saved as ") + shown(path) + QLatin1Char('.'));
+        print(stdout, QStringLiteral("The report of batch ") + batch +
+                          QStringLiteral(" is saved as ") + shown(path) + QLatin1Char('.'));
     }
     if (line.parser.isSet(line.csv)) {
         const QString path = line.parser.value(line.csv);
         auto records = write_records_csv(where, report.batch, path);
         if (!records) {
-            print_text(stderr, records.error());
+            print(stderr, records.error());
             return failed_status;
         }
         const QString figures = figures_csv_path(path);
         if (auto written = write_figures_csv(report, figures); !written) {
-            print_text(stderr, written.error());
+            print(stderr, written.error());
             return failed_status;
         }
-        print_text(stdout, QStringLiteral("%1 vehicle records of batch %2 are saved as %3, the "
-                                          "figures as %4.")
-                               .arg(*records)
-                               .arg(batch, shown(path), shown(figures)));
+        print(stdout, QStringLiteral("%1 vehicle records of batch %2 are saved as %3, the "
+                                     "figures as %4.")
+                          .arg(*records)
+                          .arg(batch, shown(path), shown(figures)));
     }
     return written_status;
 }
@@ -113,10 +114,11 @@ int run_report(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ReportCommandLine line;
     if (!line.parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(line.parser.errorText()));
+        print(stderr, line.parser.errorText());
         return failed_status;
     }
     if (line.parser.isSet("help")) line.parser.showHelp(0);
+    if (line.parser.isSet("version")) line.parser.showVersion();
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--data-dir DIR] "
@@ -124,7 +126,7 @@ int run_report(int argc, char** argv) {
         return failed_status;
     }
     if (const auto refused = same_file_refusal(line.outputs())) {
-        print_text(stderr, *refused);
+        print(stderr, *refused);
         return failed_status;
     }
     const std::string batch = to_latin1(line.parser.positionalArguments()[1]);

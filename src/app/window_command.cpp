@@ -8,8 +8,6 @@
 
 #include "app/commands.h"
 #include "app/database_options.h"
-#include "database/latin1_text.h"
-#include "dump/application.h"
 #include "serial/port_devices.h"
 #include "ui/download.h"
 
@@ -77,8 +75,6 @@ struct WindowCommandLine {
 }  // namespace
 
 int run_window(int argc, char** argv) {
-    QCoreApplication::setApplicationName(from_latin1(application_name));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUARVO_VERSION));
     WindowCommandLine line;
     if (line.asks_only_for_text(argc, argv)) {
         QCoreApplication app(argc, argv);

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,11 +9,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "database/latin1_text.h"
 #include "database/survey_delete.h"
 #include "ui/controls.h"
+#include "ui/message_box_operator.h"
 #include "ui/report_launcher.h"
 #include "ui/screen_fit.h"
 
@@ -145,14 +146,11 @@ void ReportList::delete_selected() {
     const StoredSurvey* survey = selected();
     if (survey == nullptr) return;
     const std::string batch = survey->batch;
-    QMessageBox question(
-        QMessageBox::NoIcon, application_title(),
-        from_latin1(delete_question({batch, survey->date, survey->location, survey->vehicles})),
-        QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName(QStringLiteral("DeleteQuestion"));
-    question.setDefaultButton(QMessageBox::No);
-    for (QAbstractButton* button : question.buttons()) button->setIcon(QIcon());
-    if (question.exec() != QMessageBox::Yes) return;
+    std::unique_ptr<QMessageBox> question(new_question_box(
+        this,
+        from_latin1(delete_question({batch, survey->date, survey->location, survey->vehicles}))));
+    question->setObjectName(QStringLiteral("DeleteQuestion"));
+    if (question->exec() != QMessageBox::Yes) return;
 
     delete_->setEnabled(false);
     status_->setText(QStringLiteral("Deleting batch ") + from_latin1(batch) +
