@@ -1,12 +1,15 @@
-// The survey report of a 1,000,000-vehicle batch against a plain SELECT of the same rows, in the
-// same run, on one SQLite file:
+// The survey report of a 1,000,000-vehicle batch, and the comparison of two such batches, against
+// a plain SELECT of the same rows, in the same run, on one SQLite file:
 //   - plain_select: the batch's Veh_Direction, Speed, Time and Date through a forward-only
 //     QSqlQuery, every value read and nothing else done (the floor any report over these rows
 //     stands on);
 //   - record_set_walk: the same rows through the database layer's record set, as texts;
 //   - report: load_survey_report, the Header and Summary rows, one pass over the vehicle rows
-//     through the database layer's record set, the sorts of the speeds and every figure.
-// The rows are the import's own: a simulated dump of 1,000,000 records cut by the extraction.
+//     through the prepared-query helper, the sorts of the speeds, of each clock hour's speeds, and
+//     every figure;
+//   - plain_select_of_two and comparison: the same for both batches, the comparison being
+//     load_comparison, both reports and every difference with its interval.
+// The rows are the import's own: simulated dumps of 1,000,000 records cut by the extraction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "database/connection.h"
 #include "database/database_location.h"
 #include "database/record_set.h"
@@ -27,6 +31,7 @@
 #include "database/survey_import.h"
 #include "dump/capture.h"
 #include "dump/records.h"
+#include "report/report_compare.h"
 #include "report/report_store.h"
 #include "tools/dump_generator.h"
 
@@ -36,62 +41,95 @@ using namespace quarvo;
 
 constexpr std::size_t vehicles = 1'000'000;
 const std::string batch = "060901-A";
+// The same site a week later, the sign showing speeds.
+const std::string later_batch = "061601-A";
 
 void die(const char* what) {
     std::fprintf(stderr, "report bench: %s\n", what);
     std::exit(1);
 }
 
-// The database, made once: the Header row through the import's own step, the vehicle rows with
-// raw sqlite3 inserts in one transaction.
+// One batch: the Header row through the import's own step, the vehicle rows with raw sqlite3
+// inserts in one transaction.
+void store_batch(const DatabaseLocation& where, const std::string& number, uint32_t seed,
+                 const std::string& day) {
+    sign::DumpOptions options;
+    options.seed = seed;
+    options.day = day;
+    options.records = vehicles + 100;  // the end of the records takes the last few
+    CaptureBuffer buffer = sign::generate_dump(options).value().text;
+    mark_capture_end(buffer);
+    SurveyHeader header;
+    extract_survey_header(buffer, header);
+    compose_batch_number(header);
+    header.Input_Location = "Main St at 5th";
+    const std::vector<VehicleRecord> records = extract_vehicle_records(buffer, header).value();
+    if (records.size() < vehicles) die("the dump holds too few records");
+    {
+        auto connection = Connection::open(where);
+        if (!connection || !store_header(*connection, header, number)) die("no Header row");
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(where.file.toLocal8Bit().constData(), &db) != SQLITE_OK) die("open");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Offset\", "
+                       "\"Veh_Direction\", \"Speed\", \"Time\", \"Date\") "
+                       "VALUES (?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    auto bind = [&](int at, const std::string& text) {
+        sqlite3_bind_text(insert, at, text.data(), int(text.size()), SQLITE_STATIC);
+    };
+    for (std::size_t i = 0; i < vehicles; ++i) {
+        const VehicleRecord& r = records[i];
+        bind(1, number);
+        bind(2, r.Offset);
+        bind(3, r.Veh_Direction);
+        bind(4, r.Speed);
+        bind(5, r.Time);
+        bind(6, r.Date);
+        if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The database, made once, with both batches.
 const DatabaseLocation& database() {
     static QTemporaryDir folder;
     static const DatabaseLocation location = [] {
-        sign::DumpOptions options;
-        options.seed = 1985;
-        options.records = vehicles + 100;  // the end of the records takes the last few
-        CaptureBuffer buffer = sign::generate_dump(options).value().text;
-        mark_capture_end(buffer);
-        SurveyHeader header;
-        extract_survey_header(buffer, header);
-        compose_batch_number(header);
-        header.Input_Location = "Main St at 5th";
-        const std::vector<VehicleRecord> records = extract_vehicle_records(buffer, header).value();
-        if (records.size() < vehicles) die("the dump holds too few records");
-
         DatabaseLocation where = database_location(folder.path()).value();
         if (!prepare_database(where)) die("the database cannot be made");
-        {
-            auto connection = Connection::open(where);
-            if (!connection || !store_header(*connection, header, batch)) die("no Header row");
-        }
-        sqlite3* db = nullptr;
-        if (sqlite3_open(where.file.toLocal8Bit().constData(), &db) != SQLITE_OK) die("open");
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Offset\", "
-                           "\"Veh_Direction\", \"Speed\", \"Time\", \"Date\") "
-                           "VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        for (std::size_t i = 0; i < vehicles; ++i) {
-            const VehicleRecord& r = records[i];
-            sqlite3_bind_text(insert, 1, batch.data(), int(batch.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, r.Offset.data(), int(r.Offset.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, r.Veh_Direction.data(), int(r.Veh_Direction.size()),
-                              SQLITE_STATIC);
-            sqlite3_bind_text(insert, 4, r.Speed.data(), int(r.Speed.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 5, r.Time.data(), int(r.Time.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 6, r.Date.data(), int(r.Date.size()), SQLITE_STATIC);
-            if (sqlite3_step(insert) != SQLITE_DONE) die(sqlite3_errmsg(db));
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        store_batch(where, batch, 1985, "09");
+        store_batch(where, later_batch, 1986, "16");
         return where;
     }();
     return location;
+}
+
+// The batch's rows through a forward-only QSqlQuery, every value read; the number of rows.
+std::size_t select_rows(Connection& connection, const std::string& number) {
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\" "
+                       "FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"));
+    query.addBindValue(text_parameter(number));
+    if (!query.exec()) die("select");
+    std::size_t rows = 0;
+    double speeds = 0;
+    while (query.next()) {
+        benchmark::DoNotOptimize(query.value(0));
+        speeds += query.value(1).toDouble();
+        benchmark::DoNotOptimize(query.value(2));
+        benchmark::DoNotOptimize(query.value(3));
+        ++rows;
+    }
+    benchmark::DoNotOptimize(speeds);
+    return rows;
 }
 
 void plain_select(benchmark::State& state) {
@@ -99,26 +137,21 @@ void plain_select(benchmark::State& state) {
     for (auto _ : state) {
         auto connection = Connection::open(where);
         if (!connection) die("open");
-        QSqlQuery query(connection->database());
-        query.setForwardOnly(true);
-        query.prepare(
-            QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\" "
-                           "FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"));
-        query.addBindValue(text_parameter(batch));
-        if (!query.exec()) die("select");
-        std::size_t rows = 0;
-        double speeds = 0;
-        while (query.next()) {
-            benchmark::DoNotOptimize(query.value(0));
-            speeds += query.value(1).toDouble();
-            benchmark::DoNotOptimize(query.value(2));
-            benchmark::DoNotOptimize(query.value(3));
-            ++rows;
-        }
-        if (rows != vehicles) die("the select found another number of rows");
-        benchmark::DoNotOptimize(speeds);
+        if (select_rows(*connection, batch) != vehicles)
+            die("the select found another number of rows");
     }
     state.counters["rows"] = static_cast<double>(vehicles);
+}
+
+void plain_select_of_two(benchmark::State& state) {
+    const DatabaseLocation& where = database();
+    for (auto _ : state) {
+        auto connection = Connection::open(where);
+        if (!connection) die("open");
+        if (select_rows(*connection, batch) + select_rows(*connection, later_batch) != 2 * vehicles)
+            die("the selects found another number of rows");
+    }
+    state.counters["rows"] = static_cast<double>(2 * vehicles);
 }
 
 // The same rows walked through the database layer's record set, each field as its text: what the
@@ -155,10 +188,30 @@ void report(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(vehicles);
 }
 
+void comparison(benchmark::State& state) {
+    const DatabaseLocation& where = database();
+    for (auto _ : state) {
+        auto made = load_comparison(where, batch, later_batch);
+        if (!made) die(made.error().message.c_str());
+        if (made->after.group(ReportDirection::All).vehicles != vehicles)
+            die("the comparison lost rows");
+        benchmark::DoNotOptimize(made->group(ReportDirection::All).mean_difference_ci95);
+    }
+    state.counters["rows"] = static_cast<double>(2 * vehicles);
+}
+
 }  // namespace
 
 BENCHMARK(plain_select)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(record_set_walk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(plain_select_of_two)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(comparison)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return quarvo::bench::run_with_ratios(
+        argc, argv,
+        {{"report / plain select", "report", "plain_select", "the figures' own cost on top"},
+         {"comparison / plain select of both", "comparison", "plain_select_of_two",
+          "two reports and the differences"}});
+}

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "dump/capture.h"
+#include "dump/latin1.h"
 #include "dump/records.h"
 
 namespace {
@@ -95,6 +96,22 @@ void check_records(std::string_view buffer) {
     }
 }
 
+// What a headless command prints of any text holds no control character but the line feed,
+// whichever way the text is read; the \xHH that stands for one is plain ASCII.
+void check_terminal_text(std::string_view text) {
+    for (const std::string& shown :
+         {quarvo::latin1_for_terminal(text), quarvo::utf8_for_terminal(text)}) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(shown[i]);
+            require(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "no C0 control or DEL shown");
+            // A C1 control in UTF-8 is C2 80 to C2 9F.
+            require(!(byte == 0xC2 && i + 1 < shown.size() &&
+                      static_cast<unsigned char>(shown[i + 1]) < 0xA0),
+                    "no C1 control shown");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -118,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto own = quarvo::extract_vehicle_records(buffer, header);
     if (!own) require(!own.error().message().empty(), "every failure has a message");
     check_records(buffer);
+
+    check_terminal_text(input);
 
     if (size <= naive_limit)
         require(quarvo::strip_line_breaks(buffer) == naive_strip(std::string(buffer)),

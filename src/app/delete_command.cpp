@@ -43,6 +43,7 @@ int run_delete(int argc, char** argv) {
         "Exit status: 0 deleted, 1 the batch is not stored or the deletion was declined, 2 a "
         "database failure.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("delete", "The command.");
     parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
     const QCommandLineOption yes("yes", "Delete without asking.");
@@ -50,10 +51,11 @@ int run_delete(int argc, char** argv) {
     const QCommandLineOption database = database_option();
     parser.addOptions({yes, data_dir, database});
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        print(stderr, parser.errorText());
         return failed_status;
     }
     if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr,

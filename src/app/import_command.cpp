@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,9 +14,11 @@
 #include "app/database_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
+#include "database/latin1_text.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
+#include "dump/header_check.h"
 #include "dump/latin1.h"
 #include "dump/operator.h"
 #include "dump/survey_log.h"
@@ -48,6 +52,25 @@ std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
+struct TextOption {
+    const QCommandLineOption& option;
+    const char* field;  // as the operator's message names it
+};
+
+// The survey's texts are Latin-1: a character beyond it would be stored as "?". The message for
+// the first option that holds one, naming the field and the character; empty when none does.
+QString unstorable_text(const QCommandLineParser& parser, std::initializer_list<TextOption> texts) {
+    for (const TextOption& text : texts) {
+        const QString character = first_outside_latin1(parser.value(text.option));
+        if (!character.isEmpty())
+            return QStringLiteral(
+                       "The %1 holds \"%2\", which the survey database cannot keep. Use only "
+                       "letters of Western European languages.")
+                .arg(QLatin1String(text.field), character);
+    }
+    return {};
+}
+
 // The options of the command, and the header they complete.
 struct ImportCommandLine {
     QCommandLineParser parser;
@@ -68,8 +91,10 @@ struct ImportCommandLine {
             "and stores it in the survey database with its summary, as \"Process Data To "
             "Database >>\" does.\nPrints the count of records added; other messages go to "
             "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
-            "batch number, unreadable survey data), 2 a database or file failure.");
+            "batch number, a file that is no survey dump, unreadable survey data), 2 a database "
+            "or file failure.");
         parser.addHelpOption();
+        parser.addVersionOption();
         parser.addPositionalArgument("import", "The command.");
         parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
         parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
@@ -78,10 +103,11 @@ struct ImportCommandLine {
     // The status to end with when the arguments do not ask for an import; none when they do.
     std::optional<int> refusal(const QStringList& arguments) {
         if (!parser.parse(arguments)) {
-            std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+            print(stderr, parser.errorText());
             return failed_status;
         }
         if (parser.isSet("help")) parser.showHelp(0);
+        if (parser.isSet("version")) parser.showVersion();
         const QString mode_text = parser.value(mode);
         if (parser.positionalArguments().size() != 2 ||
             (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
@@ -91,6 +117,24 @@ struct ImportCommandLine {
                          "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
                          "[--database URL]\n");
             return failed_status;
+        }
+        return given_text_refusal();
+    }
+
+    // A text that could not be stored as given is refused before anything is read or stored.
+    std::optional<int> given_text_refusal() const {
+        const QString unstorable = unstorable_text(parser, {{location, "survey location"},
+                                                            {direction, "direction of traffic"},
+                                                            {zone, "survey zone"},
+                                                            {posted, "posted speed limit"},
+                                                            {trailer, "trailer letter"}});
+        if (!unstorable.isEmpty()) {
+            print(stderr, unstorable);
+            return refused_status;
+        }
+        if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
+            print(stderr, *refusal);
+            return refused_status;
         }
         return std::nullopt;
     }
@@ -124,10 +168,16 @@ int run_import(int argc, char** argv) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto read = read_survey_log(line.file().toStdString());
+    auto read = read_survey_log(std::filesystem::path(line.file().toStdU16String()));
     if (!read) {
-        print(stderr, read.error().message());
-        return failed_status;
+        print_utf8(stderr, read.error().message());
+        return read.error().too_large ? refused_status : failed_status;
+    }
+    if (!holds_survey_header(*read)) {
+        print(stderr, QStringLiteral("The file ") + line.file() +
+                          QStringLiteral(" holds no survey header, so it is not a survey dump "
+                                         "from the sign. Nothing was stored."));
+        return refused_status;
     }
     CaptureBuffer buffer = std::move(*read);
     SurveyHeader header = line.finish(buffer);

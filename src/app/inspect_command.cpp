@@ -2,9 +2,11 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/commands.h"
+#include "app/console.h"
 #include "dump/capture.h"
 #include "dump/latin1.h"
 #include "dump/records.h"
@@ -35,6 +37,41 @@ std::string header_json(const SurveyHeader& h) {
     return out;
 }
 
+void write(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// The JSON object of a finished dump, written as the records are visited: its size grows with
+// the dump many times over, so it is never held whole. A dump whose extraction fails part of
+// the way holds "error" instead of "records", so the records are first visited without output.
+int print_finished_dump(std::FILE* out, const CaptureBuffer& buffer, const SurveyHeader& header) {
+    write(out, "{\"header\": " + header_json(header));
+    auto checked =
+        visit_vehicle_records(buffer, header, [](const VehicleRecordView&) { return true; });
+    if (!checked) {
+        write(out, ", \"error\": " + json_string(checked.error().message()) + "}\n");
+        return 1;
+    }
+    write(out, ", \"records\": [");
+    std::string record;
+    bool first = true;
+    auto visited = visit_vehicle_records(buffer, header, [&](const VehicleRecordView& r) {
+        record.assign(first ? "{" : ", {");
+        first = false;
+        append_field(record, "Offset", r.Offset, true);
+        append_field(record, "Veh_Direction", r.Veh_Direction);
+        append_field(record, "Speed", r.Speed);
+        append_field(record, "Time", r.Time);
+        append_field(record, "Date", r.Date);
+        record += "}";
+        write(out, record);
+        return true;
+    });
+    (void)visited;  // the same records as the check above
+    write(out, "]}\n");
+    return 0;
+}
+
 }  // namespace
 
 int run_inspect(int argc, char** argv) {
@@ -44,57 +81,36 @@ int run_inspect(int argc, char** argv) {
         "Finishes a copy of a saved survey dump as a download is finished and prints its header "
         "and vehicle records as JSON. The file is not changed.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("inspect", "The command.");
     parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
     QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",
                                "LETTER", "A");
     parser.addOption(trailer);
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        print(stderr, parser.errorText());
         return 2;
     }
     if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr, "usage: quarvo inspect FILE [--trailer LETTER]\n");
         return 2;
     }
 
-    auto read = read_survey_log(positional[1].toStdString());
+    auto read = read_survey_log(std::filesystem::path(positional[1].toStdU16String()));
     if (!read) {
-        std::fprintf(stderr, "%s\n", read.error().message().c_str());
-        return 2;
+        print_utf8(stderr, read.error().message());
+        // A file too large to be a dump is refused as not being one.
+        return read.error().too_large ? 1 : 2;
     }
     CaptureBuffer buffer = std::move(*read);
     SurveyHeader header;
     header.Trailer_code = parser.value(trailer).toLatin1().toStdString();
     mark_capture_end(buffer);
     extract_survey_header(buffer, header);
-
-    std::string out = "{\"header\": " + header_json(header);
-    int status = 0;
-    std::size_t count = 0;
-    std::string records;
-    auto visited = visit_vehicle_records(buffer, header, [&](const VehicleRecordView& r) {
-        records += count++ == 0 ? "" : ", ";
-        records += "{";
-        append_field(records, "Offset", r.Offset, true);
-        append_field(records, "Veh_Direction", r.Veh_Direction);
-        append_field(records, "Speed", r.Speed);
-        append_field(records, "Time", r.Time);
-        append_field(records, "Date", r.Date);
-        records += "}";
-        return true;
-    });
-    if (visited) {
-        out += ", \"records\": [" + records + "]";
-    } else {
-        out += ", \"error\": " + json_string(visited.error().message());
-        status = 1;
-    }
-    out += "}\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return status;
+    return print_finished_dump(stdout, buffer, header);
 }
 
 }  // namespace quarvo

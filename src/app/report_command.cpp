@@ -9,8 +9,9 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/database_options.h"
+#include "app/output_paths.h"
 #include "database/database_location.h"
-#include "dump/latin1.h"
+#include "database/latin1_text.h"
 #include "report/report_csv.h"
 #include "report/report_json.h"
 #include "report/report_pdf.h"
@@ -24,12 +25,85 @@ constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
 constexpr int failed_status = 2;
 
-std::string latin1(const QString& text) {
-    return text.toLatin1().toStdString();
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
-std::string shown(const QString& path) {
-    return latin1(QDir::toNativeSeparators(path));
+struct ReportCommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption pdf{"pdf", "Write the report as a PDF to FILE.", "FILE"};
+    QCommandLineOption csv{"csv",
+                           "Write the batch's vehicle records as CSV to FILE, and the report's "
+                           "figures beside it, \"-figures\" before the extension (survey.csv and "
+                           "survey-figures.csv).",
+                           "FILE"};
+    QCommandLineOption data_dir = data_dir_option();
+    QCommandLineOption database = database_option();
+
+    ReportCommandLine() {
+        parser.setApplicationDescription(
+            "The survey report of a stored batch: its figures by direction (percentile speeds by "
+            "nearest rank, the pace, the share over the posted limit and in each band), the "
+            "speeds of each clock hour, the days with the average daily traffic and the average "
+            "day, its speed histogram, its hourly volume and its stored survey summary.\n"
+            "Without --pdf or --csv the figures are printed as JSON.\n"
+            "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument("report", "The command.");
+        parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
+        parser.addOptions({pdf, csv, data_dir, database});
+    }
+
+    bool usable() const {
+        return parser.positionalArguments().size() == 2 &&
+               !(parser.isSet(pdf) && parser.value(pdf).isEmpty()) &&
+               !(parser.isSet(csv) && parser.value(csv).isEmpty());
+    }
+
+    // The files asked for, which must be as many files.
+    std::vector<OutputFile> outputs() const {
+        std::vector<OutputFile> files;
+        if (parser.isSet(pdf)) files.push_back({QStringLiteral("--pdf FILE"), parser.value(pdf)});
+        if (parser.isSet(csv)) {
+            files.push_back({QStringLiteral("--csv FILE"), parser.value(csv)});
+            files.push_back(
+                {QStringLiteral("the figures of --csv"), figures_csv_path(parser.value(csv))});
+        }
+        return files;
+    }
+};
+
+int write_files(const ReportCommandLine& line, const SurveyReport& report,
+                const DatabaseLocation& where) {
+    const QString batch = from_latin1(report.batch);
+    if (line.parser.isSet(line.pdf)) {
+        const QString path = line.parser.value(line.pdf);
+        if (auto written = write_report_pdf(report, path); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, QStringLiteral("The report of batch ") + batch +
+                          QStringLiteral(" is saved as ") + shown(path) + QLatin1Char('.'));
+    }
+    if (line.parser.isSet(line.csv)) {
+        const QString path = line.parser.value(line.csv);
+        auto records = write_records_csv(where, report.batch, path);
+        if (!records) {
+            print(stderr, records.error());
+            return failed_status;
+        }
+        const QString figures = figures_csv_path(path);
+        if (auto written = write_figures_csv(report, figures); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, QStringLiteral("%1 vehicle records of batch %2 are saved as %3, the "
+                                     "figures as %4.")
+                          .arg(*records)
+                          .arg(batch, shown(path), shown(figures)));
+    }
+    return written_status;
 }
 
 }  // namespace
@@ -38,41 +112,27 @@ int run_report(int argc, char** argv) {
     // Painting the PDF needs a GUI platform, and a headless command must not need a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "The survey report of a stored batch: its figures by direction (percentile speeds by "
-        "nearest rank, the pace, the share over the posted limit and in each band), its speed "
-        "histogram, its hourly volume and its stored survey summary.\n"
-        "Without --pdf or --csv the figures are printed as JSON.\n"
-        "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
-    parser.addHelpOption();
-    parser.addPositionalArgument("report", "The command.");
-    parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
-    const QCommandLineOption pdf("pdf", "Write the report as a PDF to FILE.", "FILE");
-    const QCommandLineOption csv("csv",
-                                 "Write the batch's vehicle records as CSV to FILE, and the "
-                                 "report's figures beside it, \"-figures\" before the extension "
-                                 "(survey.csv and survey-figures.csv).",
-                                 "FILE");
-    const QCommandLineOption data_dir = data_dir_option();
-    const QCommandLineOption database = database_option();
-    parser.addOptions({pdf, csv, data_dir, database});
-    if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+    ReportCommandLine line;
+    if (!line.parser.parse(app.arguments())) {
+        print(stderr, line.parser.errorText());
         return failed_status;
     }
-    if (parser.isSet("help")) parser.showHelp(0);
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2 || (parser.isSet(pdf) && parser.value(pdf).isEmpty()) ||
-        (parser.isSet(csv) && parser.value(csv).isEmpty())) {
+    if (line.parser.isSet("help")) line.parser.showHelp(0);
+    if (line.parser.isSet("version")) line.parser.showVersion();
+    if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--data-dir DIR] "
                      "[--database URL]\n");
         return failed_status;
     }
-    const std::string batch = latin1(positional[1]);
+    if (const auto refused = same_file_refusal(line.outputs())) {
+        print(stderr, *refused);
+        return failed_status;
+    }
+    const std::string batch = to_latin1(line.parser.positionalArguments()[1]);
 
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where =
+        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
     if (!where) {
         print(stderr, where.error().message());
         return failed_status;
@@ -83,37 +143,12 @@ int run_report(int argc, char** argv) {
         return report.error().problem == ReportProblem::NotStored ? not_stored_status
                                                                   : failed_status;
     }
-
-    if (!parser.isSet(pdf) && !parser.isSet(csv)) {
+    if (!line.parser.isSet(line.pdf) && !line.parser.isSet(line.csv)) {
         const std::string json = report_json(*report);
         std::fwrite(json.data(), 1, json.size(), stdout);
         return written_status;
     }
-    if (parser.isSet(pdf)) {
-        const QString path = parser.value(pdf);
-        if (auto written = write_report_pdf(*report, path); !written) {
-            print(stderr, written.error());
-            return failed_status;
-        }
-        print(stdout, "The report of batch " + batch + " is saved as " + shown(path) + ".");
-    }
-    if (parser.isSet(csv)) {
-        const QString path = parser.value(csv);
-        auto records = write_records_csv(*where, batch, path);
-        if (!records) {
-            print(stderr, records.error());
-            return failed_status;
-        }
-        const QString figures = figures_csv_path(path);
-        if (auto written = write_figures_csv(*report, figures); !written) {
-            print(stderr, written.error());
-            return failed_status;
-        }
-        print(stdout, std::to_string(*records) + " vehicle records of batch " + batch +
-                          " are saved as " + shown(path) + ", the figures as " + shown(figures) +
-                          ".");
-    }
-    return written_status;
+    return write_files(line, *report, *where);
 }
 
 }  // namespace quarvo

@@ -39,16 +39,18 @@ int run_summary(int argc, char** argv) {
         "Exit status: 0 stored, 1 the batch is not stored or the summary refuses its header, 2 a "
         "database failure.");
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument("summary", "The command.");
     parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
     const QCommandLineOption data_dir = data_dir_option();
     const QCommandLineOption database = database_option();
     parser.addOptions({data_dir, database});
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        print(stderr, parser.errorText());
         return failed_status;
     }
     if (parser.isSet("help")) parser.showHelp(0);
+    if (parser.isSet("version")) parser.showVersion();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr, "usage: quarvo summary BATCH [--data-dir DIR] [--database URL]\n");

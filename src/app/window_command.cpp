@@ -8,8 +8,6 @@
 
 #include "app/commands.h"
 #include "app/database_options.h"
-#include "database/latin1_text.h"
-#include "dump/application.h"
 #include "serial/port_devices.h"
 #include "ui/download.h"
 
@@ -42,7 +40,8 @@ struct WindowCommandLine {
             "Downloads a traffic survey from a radar speed sign and stores it in the survey "
             "database.\n"
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
-            "FILE, quarvo report BATCH, quarvo delete BATCH, quarvo summary BATCH.");
+            "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER, quarvo delete "
+            "BATCH, quarvo summary BATCH.");
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({data_dir, database, port1, port2});
@@ -76,8 +75,6 @@ struct WindowCommandLine {
 }  // namespace
 
 int run_window(int argc, char** argv) {
-    QCoreApplication::setApplicationName(from_latin1(application_name));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUARVO_VERSION));
     WindowCommandLine line;
     if (line.asks_only_for_text(argc, argv)) {
         QCoreApplication app(argc, argv);

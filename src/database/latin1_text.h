@@ -18,4 +18,15 @@ inline std::string to_latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
+// The first character of `text` that Latin-1 cannot hold, whole (a character beyond the 16-bit
+// range stays a pair); empty when every character fits. to_latin1 would turn it into "?".
+inline QString first_outside_latin1(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() <= 0xFF) continue;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        return text.mid(i, pair ? 2 : 1);
+    }
+    return {};
+}
+
 }  // namespace quarvo

@@ -9,6 +9,7 @@
 #include "database/survey_counts.h"
 #include "database/survey_rows.h"
 #include "database/vehicle_rows.h"
+#include "dump/header_check.h"
 #include "dump/records.h"
 
 namespace quarvo {
@@ -16,14 +17,14 @@ namespace {
 
 const std::string nothing_stored = "Nothing of this survey was stored.";
 
-std::optional<const char*> validation_message(const SurveyHeader& header) {
+std::optional<std::string> validation_message(const SurveyHeader& header) {
     if (header.Input_Location.empty()) return "You must input a valid location!";
     if (header.Input_Direction.empty())
         return "You must select the direction of traffic in the survey!";
     if (header.Input_Zone.empty()) return "You must select the survey zone!";
     if (header.Input_Posted_Speed.empty())
         return "You must input the posted speed limit of the survey!";
-    return std::nullopt;
+    return posted_speed_refusal(header.Input_Posted_Speed);
 }
 
 // How an import that stops ends: what the operator is told and the pointer left behind.

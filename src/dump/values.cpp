@@ -117,10 +117,6 @@ void round_decimals(DecimalText& number, std::size_t decimals) {
     number.frac_part = all.substr(all.size() - decimals);
 }
 
-bool all_zero(std::string_view digits) {
-    return digits.find_first_not_of('0') == std::string_view::npos;
-}
-
 std::string non_finite_text(double value) {
     if (std::isnan(value)) return "NaN";
     return value < 0 ? "-Infinity" : "Infinity";
@@ -298,10 +294,10 @@ std::string format_number(double value, std::string_view pattern) {
 
     DecimalText number = decimal_text(value);
     round_decimals(number, decimals);
-    bool zero = number.int_part.empty() && all_zero(number.frac_part);
 
     std::string out;
-    if (number.negative && !zero) out += '-';
+    // Every negative value, also one that rounds to zero: -0.02 under "###.0" is "-.0".
+    if (number.negative) out += '-';
     out += prefix;
     if (number.int_part.size() < zero_places) out.append(zero_places - number.int_part.size(), '0');
     out += number.int_part;

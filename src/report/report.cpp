@@ -16,15 +16,29 @@ std::optional<int> two_digits_at(std::string_view text, std::size_t at) {
     return (a - '0') * 10 + (b - '0');
 }
 
-// "hh:mm AM" or "hh:mm PM", as the import writes a record's Time; the hour of the day, 0 to 23.
-std::optional<int> hour_of_day(std::string_view time) {
+struct ClockTime {
+    int hour = 0;  // 0 to 23
+    int minute = 0;
+};
+
+// "hh:mm AM" or "hh:mm PM", as the import writes a record's Time.
+std::optional<ClockTime> clock_of_12h(std::string_view time) {
     if (time.size() != 8 || time[2] != ':' || time[5] != ' ' || time[7] != 'M') return std::nullopt;
     const auto hour = two_digits_at(time, 0);
     const auto minute = two_digits_at(time, 3);
     if (!hour || !minute || *hour < 1 || *hour > 12 || *minute > 59) return std::nullopt;
-    if (time[6] == 'A') return *hour % 12;
-    if (time[6] == 'P') return *hour % 12 + 12;
+    if (time[6] == 'A') return ClockTime{*hour % 12, *minute};
+    if (time[6] == 'P') return ClockTime{*hour % 12 + 12, *minute};
     return std::nullopt;
+}
+
+// "hh:mm" on the 24-hour clock, as the Header's Time is stored.
+std::optional<ClockTime> clock_of_24h(std::string_view time) {
+    if (time.size() != 5 || time[2] != ':') return std::nullopt;
+    const auto hour = two_digits_at(time, 0);
+    const auto minute = two_digits_at(time, 3);
+    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
+    return ClockTime{*hour, *minute};
 }
 
 // "mm/dd/yy" as the import writes a record's Date; the century is the one that puts the year
@@ -61,6 +75,30 @@ std::size_t above(const std::vector<double>& sorted, double bound) {
                                     std::upper_bound(sorted.begin(), sorted.end(), bound));
 }
 
+// Nearest rank, ceil(p/100 * n), in whole numbers so that 85 % of 20 is rank 17 exactly.
+double nearest_rank(const std::vector<double>& sorted, int percentile) {
+    const auto p = static_cast<std::size_t>(percentile);
+    const std::size_t rank = std::max<std::size_t>(1, (p * sorted.size() + 99) / 100);
+    return sorted[rank - 1];
+}
+
+double mean_of(const std::vector<double>& speeds) {
+    double sum = 0;
+    for (double speed : speeds) sum += speed;
+    return sum / static_cast<double>(speeds.size());
+}
+
+HourSpeeds hour_speeds(const std::vector<double>& sorted, std::optional<int32_t> limit) {
+    HourSpeeds speeds;
+    speeds.measured = sorted.size();
+    if (sorted.empty()) return speeds;
+    speeds.mean = mean_of(sorted);
+    speeds.p50 = nearest_rank(sorted, 50);
+    speeds.p85 = nearest_rank(sorted, 85);
+    if (limit) speeds.over_limit = share_of(above(sorted, *limit), sorted.size());
+    return speeds;
+}
+
 // Candidate ranges start at the whole part of a measured speed, so a pace never begins below
 // every vehicle it holds; equal counts keep the lower range.
 Pace pace_of(const std::vector<double>& sorted) {
@@ -87,9 +125,7 @@ Pace pace_of(const std::vector<double>& sorted) {
 SpeedFigures speed_figures(const std::vector<double>& sorted) {
     SpeedFigures figures;
     const std::size_t n = sorted.size();
-    double sum = 0;
-    for (double speed : sorted) sum += speed;
-    figures.mean = sum / static_cast<double>(n);
+    figures.mean = mean_of(sorted);
     if (n >= 2) {
         double squares = 0;
         for (double speed : sorted) squares += (speed - figures.mean) * (speed - figures.mean);
@@ -97,12 +133,8 @@ SpeedFigures speed_figures(const std::vector<double>& sorted) {
     }
     figures.minimum = sorted.front();
     figures.maximum = sorted.back();
-    for (std::size_t i = 0; i < report_percentiles.size(); ++i) {
-        // Nearest rank, ceil(p/100 * n), in whole numbers so that 85 % of 20 is rank 17 exactly.
-        const std::size_t p = static_cast<std::size_t>(report_percentiles[i]);
-        const std::size_t rank = std::max<std::size_t>(1, (p * n + 99) / 100);
-        figures.percentiles[i] = sorted[rank - 1];
-    }
+    for (std::size_t i = 0; i < report_percentiles.size(); ++i)
+        figures.percentiles[i] = nearest_rank(sorted, report_percentiles[i]);
     figures.pace = pace_of(sorted);
     return figures;
 }
@@ -219,20 +251,33 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
     // As the summary reads the posted speed: the leading number, rounded to a whole number.
     if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
         report_.limit = *limit;
-    if (auto start = read_date(report_.header_text("Date"))) header_year_ = start->year;
+    const std::optional<Date> start = read_date(report_.header_text("Date"));
+    if (start) header_year_ = start->year;
+    const std::optional<ClockTime> time = clock_of_24h(report_.header_text("Time"));
+    if (start && time)
+        header_start_ =
+            MinuteKey{{start->year, start->month, start->day, time->hour}, time->minute};
 }
 
-std::optional<ReportBuilder::HourKey> ReportBuilder::clock_hour(
+std::optional<ReportBuilder::MinuteKey> ReportBuilder::clock_minute(
     const std::optional<std::string>& time, const std::optional<std::string>& date) {
     if (!time || !date) return std::nullopt;
     if (last_key_ && *time == last_time_ && *date == last_date_) return last_key_;
-    const auto hour = hour_of_day(*time);
+    const auto clock = clock_of_12h(*time);
     const auto day = record_date(*date, header_year_);
-    if (!hour || !day) return std::nullopt;
+    if (!clock || !day) return std::nullopt;
     last_time_ = *time;
     last_date_ = *date;
-    last_key_ = HourKey{day->year, day->month, day->day, *hour};
+    last_key_ = MinuteKey{{day->year, day->month, day->day, clock->hour}, clock->minute};
     return last_key_;
+}
+
+ReportBuilder::HourRows& ReportBuilder::rows_of(const HourKey& key) {
+    if (last_rows_ == nullptr || last_rows_key_ != key) {
+        last_rows_ = &hours_[key];  // nodes of a map stay where they are
+        last_rows_key_ = key;
+    }
+    return *last_rows_;
 }
 
 void ReportBuilder::add(const std::optional<std::string>& direction,
@@ -248,38 +293,78 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     ++report_.groups[0].vehicles;
     if (group != 0) ++report_.groups[group].vehicles;
 
-    if (speed) {
-        if (auto value = parse_number(*speed); value && std::isfinite(*value)) {
-            speeds_[0].push_back(*value);
-            if (group != 0) speeds_[group].push_back(*value);
-        }
+    std::optional<double> measured;
+    if (speed)
+        if (auto value = parse_number(*speed); value && std::isfinite(*value)) measured = *value;
+    if (measured) {
+        speeds_[0].push_back(*measured);
+        if (group != 0) speeds_[group].push_back(*measured);
     }
 
-    if (auto key = clock_hour(time, date)) {
-        auto& counts = hours_[*key];
-        ++counts[0];
-        if (group != 0) ++counts[group];
-    } else {
+    const std::optional<MinuteKey> at = clock_minute(time, date);
+    if (!at) {
         ++report_.hourly.without_clock;
+        return;
     }
+    HourRows& rows = rows_of(at->hour);
+    ++rows.vehicles[0];
+    if (group != 0) ++rows.vehicles[group];
+    if (measured) {
+        rows.speeds[0].push_back(*measured);
+        if (group != 0) rows.speeds[group].push_back(*measured);
+    }
+    if (!first_minute_ || *at < *first_minute_) first_minute_ = at;
+    if (!last_minute_ || *last_minute_ < *at) last_minute_ = at;
 }
 
-void ReportBuilder::finish_hourly(HourlyVolume& hourly) const {
+ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
+    ClockHour hour;
+    hour.date = Date{key.year, key.month, key.day};
+    hour.hour = key.hour;
+    auto found = hours_.find(key);
+    if (found == hours_.end()) {
+        for (HourSpeeds& speeds : hour.speeds) speeds = hour_speeds({}, report_.limit);
+        return hour;
+    }
+    hour.vehicles = found->second.vehicles;
+    for (std::size_t group = 0; group < report_groups; ++group) {
+        std::vector<double> speeds = std::move(found->second.speeds[group]);
+        std::sort(speeds.begin(), speeds.end());
+        hour.speeds[group] = hour_speeds(speeds, report_.limit);
+    }
+    return hour;
+}
+
+void ReportBuilder::finish_hourly(HourlyVolume& hourly) {
     if (hours_.empty()) return;
-    HourKey at = hours_.begin()->first;
-    const HourKey last = hours_.rbegin()->first;
+    // A start after the first vehicle cannot be the survey's: the vehicles tell it then.
+    start_known_ = header_start_ && *header_start_ <= *first_minute_;
+    start_ = start_known_ ? header_start_ : first_minute_;
+    hourly.starts_at_header = start_known_;
+    auto moment = [](const MinuteKey& key) {
+        return SurveyMoment{Date{key.hour.year, key.hour.month, key.hour.day}, key.hour.hour,
+                            key.minute};
+    };
+    hourly.start = moment(*start_);
+    hourly.last_vehicle = moment(*last_minute_);
+    HourKey at = start_->hour;
+    const HourKey last = last_minute_->hour;
     for (;;) {
-        ClockHour hour;
-        hour.date = Date{at.year, at.month, at.day};
-        hour.hour = at.hour;
-        if (auto found = hours_.find(at); found != hours_.end()) hour.vehicles = found->second;
-        hourly.hours.push_back(hour);
+        hourly.hours.push_back(clock_hour_of(at));
         if (!(at < last)) break;
         if (++at.hour == 24) {
-            const Date next = add_days(hour.date, 1);
+            const Date next = add_days(Date{at.year, at.month, at.day}, 1);
             at = HourKey{next.year, next.month, next.day, 0};
         }
     }
+    hours_.clear();
+    last_rows_ = nullptr;
+    // The survey runs from its start minute to the end of its last vehicle's minute.
+    hourly.hours.front().partial = !start_known_ || start_->minute != 0;
+    if (last_minute_->minute != 59) hourly.hours.back().partial = true;
+    hourly.covered_minutes = static_cast<std::int64_t>(hourly.hours.size() - 1) * 60 +
+                             last_minute_->minute + 1 - start_->minute;
+
     for (std::size_t group = 0; group < report_groups; ++group) {
         for (std::size_t i = 0; i < hourly.hours.size(); ++i) {
             const std::size_t count = hourly.hours[i].vehicles[group];
@@ -288,6 +373,40 @@ void ReportBuilder::finish_hourly(HourlyVolume& hourly) const {
             if (!peak || count > hourly.hours[*peak].vehicles[group]) hourly.peak[group] = i;
         }
     }
+}
+
+void ReportBuilder::finish_daily(SurveyReport& report) const {
+    const std::vector<ClockHour>& hours = report.hourly.hours;
+    DailyVolume& daily = report.daily;
+    // The day of each hour, by its place in days: the hours run without a gap.
+    std::vector<std::size_t> day_of(hours.size());
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        if (daily.days.empty() || daily.days.back().date != hours[i].date)
+            daily.days.push_back(SurveyDay{hours[i].date, {}, false});
+        for (std::size_t g = 0; g < report_groups; ++g)
+            daily.days.back().vehicles[g] += hours[i].vehicles[g];
+        day_of[i] = daily.days.size() - 1;
+    }
+    if (daily.days.empty()) return;
+    const bool from_midnight = start_known_ && start_->hour.hour == 0 && start_->minute == 0;
+    const bool to_midnight = last_minute_->hour.hour == 23 && last_minute_->minute == 59;
+    daily.days.front().partial = !from_midnight;
+    if (!to_midnight) daily.days.back().partial = true;
+
+    std::array<double, 24> per_hour{};
+    double vehicles = 0;
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        if (daily.days[day_of[i]].partial) continue;
+        per_hour[static_cast<std::size_t>(hours[i].hour)] +=
+            static_cast<double>(hours[i].vehicles[0]);
+        vehicles += static_cast<double>(hours[i].vehicles[0]);
+    }
+    for (const SurveyDay& day : daily.days) daily.complete_days += day.partial ? 0 : 1;
+    if (daily.complete_days == 0) return;
+    const auto days = static_cast<double>(daily.complete_days);
+    daily.average_daily_traffic = vehicles / days;
+    for (double& hour : per_hour) hour /= days;
+    daily.average_day = per_hour;
 }
 
 SurveyReport ReportBuilder::finish() && {
@@ -307,6 +426,7 @@ SurveyReport ReportBuilder::finish() && {
     }
     report_.histogram = histogram_of(speeds_[0]);
     finish_hourly(report_.hourly);
+    finish_daily(report_);
     return std::move(report_);
 }
 

@@ -89,21 +89,72 @@ struct HistogramBin {
     std::size_t vehicles = 0;
 };
 
+// An hour whose measured vehicles are fewer than this is marked: its speeds say little.
+inline constexpr std::size_t few_vehicles_below = 50;
+
+// The speeds of one group's vehicles in one clock hour.
+struct HourSpeeds {
+    std::size_t measured = 0;    // vehicles with a speed
+    std::optional<double> mean;  // mean, p50 and p85 are none when nothing was measured
+    std::optional<double> p50;
+    std::optional<double> p85;
+    std::optional<VehicleShare> over_limit;  // none without a measured speed or a readable limit
+    bool few_vehicles() const { return measured < few_vehicles_below; }
+};
+
+// A minute of the survey's clock.
+struct SurveyMoment {
+    Date date;
+    int hour = 0;  // 0 to 23
+    int minute = 0;
+};
+
 struct ClockHour {
     Date date;     // four-digit year
     int hour = 0;  // 0 to 23: the hour from hour:00 to hour:59
     std::array<std::size_t, report_groups> vehicles{};
+    std::array<HourSpeeds, report_groups> speeds{};
+    // The survey does not cover the whole hour: it starts or ends within it.
+    bool partial = false;
 };
 
 struct HourlyVolume {
-    // Every clock hour from the first vehicle's to the last one's, quiet hours included.
+    // Every clock hour from the survey's start to its last vehicle, quiet hours included. The
+    // start is the Header's Date and Time, or the first vehicle's when those do not read or
+    // come after it.
     std::vector<ClockHour> hours;
     // Index into hours of the busiest hour of each group (the earliest of equals); none
     // without vehicles.
     std::array<std::optional<std::size_t>, report_groups> peak{};
     // Records whose Time or Date does not read as "hh:mm AM"/"hh:mm PM" and "mm/dd/yy".
     std::size_t without_clock = 0;
+    // The survey runs from its start to the end of its last vehicle's minute; both are
+    // meaningful only when there are hours.
+    SurveyMoment start;
+    SurveyMoment last_vehicle;
+    // The start is the Header's Date and Time, not the first vehicle's.
+    bool starts_at_header = false;
+    std::int64_t covered_minutes = 0;  // 0 without hours
 };
+
+struct SurveyDay {
+    Date date;
+    std::array<std::size_t, report_groups> vehicles{};
+    // The survey does not cover the day from 12:00 AM to midnight.
+    bool partial = false;
+};
+
+struct DailyVolume {
+    std::vector<SurveyDay> days;  // every calendar day of the hours, in order
+    std::size_t complete_days = 0;
+    // All vehicles over the complete days, per day; none without a complete day.
+    std::optional<double> average_daily_traffic;
+    // For each clock hour 0 to 23, the mean vehicles of that hour over the complete days.
+    std::optional<std::array<double, 24>> average_day;
+};
+
+// A survey longer than this shows its days and its average day rather than each clock hour.
+inline constexpr std::int64_t hours_shown_up_to_minutes = std::int64_t{2} * 24 * 60;
 
 struct SurveyReport {
     std::string batch;
@@ -116,11 +167,14 @@ struct SurveyReport {
     std::size_t other_direction = 0;  // records whose direction is none of "+", "-", "?"
     std::vector<HistogramBin> histogram;
     HourlyVolume hourly;
+    DailyVolume daily;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
     }
     bool nothing_to_report() const { return group(ReportDirection::All).vehicles == 0; }
+    // More than two days: the charts show days and the average day instead of clock hours.
+    bool shows_days() const { return hourly.covered_minutes > hours_shown_up_to_minutes; }
     // A field of the Header row as stored; empty when null or missing.
     std::string header_text(std::string_view field) const;
 };
@@ -153,19 +207,41 @@ class ReportBuilder {
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
         friend auto operator<=>(const HourKey&, const HourKey&) = default;
     };
+    struct MinuteKey {
+        HourKey hour;
+        int minute = 0;
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
+        friend auto operator<=>(const MinuteKey&, const MinuteKey&) = default;
+    };
+    // The vehicles of one clock hour, and the speeds of those measured.
+    struct HourRows {
+        std::array<std::size_t, report_groups> vehicles{};
+        std::array<std::vector<double>, report_groups> speeds;
+    };
 
-    std::optional<HourKey> clock_hour(const std::optional<std::string>& time,
-                                      const std::optional<std::string>& date);
-    void finish_hourly(HourlyVolume& hourly) const;
+    std::optional<MinuteKey> clock_minute(const std::optional<std::string>& time,
+                                          const std::optional<std::string>& date);
+    HourRows& rows_of(const HourKey& key);
+    ClockHour clock_hour_of(const HourKey& key);
+    void finish_hourly(HourlyVolume& hourly);
+    void finish_daily(SurveyReport& report) const;
 
     SurveyReport report_;
     int header_year_ = 0;  // 0 when the Header's date does not read
+    std::optional<MinuteKey> header_start_;
     std::array<std::vector<double>, report_groups> speeds_;
-    std::map<HourKey, std::array<std::size_t, report_groups>> hours_;
-    // The previous row's texts and hour: consecutive records mostly share their hour.
+    std::map<HourKey, HourRows> hours_;
+    std::optional<MinuteKey> first_minute_;
+    std::optional<MinuteKey> last_minute_;
+    // The previous row's texts and its minute and hour: consecutive records mostly share them.
     std::string last_time_;
     std::string last_date_;
-    std::optional<HourKey> last_key_;
+    std::optional<MinuteKey> last_key_;
+    HourRows* last_rows_ = nullptr;
+    std::optional<HourKey> last_rows_key_;
+    // How the survey starts and ends, for the partial first and last hour and day.
+    std::optional<MinuteKey> start_;
+    bool start_known_ = false;
 };
 
 // The figures of one group from its speeds sorted from the slowest; `limit` and `band_width`

@@ -1,8 +1,8 @@
 #include "report/report_charts.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -16,126 +16,43 @@
 namespace quarvo {
 namespace {
 
-const QColor approaching_colour(70, 130, 180);
-const QColor receding_colour(230, 145, 56);
-const QColor unknown_colour(165, 165, 165);
-const QColor limit_colour(200, 0, 0);
-const QColor grid_colour(220, 220, 220);
+using namespace chart;
 
-// Device pixels of one pixel on a 96 dpi screen.
-qreal scale_of(const QPainter& painter) {
-    const QPaintDevice* device = painter.device();
-    return device == nullptr ? 1.0 : device->logicalDpiY() / 96.0;
+QString unit_suffix(const SurveyReport& report) {
+    return report.unit.empty() ? QString() : QStringLiteral(" ") + from_latin1(report.unit);
 }
 
-QFont chart_font(qreal points, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+QString limit_words(const SurveyReport& report) {
+    return QStringLiteral("posted limit ") + QString::number(*report.limit) + unit_suffix(report);
 }
 
-// 1, 2 or 5 times a power of ten, so that about `ticks` steps reach `top`.
-double tick_step(double top, int ticks) {
-    if (top <= 0) return 1;
-    const double rough = top / ticks;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double factor : {1.0, 2.0, 5.0})
-        if (rough <= factor * power) return std::max(1.0, factor * power);
-    return std::max(1.0, 10 * power);
-}
-
-struct Plot {
-    QRectF area;  // where the bars go
-    double top = 1;
-    qreal scale = 1;
-
-    qreal y(double vehicles) const { return area.bottom() - vehicles / top * area.height(); }
+// The direction's layers of a stacked bar; vehicles of another direction sit on top with the
+// unknown ones.
+const std::pair<std::size_t, QColor> layers[] = {
+    {static_cast<std::size_t>(ReportDirection::Approaching), approaching_colour},
+    {static_cast<std::size_t>(ReportDirection::Receding), receding_colour},
+    {static_cast<std::size_t>(ReportDirection::Unknown), unknown_colour},
 };
 
-// Title, the vehicles axis with its grid, and the room left for the bars.
-Plot frame(QPainter& painter, const QRectF& area, const QString& title, double largest,
-           int x_label_lines) {
-    Plot plot;
-    plot.scale = scale_of(painter);
-    const qreal s = plot.scale;
-    // Headroom above the tallest bar keeps its label clear of the frame.
-    const double wanted = largest * 1.12;
-    const double step = tick_step(wanted, 5);
-    plot.top = std::max(step, std::ceil(wanted / step) * step);
-
-    painter.setFont(chart_font(9, true));
-    const QFontMetricsF title_metrics(painter.font(), painter.device());
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(area.left(), area.top(), area.width(), title_metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, title);
-
-    painter.setFont(chart_font(7));
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal label_width = metrics.horizontalAdvance(from_latin1(number_text(plot.top)));
-    plot.area = QRectF(
-        area.left() + label_width + 8 * s, area.top() + title_metrics.height() + 8 * s,
-        area.width() - label_width - 14 * s,
-        area.height() - title_metrics.height() - 8 * s - x_label_lines * metrics.height() - 6 * s);
-
-    for (double tick = 0; tick <= plot.top + step / 2; tick += step) {
-        const qreal y = plot.y(tick);
-        painter.setPen(QPen(grid_colour, s));
-        painter.drawLine(QPointF(plot.area.left(), y), QPointF(plot.area.right(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(
-            QRectF(area.left(), y - metrics.height() / 2, label_width, metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, from_latin1(number_text(tick)));
-    }
-    return plot;
+std::vector<LegendEntry> direction_legend() {
+    std::vector<LegendEntry> entries;
+    for (const auto& [group, colour] : layers)
+        entries.push_back(
+            {colour, from_latin1(direction_words(static_cast<ReportDirection>(group)))});
+    return entries;
 }
 
-void axes(QPainter& painter, const Plot& plot) {
-    painter.setPen(QPen(Qt::black, plot.scale));
-    painter.drawLine(plot.area.bottomLeft(), plot.area.bottomRight());
-    painter.drawLine(plot.area.bottomLeft(), plot.area.topLeft());
-}
-
-void nothing_to_draw(QPainter& painter, const QRectF& area, const QString& title,
-                     const QString& why) {
-    painter.setFont(chart_font(9, true));
-    painter.setPen(Qt::black);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, title);
-    painter.setFont(chart_font(8));
-    painter.drawText(area, Qt::AlignCenter, why);
-}
-
-struct LegendEntry {
-    QColor colour;
-    QString words;
-    bool dashed_line = false;
-};
-
-// Small coloured squares (or a dashed line) and their words, right-aligned on the title's row.
-void legend(QPainter& painter, const Plot& plot, const QRectF& area,
-            const std::vector<LegendEntry>& entries) {
-    const qreal s = plot.scale;
-    painter.setFont(chart_font(7));
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal box = metrics.height() * 0.7;
-    auto mark_width = [&](const LegendEntry& e) { return e.dashed_line ? box * 1.6 : box; };
-    qreal total = 0;
-    for (const LegendEntry& e : entries)
-        total += mark_width(e) + 3 * s + metrics.horizontalAdvance(e.words) + 10 * s;
-    qreal x = area.right() - total;
-    const qreal top = area.top() + 2 * s;
-    const qreal middle = top + metrics.height() / 2;
-    for (const LegendEntry& e : entries) {
-        if (e.dashed_line) {
-            painter.setPen(QPen(e.colour, 1.5 * s, Qt::DashLine));
-            painter.drawLine(QPointF(x, middle), QPointF(x + mark_width(e), middle));
-        } else {
-            painter.fillRect(QRectF(x, middle - box / 2, box, box), e.colour);
-        }
-        x += mark_width(e) + 3 * s;
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(x, top + metrics.ascent()), e.words);
-        x += metrics.horizontalAdvance(e.words) + 10 * s;
+void stacked_bar(QPainter& painter, const Plot& plot, qreal left, qreal width,
+                 const std::array<std::size_t, report_groups>& vehicles, bool hatched) {
+    double stacked = 0;
+    for (const auto& [group, colour] : layers) {
+        std::size_t count = vehicles[group];
+        if (group == static_cast<std::size_t>(ReportDirection::Unknown))
+            count += vehicles[0] - vehicles[1] - vehicles[2] - vehicles[3];
+        if (count == 0) continue;
+        const qreal top = plot.y(stacked + static_cast<double>(count));
+        fill_bar(painter, QRectF(left, top, width, plot.y(stacked) - top), colour, hatched);
+        stacked += static_cast<double>(count);
     }
 }
 
@@ -144,116 +61,12 @@ std::string hour_words(int hour) {
     return number_text(h12) + (hour < 12 ? " AM" : " PM");
 }
 
-}  // namespace
-
-void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyReport& report) {
-    painter.save();
-    const std::string unit = report.unit.empty() ? std::string() : " " + report.unit;
-    const QString title =
-        from_latin1("Speed histogram, " + number_text(histogram_bin_width) + unit + " bins");
-    if (report.histogram.empty()) {
-        nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a measured speed."));
-        painter.restore();
-        return;
-    }
-    std::size_t largest = 0;
-    for (const HistogramBin& bin : report.histogram) largest = std::max(largest, bin.vehicles);
-    const Plot plot = frame(painter, area, title, static_cast<double>(largest), 2);
-    const qreal s = plot.scale;
-
-    // The speed axis spans the bins and the posted limit.
-    const double width = histogram_bin_width;
-    double low = report.histogram.front().low;
-    double high = report.histogram.back().low + width;
-    if (report.limit) {
-        low = std::min(low, std::floor(*report.limit / width) * width);
-        high = std::max(high, std::ceil(*report.limit / width) * width);
-    }
-    const std::size_t edges = static_cast<std::size_t>(std::lround((high - low) / width));
-    const qreal bin_px = plot.area.width() / static_cast<qreal>(std::max<std::size_t>(edges, 1));
-    auto x_of = [&](double speed) { return plot.area.left() + (speed - low) / width * bin_px; };
-
-    for (const HistogramBin& bin : report.histogram) {
-        if (bin.vehicles == 0) continue;
-        const qreal left = x_of(bin.low);
-        painter.fillRect(
-            QRectF(left + 0.5 * s, plot.y(static_cast<double>(bin.vehicles)), bin_px - 1 * s,
-                   plot.area.bottom() - plot.y(static_cast<double>(bin.vehicles))),
-            approaching_colour);
-    }
-    axes(painter, plot);
-
-    // Speeds under the edges, as many as fit side by side.
-    painter.setFont(chart_font(7));
-    const QFontMetricsF metrics(painter.font(), painter.device());
-    const qreal label_px = metrics.horizontalAdvance(from_latin1(number_text(high))) + 6 * s;
-    const std::size_t every = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::ceil(label_px / std::max<qreal>(bin_px, 1))));
-    painter.setPen(Qt::black);
-    for (std::size_t edge = 0; edge <= edges; edge += every) {
-        const double speed = low + static_cast<double>(edge) * width;
-        const qreal x = x_of(speed);
-        painter.drawLine(QPointF(x, plot.area.bottom()), QPointF(x, plot.area.bottom() + 3 * s));
-        const bool open = report.histogram.back().open_ended && edge == edges;
-        painter.drawText(
-            QRectF(x - label_px, plot.area.bottom() + 3 * s, 2 * label_px, metrics.height()),
-            Qt::AlignHCenter | Qt::AlignTop, from_latin1((open ? "> " : "") + number_text(speed)));
-    }
-    painter.drawText(
-        QRectF(plot.area.left(), plot.area.bottom() + 3 * s + metrics.height(), plot.area.width(),
-               metrics.height()),
-        Qt::AlignHCenter | Qt::AlignTop,
-        from_latin1("Speed" + (report.unit.empty() ? std::string() : " (" + report.unit + ")") +
-                    "; each bin: over its lower edge up to and including its upper edge"));
-
-    if (report.limit) {
-        const qreal x = x_of(*report.limit);
-        painter.setPen(QPen(limit_colour, 1.5 * s, Qt::DashLine));
-        painter.drawLine(QPointF(x, plot.area.top()), QPointF(x, plot.area.bottom()));
-        legend(painter, plot, area,
-               {{limit_colour, from_latin1("posted limit " + number_text(*report.limit) + unit),
-                 true}});
-    }
-    painter.restore();
-}
-
-namespace {
-
-// Stacked by direction; vehicles of another direction sit on top, in the unknown colour.
-const std::pair<std::size_t, QColor> hourly_layers[] = {
-    {static_cast<std::size_t>(ReportDirection::Approaching), approaching_colour},
-    {static_cast<std::size_t>(ReportDirection::Receding), receding_colour},
-    {static_cast<std::size_t>(ReportDirection::Unknown), unknown_colour},
-};
-
-void draw_hour_bars(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
-                    qreal bar_px) {
-    const qreal gap = bar_px > 4 * plot.scale ? 1 * plot.scale : 0;
-    for (std::size_t i = 0; i < hours.size(); ++i) {
-        const qreal left = plot.area.left() + static_cast<qreal>(i) * bar_px;
-        double stacked = 0;
-        for (const auto& [group, colour] : hourly_layers) {
-            std::size_t count = hours[i].vehicles[group];
-            if (group == static_cast<std::size_t>(ReportDirection::Unknown)) {
-                const std::size_t directed =
-                    hours[i].vehicles[1] + hours[i].vehicles[2] + hours[i].vehicles[3];
-                count += hours[i].vehicles[0] - directed;
-            }
-            if (count == 0) continue;
-            const qreal top = plot.y(stacked + static_cast<double>(count));
-            painter.fillRect(QRectF(left + gap / 2, top, bar_px - gap, plot.y(stacked) - top),
-                             colour);
-            stacked += static_cast<double>(count);
-        }
-    }
-}
-
 // Hour labels at a whole step of hours that leaves room between them, and the date under the
-// first hour and under each midnight.
-void draw_hour_labels(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
-                      qreal bar_px) {
+// first hour and under each midnight when `dates` are given.
+void hour_labels(QPainter& painter, const Plot& plot, const std::vector<int>& hours,
+                 const std::vector<Date>* dates, qreal bar_px) {
     const qreal s = plot.scale;
-    painter.setFont(chart_font(7));
+    painter.setFont(font(7));
     const QFontMetricsF metrics(painter.font(), painter.device());
     const qreal label_px = metrics.horizontalAdvance(QStringLiteral("12 AM")) + 6 * s;
     int every = 24;
@@ -262,65 +75,351 @@ void draw_hour_labels(QPainter& painter, const Plot& plot, const std::vector<Clo
             every = step;
             break;
         }
-    const qreal date_px = metrics.horizontalAdvance(QStringLiteral("00/00/00")) + 10 * s;
+    const qreal date_px = metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 10 * s;
     qreal last_date_right = -1e9;
     painter.setPen(Qt::black);
     for (std::size_t i = 0; i < hours.size(); ++i) {
         const qreal x = plot.area.left() + static_cast<qreal>(i) * bar_px;
-        if (hours[i].hour % every == 0 || i == 0) {
+        if (hours[i] % every == 0) {
             painter.drawLine(QPointF(x, plot.area.bottom()),
                              QPointF(x, plot.area.bottom() + 3 * s));
-            if (hours[i].hour % every == 0)
-                painter.drawText(QRectF(x - label_px / 2, plot.area.bottom() + 3 * s, label_px,
-                                        metrics.height()),
-                                 Qt::AlignHCenter | Qt::AlignTop,
-                                 from_latin1(hour_words(hours[i].hour)));
+            painter.drawText(
+                QRectF(x - label_px / 2, plot.area.bottom() + 3 * s, label_px, metrics.height()),
+                Qt::AlignHCenter | Qt::AlignTop, from_latin1(hour_words(hours[i])));
         }
-        if ((i == 0 || hours[i].hour == 0) && x >= last_date_right) {
+        if (dates != nullptr && (i == 0 || hours[i] == 0) && x >= last_date_right &&
+            x + date_px <= plot.area.right() + date_px / 2) {
             painter.drawText(
                 QRectF(x, plot.area.bottom() + 3 * s + metrics.height(), date_px, metrics.height()),
-                Qt::AlignLeft | Qt::AlignTop, from_latin1(format_short_date(hours[i].date)));
+                Qt::AlignLeft | Qt::AlignTop, from_latin1(date_text((*dates)[i])));
             last_date_right = x + date_px;
         }
     }
 }
 
+// --- The speed histogram.
+
+ChartPlan histogram_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = from_latin1("Speed histogram, " + number_text(histogram_bin_width)) +
+                 unit_suffix(report) + QStringLiteral(" bins");
+    std::size_t largest = 0;
+    for (const HistogramBin& bin : report.histogram) largest = std::max(largest, bin.vehicles);
+    plan.left = axis_for(static_cast<double>(largest));
+    if (report.limit) plan.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
+    return plan;
+}
+
+// The speed axis spans the bins and the posted limit.
+struct SpeedScale {
+    double low = 0;
+    double high = 0;
+    std::size_t edges = 1;
+    qreal bin_px = 1;
+    qreal left = 0;
+    qreal x(double speed) const { return left + (speed - low) / histogram_bin_width * bin_px; }
+};
+
+SpeedScale speed_scale(const SurveyReport& report, const Plot& plot) {
+    const double width = histogram_bin_width;
+    SpeedScale scale{report.histogram.front().low, report.histogram.back().low + width};
+    if (report.limit) {
+        scale.low = std::min(scale.low, std::floor(*report.limit / width) * width);
+        scale.high = std::max(scale.high, std::ceil(*report.limit / width) * width);
+    }
+    scale.edges = static_cast<std::size_t>(std::lround((scale.high - scale.low) / width));
+    scale.bin_px = plot.area.width() / static_cast<qreal>(std::max<std::size_t>(scale.edges, 1));
+    scale.left = plot.area.left();
+    return scale;
+}
+
+void speed_labels(QPainter& painter, const Plot& plot, const SpeedScale& scale,
+                  const SurveyReport& report) {
+    const qreal s = plot.scale;
+    painter.setFont(font(7));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const qreal label_px = metrics.horizontalAdvance(from_latin1(number_text(scale.high))) + 6 * s;
+    const std::size_t every = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(label_px / std::max<qreal>(scale.bin_px, 1))));
+    painter.setPen(Qt::black);
+    for (std::size_t edge = 0; edge <= scale.edges; edge += every) {
+        const double speed = scale.low + static_cast<double>(edge) * histogram_bin_width;
+        const qreal x = scale.x(speed);
+        painter.drawLine(QPointF(x, plot.area.bottom()), QPointF(x, plot.area.bottom() + 3 * s));
+        const bool open = report.histogram.back().open_ended && edge == scale.edges;
+        painter.drawText(
+            QRectF(x - label_px, plot.area.bottom() + 3 * s, 2 * label_px, metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, from_latin1((open ? "> " : "") + number_text(speed)));
+    }
+    painter.drawText(
+        QRectF(plot.area.left(), plot.area.bottom() + 3 * s + metrics.height(), plot.area.width(),
+               metrics.height()),
+        Qt::AlignHCenter | Qt::AlignTop,
+        metrics.elidedText(
+            QStringLiteral("Speed") +
+                (report.unit.empty() ? QString()
+                                     : QStringLiteral(" (") + from_latin1(report.unit) + ")") +
+                QStringLiteral("; each bin: over its lower edge up to and including its upper "
+                               "edge"),
+            Qt::ElideRight, plot.area.width()));
+}
+
+// --- Vehicles and speeds per clock hour.
+
+ChartPlan hourly_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = QStringLiteral("Vehicles and speeds per clock hour");
+    plan.legend = direction_legend();
+    const QString unit = report.unit.empty() ? QString() : " (" + from_latin1(report.unit) + ")";
+    plan.legend.push_back({p50_colour, QStringLiteral("p50") + unit, Mark::Line});
+    plan.legend.push_back({p85_colour, QStringLiteral("p85") + unit, Mark::Line});
+    if (report.limit) plan.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
+    plan.legend.push_back({approaching_colour, QStringLiteral("partial hour"), Mark::Hatched});
+    plan.legend.push_back(
+        {few_vehicles_colour, QStringLiteral("fewer than %1 measured").arg(few_vehicles_below)});
+    std::size_t largest = 0;
+    double fastest = report.limit.value_or(0);
+    for (const ClockHour& hour : report.hourly.hours) {
+        largest = std::max(largest, hour.vehicles[0]);
+        if (hour.speeds[0].p85) fastest = std::max(fastest, *hour.speeds[0].p85);
+    }
+    plan.left = axis_for(static_cast<double>(largest));
+    plan.right = axis_for(fastest);
+    return plan;
+}
+
+// p50 or p85 of all vehicles, a point at each hour with a measured speed, broken where none is.
+void speed_line(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
+                qreal bar_px, bool p85) {
+    const qreal s = plot.scale;
+    QPainterPath path;
+    bool drawing = false;
+    painter.setPen(QPen(p85 ? p85_colour : p50_colour, 1.5 * s));
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        const auto& speed = p85 ? hours[i].speeds[0].p85 : hours[i].speeds[0].p50;
+        if (!speed) {
+            drawing = false;
+            continue;
+        }
+        const QPointF at(plot.area.left() + (static_cast<qreal>(i) + 0.5) * bar_px,
+                         plot.y_right(*speed));
+        drawing ? path.lineTo(at) : path.moveTo(at);
+        drawing = true;
+        painter.fillRect(QRectF(at.x() - 1.5 * s, at.y() - 1.5 * s, 3 * s, 3 * s),
+                         p85 ? p85_colour : p50_colour);
+    }
+    painter.drawPath(path);
+}
+
+void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report) {
+    const std::vector<ClockHour>& hours = report.hourly.hours;
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(hours.size());
+    const qreal gap = bar_px > 4 * plot.scale ? 1 * plot.scale : 0;
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        const qreal left = plot.area.left() + static_cast<qreal>(i) * bar_px;
+        if (hours[i].speeds[0].few_vehicles())
+            painter.fillRect(QRectF(left, plot.area.top(), bar_px, plot.area.height()),
+                             few_vehicles_colour);
+        stacked_bar(painter, plot, left + gap / 2, bar_px - gap, hours[i].vehicles,
+                    hours[i].partial);
+    }
+    if (report.limit) {
+        painter.setPen(QPen(limit_colour, 1.5 * plot.scale, Qt::DashLine));
+        const qreal y = plot.y_right(*report.limit);
+        painter.drawLine(QPointF(plot.area.left(), y), QPointF(plot.area.right(), y));
+    }
+    speed_line(painter, plot, hours, bar_px, false);
+    speed_line(painter, plot, hours, bar_px, true);
+    draw_axes(painter, plot);
+    std::vector<int> clock;
+    std::vector<Date> dates;
+    for (const ClockHour& hour : hours) {
+        clock.push_back(hour.hour);
+        dates.push_back(hour.date);
+    }
+    hour_labels(painter, plot, clock, &dates, bar_px);
+}
+
+// --- Days and the average day.
+
+ChartPlan daily_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    plan.title = QStringLiteral("Vehicles per day");
+    plan.legend = direction_legend();
+    plan.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
+    if (report.daily.average_daily_traffic)
+        plan.legend.push_back({limit_colour,
+                               QStringLiteral("average daily traffic ") +
+                                   from_latin1(one_decimal(*report.daily.average_daily_traffic)),
+                               Mark::DashedLine});
+    std::size_t largest = 0;
+    for (const SurveyDay& day : report.daily.days) largest = std::max(largest, day.vehicles[0]);
+    plan.left = axis_for(static_cast<double>(largest));
+    plan.x_label_lines = 1;
+    return plan;
+}
+
+void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) {
+    const std::vector<SurveyDay>& days = report.daily.days;
+    const qreal s = plot.scale;
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(days.size());
+    const qreal gap = std::min(bar_px * 0.2, 4 * s);
+    for (std::size_t i = 0; i < days.size(); ++i)
+        stacked_bar(painter, plot, plot.area.left() + static_cast<qreal>(i) * bar_px + gap / 2,
+                    bar_px - gap, days[i].vehicles, days[i].partial);
+    if (const auto& adt = report.daily.average_daily_traffic) {
+        painter.setPen(QPen(limit_colour, 1.5 * s, Qt::DashLine));
+        painter.drawLine(QPointF(plot.area.left(), plot.y(*adt)),
+                         QPointF(plot.area.right(), plot.y(*adt)));
+    }
+    draw_axes(painter, plot);
+    painter.setFont(font(7));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const qreal label_px = metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 8 * s;
+    const auto every = static_cast<std::size_t>(std::ceil(label_px / std::max<qreal>(bar_px, 1)));
+    painter.setPen(Qt::black);
+    for (std::size_t i = 0; i < days.size(); i += std::max<std::size_t>(every, 1)) {
+        const qreal centre = plot.area.left() + (static_cast<qreal>(i) + 0.5) * bar_px;
+        painter.drawText(
+            QRectF(centre - label_px / 2, plot.area.bottom() + 3 * s, label_px, metrics.height()),
+            Qt::AlignHCenter | Qt::AlignTop, from_latin1(date_text(days[i].date)));
+    }
+}
+
+ChartPlan average_day_plan(const SurveyReport& report) {
+    ChartPlan plan;
+    const std::size_t days = report.daily.complete_days;
+    plan.title = QStringLiteral("Average day over %1 complete %2")
+                     .arg(days)
+                     .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+    double largest = 0;
+    if (report.daily.average_day)
+        for (double vehicles : *report.daily.average_day) largest = std::max(largest, vehicles);
+    plan.left = axis_for(largest);
+    plan.legend.push_back({approaching_colour, QStringLiteral("mean vehicles of the hour")});
+    plan.x_label_lines = 1;
+    return plan;
+}
+
+void draw_average(QPainter& painter, const Plot& plot, const SurveyReport& report) {
+    const std::array<double, 24>& day = *report.daily.average_day;
+    const qreal bar_px = plot.area.width() / 24;
+    const qreal gap = bar_px > 4 * plot.scale ? 1 * plot.scale : 0;
+    for (std::size_t h = 0; h < 24; ++h) {
+        const qreal top = plot.y(day[h]);
+        painter.fillRect(QRectF(plot.area.left() + static_cast<qreal>(h) * bar_px + gap / 2, top,
+                                bar_px - gap, plot.area.bottom() - top),
+                         approaching_colour);
+    }
+    draw_axes(painter, plot);
+    std::vector<int> hours(24);
+    for (int h = 0; h < 24; ++h) hours[static_cast<std::size_t>(h)] = h;
+    hour_labels(painter, plot, hours, nullptr, bar_px);
+}
+
+std::optional<ChartPlan> plan_of(ReportChartKind kind, const SurveyReport& report) {
+    switch (kind) {
+        case ReportChartKind::SpeedHistogram:
+            if (report.histogram.empty()) return std::nullopt;
+            return histogram_plan(report);
+        case ReportChartKind::HourlySpeeds:
+            if (report.hourly.hours.empty()) return std::nullopt;
+            return hourly_plan(report);
+        case ReportChartKind::DailyVolume:
+            if (report.daily.days.empty()) return std::nullopt;
+            return daily_plan(report);
+        case ReportChartKind::AverageDay:
+            if (!report.daily.average_day) return std::nullopt;
+            return average_day_plan(report);
+    }
+    return std::nullopt;
+}
+
+void draw_nothing(QPainter& painter, const QRectF& area, ReportChartKind kind,
+                  const SurveyReport& report) {
+    switch (kind) {
+        case ReportChartKind::SpeedHistogram:
+            return nothing_to_draw(painter, area, histogram_plan(report).title,
+                                   QStringLiteral("No vehicle has a measured speed."));
+        case ReportChartKind::HourlySpeeds:
+            return nothing_to_draw(painter, area, hourly_plan(report).title,
+                                   QStringLiteral("No vehicle has a clock time."));
+        case ReportChartKind::DailyVolume:
+            return nothing_to_draw(painter, area, daily_plan(report).title,
+                                   QStringLiteral("No vehicle has a clock time."));
+        case ReportChartKind::AverageDay:
+            return nothing_to_draw(painter, area, QStringLiteral("Average day"),
+                                   QStringLiteral("The survey covers no day from 12:00 AM to "
+                                                  "midnight, so there is no average day."));
+    }
+}
+
 }  // namespace
 
-void draw_hourly_volume(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+std::optional<ChartLayout> report_chart_layout(const QPainter& painter, const QRectF& area,
+                                               ReportChartKind kind, const SurveyReport& report) {
+    const std::optional<ChartPlan> plan = plan_of(kind, report);
+    if (!plan) return std::nullopt;
+    return layout_chart(painter, area, *plan);
+}
+
+void draw_report_chart(QPainter& painter, const QRectF& area, ReportChartKind kind,
+                       const SurveyReport& report) {
     painter.save();
-    const QString title = QStringLiteral("Vehicles per clock hour");
-    const std::vector<ClockHour>& hours = report.hourly.hours;
-    if (hours.empty()) {
-        nothing_to_draw(painter, area, title, QStringLiteral("No vehicle has a clock time."));
+    const std::optional<ChartPlan> plan = plan_of(kind, report);
+    if (!plan) {
+        draw_nothing(painter, area, kind, report);
         painter.restore();
         return;
     }
-    std::size_t largest = 0;
-    for (const ClockHour& hour : hours) largest = std::max(largest, hour.vehicles[0]);
-    const Plot plot = frame(painter, area, title, static_cast<double>(largest), 2);
-    const qreal s = plot.scale;
-    const qreal bar_px = plot.area.width() / static_cast<qreal>(hours.size());
-    draw_hour_bars(painter, plot, hours, bar_px);
-    axes(painter, plot);
-    draw_hour_labels(painter, plot, hours, bar_px);
-
-    // The peak hour of all vehicles, marked above its bar.
-    if (const auto& peak = report.hourly.peak[0]) {
-        const QFontMetricsF metrics(painter.font(), painter.device());
-        const qreal x = plot.area.left() + (static_cast<qreal>(*peak) + 0.5) * bar_px;
-        const qreal y = plot.y(static_cast<double>(hours[*peak].vehicles[0]));
-        painter.setPen(limit_colour);
-        painter.drawText(QRectF(x - 40 * s, y - metrics.height() - 2 * s, 80 * s, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("peak"));
+    const Plot plot = draw_frame(painter, layout_chart(painter, area, *plan), *plan);
+    switch (kind) {
+        case ReportChartKind::SpeedHistogram: {
+            const SpeedScale scale = speed_scale(report, plot);
+            for (const HistogramBin& bin : report.histogram) {
+                if (bin.vehicles == 0) continue;
+                const qreal top = plot.y(static_cast<double>(bin.vehicles));
+                const qreal gap = std::min(scale.bin_px * 0.15, 3 * plot.scale);
+                painter.fillRect(QRectF(scale.x(bin.low) + gap / 2, top, scale.bin_px - gap,
+                                        plot.area.bottom() - top),
+                                 approaching_colour);
+            }
+            draw_axes(painter, plot);
+            speed_labels(painter, plot, scale, report);
+            if (report.limit) {
+                painter.setPen(QPen(limit_colour, 1.5 * plot.scale, Qt::DashLine));
+                const qreal x = scale.x(*report.limit);
+                painter.drawLine(QPointF(x, plot.area.top()), QPointF(x, plot.area.bottom()));
+            }
+            break;
+        }
+        case ReportChartKind::HourlySpeeds:
+            draw_hourly(painter, plot, report);
+            break;
+        case ReportChartKind::DailyVolume:
+            draw_days(painter, plot, report);
+            break;
+        case ReportChartKind::AverageDay:
+            draw_average(painter, plot, report);
+            break;
     }
-
-    std::vector<LegendEntry> entries;
-    for (const auto& [group, colour] : hourly_layers)
-        entries.push_back(
-            {colour, from_latin1(direction_words(static_cast<ReportDirection>(group)))});
-    legend(painter, plot, area, entries);
     painter.restore();
+}
+
+void draw_speed_histogram(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+    draw_report_chart(painter, area, ReportChartKind::SpeedHistogram, report);
+}
+
+void draw_hourly_speeds(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+    draw_report_chart(painter, area, ReportChartKind::HourlySpeeds, report);
+}
+
+void draw_daily_volume(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+    draw_report_chart(painter, area, ReportChartKind::DailyVolume, report);
+}
+
+void draw_average_day(QPainter& painter, const QRectF& area, const SurveyReport& report) {
+    draw_report_chart(painter, area, ReportChartKind::AverageDay, report);
 }
 
 }  // namespace quarvo

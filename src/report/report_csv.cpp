@@ -2,77 +2,70 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
 #include "database/connection.h"
+#include "database/latin1_text.h"
 #include "database/schema.h"
-#include "dump/latin1.h"
+#include "dump/values.h"
+#include "report/csv_file.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
 
 namespace quarvo {
 namespace {
 
-// A CSV file that appears at its path only when complete.
-class CsvFile {
-  public:
-    explicit CsvFile(const QString& path) : file_(path), path_(path) {}
-
-    bool open() { return file_.open(QIODevice::WriteOnly); }
-    void add(const std::vector<std::string>& fields) {
-        pending_ += csv_record(fields);
-        if (pending_.size() >= 1 << 16) flush();
-    }
-    bool commit() {
-        flush();
-        return !failed_ && file_.commit();
-    }
-    std::string failure() const {
-        return "The file " + QDir::toNativeSeparators(path_).toLatin1().toStdString() +
-               " cannot be written: " + file_.errorString().toLatin1().toStdString();
-    }
-
-  private:
-    void flush() {
-        if (!failed_ && !pending_.empty() &&
-            file_.write(pending_.data(), static_cast<qint64>(pending_.size())) !=
-                static_cast<qint64>(pending_.size()))
-            failed_ = true;
-        pending_.clear();
-    }
-
-    QSaveFile file_;
-    QString path_;
-    std::string pending_;
-    bool failed_ = false;
-};
-
 std::string direction_column(ReportDirection d) {
     return d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d));
 }
 
-}  // namespace
-
-std::string csv_record(const std::vector<std::string>& latin1_fields) {
-    std::string record;
-    for (std::size_t i = 0; i < latin1_fields.size(); ++i) {
-        if (i > 0) record += ',';
-        const std::string field = latin1_to_utf8(latin1_fields[i]);
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
-            record += field;
-            continue;
-        }
-        record += '"';
-        for (char c : field) {
-            if (c == '"') record += '"';
-            record += c;
-        }
-        record += '"';
-    }
-    return record + "\r\n";
+std::string yes_no(bool yes) {
+    return yes ? "yes" : "no";
 }
+
+// Every value of the lines, one record each; `prefix` goes before each line's label.
+void add_lines(CsvFile& file, const std::string& section, const std::vector<FigureLine>& lines,
+               const std::string& prefix = {}) {
+    for (const FigureLine& line : lines)
+        for (ReportDirection d : report_directions) {
+            const auto g = static_cast<std::size_t>(d);
+            if (line.values[g].empty()) continue;
+            file.add({section, prefix + line.label, direction_column(d), line.values[g], line.unit,
+                      line.shares[g]});
+        }
+}
+
+// Each hour's figures by direction, then whether it has few vehicles and whether it is partial.
+void add_hourly_speeds(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Hourly speeds";
+    for (const HourLines& hour : hourly_speed_lines(report)) {
+        const std::string prefix = hour.label + ": ";
+        add_lines(file, section, hour.figures, prefix);
+        for (ReportDirection d : report_directions)
+            file.add({section,
+                      prefix + "Fewer than " +
+                          number_text(static_cast<double>(few_vehicles_below)) + " measured",
+                      direction_column(d), yes_no(hour.few_vehicles[static_cast<std::size_t>(d)]),
+                      "", ""});
+        file.add({section, prefix + "Partial hour", "", yes_no(hour.partial), "", ""});
+    }
+}
+
+void add_days(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Daily volume";
+    const std::vector<FigureLine> days = daily_lines(report);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        add_lines(file, section, {days[i]});
+        file.add({section, days[i].label + ": Partial day", "",
+                  yes_no(report.daily.days[i].partial), "", ""});
+    }
+    for (const auto& [label, value] : daily_summary_lines(report))
+        file.add({section, label, "all", value, "", ""});
+    add_lines(file, "Average day", average_day_lines(report));
+}
+
+}  // namespace
 
 QString figures_csv_path(const QString& records_path) {
     const QFileInfo info(records_path);
@@ -85,10 +78,10 @@ QString figures_csv_path(const QString& records_path) {
                : QDir(folder).filePath(name);
 }
 
-Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& location,
-                                                   const std::string& batch, const QString& path) {
+Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
+                                               const std::string& batch, const QString& path) {
     auto connection = Connection::open(location);
-    if (!connection) return fail(connection.error().message());
+    if (!connection) return fail(from_latin1(connection.error().message()));
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add(std::vector<std::string>(veh_data_fields.begin(), veh_data_fields.end()));
@@ -99,32 +92,29 @@ Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& locat
         file.add(fields);
     });
     // Without commit the half-written file is dropped and an older one stays as it was.
-    if (!visited) return fail(visited.error().message());
+    if (!visited) return fail(from_latin1(visited.error().message()));
     if (!file.commit()) return fail(file.failure());
     return *visited;
 }
 
-Result<Done, std::string> write_figures_csv(const SurveyReport& report, const QString& path) {
+Result<Done, QString> write_figures_csv(const SurveyReport& report, const QString& path) {
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
-    for (const FigureLine& line : figure_lines(report))
-        for (ReportDirection d : report_directions) {
-            const auto g = static_cast<std::size_t>(d);
-            if (line.values[g].empty()) continue;
-            file.add({"Figures", line.label, direction_column(d), line.values[g], line.unit,
-                      line.shares[g]});
-        }
+    add_lines(file, "Figures", figure_lines(report));
     for (const FigureLine& line : histogram_lines(report))
         file.add({"Speed histogram", line.label, "all", line.values[0], line.unit, line.shares[0]});
     for (const FigureLine& line : hourly_lines(report))
         for (ReportDirection d : report_directions)
             file.add({"Hourly volume", line.label, direction_column(d),
                       line.values[static_cast<std::size_t>(d)], "", ""});
-    for (const auto& [label, value] : stored_summary_lines(report))
-        file.add({"Stored survey summary", label, "", value, "", ""});
+    add_hourly_speeds(file, report);
+    add_days(file, report);
+    for (const StoredSummaryLine& line : stored_summary_lines(report))
+        file.add({"Stored survey summary", line.caption + " (" + line.column + ")", "", line.value,
+                  "", ""});
     for (const std::string& note : report_notes(report)) file.add({"Notes", note, "", "", "", ""});
     if (!file.commit()) return fail(file.failure());
     return Done{};

@@ -1,8 +1,7 @@
 #pragma once
 
-// The report's CSV files (RFC 4180: fields separated by commas, CR LF after every record, a
-// field holding a comma, a quote or a line break in quotes with its quotes doubled; UTF-8; a
-// header row first): the batch's vehicle records as stored, and the report's figures.
+// The report's CSV files (csv_file.h, a header row first): the batch's vehicle records as
+// stored, and the report's figures.
 
 #include <QString>
 
@@ -13,12 +12,10 @@
 
 #include "database/database_location.h"
 #include "dump/result.h"
+#include "report/csv_file.h"
 #include "report/report.h"
 
 namespace quarvo {
-
-// One record of Latin-1 fields, CR LF included, in UTF-8.
-std::string csv_record(const std::vector<std::string>& latin1_fields);
 
 // Where the figures go beside the vehicle records: "survey.csv" gives "survey-figures.csv".
 QString figures_csv_path(const QString& records_path);
@@ -26,12 +23,12 @@ QString figures_csv_path(const QString& records_path);
 // Every Veh_Data row of the batch in record order, under the header row Batch_Number, Offset,
 // Veh_Direction, Speed, Time, Date; a null field is empty. Returns the number of rows written.
 // The file is replaced only once every row is written. Failures are in the operator's words.
-Result<std::size_t, std::string> write_records_csv(const DatabaseLocation& location,
-                                                   const std::string& batch, const QString& path);
+Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
+                                               const std::string& batch, const QString& path);
 
-// The survey, every figure of every direction, the histogram, the hourly volume, the stored
-// summary and the notes, one value a record under Section, Figure, Direction, Value, Unit,
-// Share (%).
-Result<Done, std::string> write_figures_csv(const SurveyReport& report, const QString& path);
+// The survey, every figure of every direction, the histogram, the hourly volume, the speeds of
+// each hour, the days and the average day, the stored summary and the notes, one value a record
+// under Section, Figure, Direction, Value, Unit, Share (%).
+Result<Done, QString> write_figures_csv(const SurveyReport& report, const QString& path);
 
 }  // namespace quarvo

@@ -19,7 +19,7 @@ std::string speed_unit_words(const SurveyReport& report) {
 // A line whose value is worked out from each group that has one.
 template <class Value>
 FigureLine line(std::string label, std::string unit, const SurveyReport& report, Value value) {
-    FigureLine figure{std::move(label), std::move(unit), {}, {}};
+    FigureLine figure{std::move(label), std::move(unit), {}, {}, {}};
     for (std::size_t g = 0; g < report_groups; ++g) value(report.groups[g], figure, g);
     return figure;
 }
@@ -41,6 +41,46 @@ std::string percentile_label(int p) {
     std::string label = number_text(p) + "th percentile speed";
     if (p == 50) label += " (median)";
     return label;
+}
+
+std::string over_limit_label(const SurveyReport& report) {
+    return "Over the posted limit of " + number_text(*report.limit) + speed_unit_words(report);
+}
+
+std::string few_vehicles_words() {
+    return "fewer than " + number_text(static_cast<double>(few_vehicles_below)) + " measured";
+}
+
+std::string day_count_text(std::size_t days) {
+    return count_text(days) + (days == 1 ? " complete day" : " complete days");
+}
+
+// When the survey runs, what counts as partial, and what the days are averaged over.
+std::vector<std::string> survey_span_notes(const SurveyReport& report) {
+    const HourlyVolume& hourly = report.hourly;
+    std::vector<std::string> notes;
+    if (hourly.hours.empty()) return notes;
+    notes.push_back("The survey runs from " + moment_text(hourly.start) +
+                    " to the end of the minute of its last vehicle, " +
+                    moment_text(hourly.last_vehicle) +
+                    "; an hour or a day it does not cover whole is marked partial.");
+    if (!hourly.starts_at_header)
+        notes.push_back("The Header's start (" + report.header_text("Date") + " " +
+                        report.header_text("Time") +
+                        ") does not read as a time before the first vehicle: the survey is "
+                        "taken to start with its first vehicle.");
+    if (report.daily.complete_days > 0)
+        notes.push_back("The average daily traffic and the average day are taken over the " +
+                        day_count_text(report.daily.complete_days) + ".");
+    else
+        notes.emplace_back(
+            "No day is covered from 12:00 AM to midnight: there is no average daily traffic and "
+            "no average day.");
+    if (report.shows_days())
+        notes.emplace_back(
+            "The survey is longer than two days: its charts show the vehicles of each day and "
+            "the average day instead of each clock hour.");
+    return notes;
 }
 
 }  // namespace
@@ -71,9 +111,21 @@ std::string nothing_to_report_message(const std::string& batch) {
     return "There is nothing to report: batch " + batch + " has no vehicle records.";
 }
 
+std::string date_text(const Date& date) {
+    return format_number(date.month, "00") + "/" + format_number(date.day, "00") + "/" +
+           format_number(date.year, "0000");
+}
+
+std::string clock_text(int hour, int minute) {
+    return format_time_ampm(format_number(hour, "00") + ":" + format_number(minute, "00"));
+}
+
 std::string hour_label(const ClockHour& hour) {
-    return format_short_date(hour.date) + " " +
-           format_time_ampm(format_number(hour.hour, "00") + ":00");
+    return date_text(hour.date) + " " + clock_text(hour.hour, 0);
+}
+
+std::string moment_text(const SurveyMoment& moment) {
+    return date_text(moment.date) + " " + clock_text(moment.hour, moment.minute);
 }
 
 std::string bin_label(const HistogramBin& bin) {
@@ -95,7 +147,16 @@ std::vector<LabelledText> header_lines(const SurveyReport& report) {
         {"High speed alarm", "Alarm_Speed"},
     };
     std::vector<LabelledText> lines{{"Batch number", report.batch}};
-    for (const auto& [label, field] : fields) lines.emplace_back(label, report.header_text(field));
+    for (const auto& [label, field] : fields) {
+        std::string value = report.header_text(field);
+        // As every date and time of the report reads; a text that is neither stays as stored.
+        if (std::string_view(field) == "Date") {
+            if (const auto date = read_date(value)) value = date_text(*date);
+        } else if (std::string_view(field) == "Time") {
+            value = format_time_ampm(value);
+        }
+        lines.emplace_back(label, std::move(value));
+    }
     return lines;
 }
 
@@ -136,8 +197,7 @@ std::vector<FigureLine> figure_lines(const SurveyReport& report) {
                          }));
 
     if (report.limit) {
-        const std::string limit = number_text(*report.limit) + speed_unit_words(report);
-        lines.push_back(line("Over the posted limit of " + limit, "", report,
+        lines.push_back(line(over_limit_label(report), "", report,
                              [](const GroupFigures& group, FigureLine& f, std::size_t g) {
                                  if (group.over_limit && group.measured > 0)
                                      put_share(f, g, *group.over_limit);
@@ -171,10 +231,98 @@ std::vector<FigureLine> figure_lines(const SurveyReport& report) {
 std::vector<FigureLine> hourly_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
     for (const ClockHour& hour : report.hourly.hours) {
-        FigureLine figure{hour_label(hour), "", {}, {}};
+        FigureLine figure{hour_label(hour), "", {}, {}, hour.partial ? "partial hour" : ""};
         for (std::size_t g = 0; g < report_groups; ++g)
             figure.values[g] = count_text(hour.vehicles[g]);
         lines.push_back(std::move(figure));
+    }
+    return lines;
+}
+
+std::vector<HourLines> hourly_speed_lines(const SurveyReport& report) {
+    std::vector<HourLines> hours;
+    hours.reserve(report.hourly.hours.size());
+    for (const ClockHour& hour : report.hourly.hours) {
+        HourLines lines{hour_label(hour), hour.partial, {}, {}};
+        auto figure = [&](std::string label, std::string unit, auto value) {
+            FigureLine line{std::move(label), std::move(unit), {}, {}, {}};
+            for (std::size_t g = 0; g < report_groups; ++g) value(hour.speeds[g], line, g);
+            lines.figures.push_back(std::move(line));
+        };
+        figure("Vehicles", "", [&](const HourSpeeds&, FigureLine& f, std::size_t g) {
+            f.values[g] = count_text(hour.vehicles[g]);
+        });
+        figure("Vehicles with a measured speed", "",
+               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+                   f.values[g] = count_text(s.measured);
+               });
+        figure("Mean speed", report.unit, [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+            if (s.mean) f.values[g] = one_decimal(*s.mean);
+        });
+        figure(percentile_label(50), report.unit,
+               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+                   if (s.p50) f.values[g] = speed_text(*s.p50);
+               });
+        figure(percentile_label(85), report.unit,
+               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+                   if (s.p85) f.values[g] = speed_text(*s.p85);
+               });
+        if (report.limit)
+            figure(over_limit_label(report), "",
+                   [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+                       if (s.over_limit) put_share(f, g, *s.over_limit);
+                   });
+        for (std::size_t g = 0; g < report_groups; ++g)
+            lines.few_vehicles[g] = hour.speeds[g].few_vehicles();
+        hours.push_back(std::move(lines));
+    }
+    return hours;
+}
+
+std::vector<std::string> hourly_speed_headings(const SurveyReport& report) {
+    const std::string unit = report.unit.empty() ? std::string() : " (" + report.unit + ")";
+    std::vector<std::string> headings{"Hour",        "Vehicles",   "Measured",
+                                      "Mean" + unit, "p50" + unit, "p85" + unit};
+    if (report.limit)
+        headings.push_back("Over " + number_text(*report.limit) + speed_unit_words(report));
+    headings.emplace_back("Remarks");
+    return headings;
+}
+
+std::string hour_remarks(const HourLines& hour, std::size_t group) {
+    std::string remarks = hour.partial ? "partial hour" : "";
+    if (hour.few_vehicles[group]) remarks += (remarks.empty() ? "" : ", ") + few_vehicles_words();
+    return remarks;
+}
+
+std::vector<FigureLine> daily_lines(const SurveyReport& report) {
+    std::vector<FigureLine> lines;
+    for (const SurveyDay& day : report.daily.days) {
+        FigureLine line{date_text(day.date), "", {}, {}, day.partial ? "partial day" : ""};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            line.values[g] = count_text(day.vehicles[g]);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
+    const DailyVolume& daily = report.daily;
+    return {
+        {"Complete days", count_text(daily.complete_days)},
+        {"Average daily traffic (vehicles a complete day)",
+         daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
+                                     : std::string("none: no day is covered whole")},
+    };
+}
+
+std::vector<FigureLine> average_day_lines(const SurveyReport& report) {
+    std::vector<FigureLine> lines;
+    if (!report.daily.average_day) return lines;
+    for (std::size_t h = 0; h < 24; ++h) {
+        FigureLine line{clock_text(static_cast<int>(h), 0), "", {}, {}, {}};
+        line.values[0] = one_decimal((*report.daily.average_day)[h]);
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -183,7 +331,7 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
     const std::size_t measured = report.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : report.histogram) {
-        FigureLine figure{bin_label(bin), report.unit, {}, {}};
+        FigureLine figure{bin_label(bin), report.unit, {}, {}, {}};
         figure.values[0] = count_text(bin.vehicles);
         figure.shares[0] =
             one_decimal(100.0 * static_cast<double>(bin.vehicles) / static_cast<double>(measured));
@@ -192,23 +340,24 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report) {
     return lines;
 }
 
-std::vector<LabelledText> stored_summary_lines(const SurveyReport& report) {
-    // What each field holds, as the summary writes it.
-    static const std::pair<const char*, const char*> meanings[] = {
+std::vector<StoredSummaryLine> stored_summary_lines(const SurveyReport& report) {
+    // What each field holds, as the summary writes it; its figures beside the measured ones
+    // have captions of their own.
+    static const std::pair<const char*, const char*> captions[] = {
         {"Batch_Number", "Batch number"},
-        {"Posted_Limit", "Posted speed limit"},
+        {"Posted_Limit", "Posted speed limit as typed"},
         {"Number_Under", "Vehicles at or below the limit"},
         {"Number_Over", "Vehicles above the limit"},
-        {"Averge_Over", "Average speed above the limit"},
+        {"Averge_Over", "Average speed of those above the limit"},
         {"Min_Speed", "Lowest speed"},
         {"Max_Speed", "Highest speed"},
         {"Average_Speed", "Average speed"},
-        {"Pace_Low", "Pace band, low end"},
-        {"Pace_High", "Pace band, high end"},
-        {"Pace_Total", "Vehicles within the pace band"},
+        {"Pace_Low", "Band around the average speed, low end"},
+        {"Pace_High", "Band around the average speed, high end"},
+        {"Pace_Total", "Vehicles in the band around the average"},
         {"Total_Vehicles", "All vehicles"},
-        {"Pace_Percent", "Share within the pace band"},
-        {"85th_Percentile", "85th percentile estimate"},
+        {"Pace_Percent", "Share in the band around the average"},
+        {"85th_Percentile", "85th percentile estimate, 1.175 x the average speed (not measured)"},
         {"Total_Approach", "Approaching vehicles"},
         {"Total_Receeding", "Receding vehicles"},
         {"Total_Unknown", "Vehicles of unknown direction"},
@@ -217,21 +366,20 @@ std::vector<LabelledText> stored_summary_lines(const SurveyReport& report) {
         {"Stop_Time", "Time of the last record"},
         {"Start_Date", "Start date"},
         {"Stop_Date", "Date of the last record"},
-        {"Over_5", "First band above the limit"},
-        {"Over_10", "Second band"},
-        {"Over_15", "Third band"},
-        {"Over_20", "Fourth band"},
-        {"Over_25", "Fifth band"},
-        {"Over_26", "Above the fifth band"},
+        {"Over_5", "Vehicles in the first band above the limit"},
+        {"Over_10", "Vehicles in the second band"},
+        {"Over_15", "Vehicles in the third band"},
+        {"Over_20", "Vehicles in the fourth band"},
+        {"Over_25", "Vehicles in the fifth band"},
+        {"Over_26", "Vehicles above the fifth band"},
     };
-    std::vector<LabelledText> lines;
+    std::vector<StoredSummaryLine> lines;
     if (!report.stored_summary) return lines;
     for (const StoredField& field : *report.stored_summary) {
-        std::string meaning;
-        for (const auto& [name, words] : meanings)
-            if (field.name == name) meaning = words;
-        lines.emplace_back(meaning.empty() ? field.name : meaning + " (" + field.name + ")",
-                           field.value.value_or(std::string()));
+        std::string caption = field.name;
+        for (const auto& [name, words] : captions)
+            if (field.name == name) caption = words;
+        lines.push_back({std::move(caption), field.name, field.value.value_or(std::string())});
     }
     return lines;
 }
@@ -254,6 +402,11 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
     notes.emplace_back(
         "Shares are per cent of the vehicles of the same column with a measured speed. The "
         "standard deviation is that of a sample (divided by n-1).");
+    notes.push_back(
+        "Speeds by hour: the mean, p50 and p85 of the hour's vehicles with a measured speed, by "
+        "the same rule; an hour with " +
+        few_vehicles_words() + " vehicles is marked so: its speeds rest on few vehicles.");
+    for (std::string& note : survey_span_notes(report)) notes.push_back(std::move(note));
     const std::size_t unmeasured =
         report.group(ReportDirection::All).vehicles - report.group(ReportDirection::All).measured;
     if (unmeasured > 0)

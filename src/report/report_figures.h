@@ -22,6 +22,24 @@ struct FigureLine {
     std::array<std::string, report_groups> values;
     // The share of the group's vehicles with a speed, in per cent; empty where none is given.
     std::array<std::string, report_groups> shares;
+    // Said of the whole line: "partial hour", "partial day"; empty for most.
+    std::string remark;
+};
+
+// The figures of one clock hour across the groups: vehicles, measured, mean, p50, p85 and over
+// the limit, in the order of hourly_speed_headings.
+struct HourLines {
+    std::string label;  // hour_label
+    bool partial = false;
+    std::array<bool, report_groups> few_vehicles{};
+    std::vector<FigureLine> figures;
+};
+
+// A field of the stored Summary row: what it holds in plain words, its column, its stored text.
+struct StoredSummaryLine {
+    std::string caption;
+    std::string column;
+    std::string value;
 };
 
 // The label with its unit, "Mean speed (mph)".
@@ -40,15 +58,35 @@ std::vector<LabelledText> header_lines(const SurveyReport& report);
 std::vector<FigureLine> figure_lines(const SurveyReport& report);
 // The hourly volume: one line for each clock hour, labelled with hour_label.
 std::vector<FigureLine> hourly_lines(const SurveyReport& report);
+// The speeds through the day: the figures of each clock hour.
+std::vector<HourLines> hourly_speed_lines(const SurveyReport& report);
+// "Hour", then a short heading for each figure of HourLines, then "Remarks".
+std::vector<std::string> hourly_speed_headings(const SurveyReport& report);
+// "partial hour, fewer than 50 measured": what marks the hour for the group; empty if nothing.
+std::string hour_remarks(const HourLines& hour, std::size_t group);
+// One line for each calendar day, its vehicles by direction, labelled with its date.
+std::vector<FigureLine> daily_lines(const SurveyReport& report);
+// The complete days and the average daily traffic over them.
+std::vector<LabelledText> daily_summary_lines(const SurveyReport& report);
+// The average day: one line for each clock hour 0 to 23, its mean vehicles in the All column;
+// empty without a complete day.
+std::vector<FigureLine> average_day_lines(const SurveyReport& report);
 // The histogram: one line for each bin, its vehicles in the All column.
 std::vector<FigureLine> histogram_lines(const SurveyReport& report);
+// The heading of the stored Summary row's section in every output.
+inline constexpr const char* stored_summary_heading = "Survey summary as stored";
 // The stored Summary row as it is, each field with its meaning; empty when none is stored.
-std::vector<LabelledText> stored_summary_lines(const SurveyReport& report);
+std::vector<StoredSummaryLine> stored_summary_lines(const SurveyReport& report);
 // The rules the figures follow and what they leave out, in sentences.
 std::vector<std::string> report_notes(const SurveyReport& report);
 
-// "06/09/01 08:00 AM": the date and the start of a clock hour.
+// How every output writes a date and a time of day: "06/09/2001", "08:05 PM".
+std::string date_text(const Date& date);
+std::string clock_text(int hour, int minute);
+// "06/09/2001 08:00 AM": the date and the start of a clock hour.
 std::string hour_label(const ClockHour& hour);
+// "06/09/2001 08:30 AM".
+std::string moment_text(const SurveyMoment& moment);
 // "35 to 40", "over 60": the speeds of a histogram bin.
 std::string bin_label(const HistogramBin& bin);
 // A measured speed as it is; a mean, a deviation or a share with one decimal.

@@ -7,51 +7,85 @@
 
 #include "dump/latin1.h"
 #include "dump/values.h"
+#include "report/json_writer.h"
 #include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
 
-// Members of one object, written in order, keys and texts escaped.
-class Object {
-  public:
-    Object& text(std::string_view key, std::string_view latin1) {
-        return raw(key, json_string(latin1));
-    }
-    Object& number(std::string_view key, double value) { return raw(key, number_text(value)); }
-    Object& decimal(std::string_view key, double value) { return raw(key, one_decimal(value)); }
-    Object& count(std::string_view key, std::size_t value) {
-        return raw(key, number_text(static_cast<double>(value)));
-    }
-    Object& boolean(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
-    Object& null(std::string_view key) { return raw(key, "null"); }
-    Object& raw(std::string_view key, std::string_view json) {
-        out_ += out_.empty() ? "{" : ", ";
-        out_ += json_string(key) + ": ";
-        out_ += json;
-        return *this;
-    }
-    std::string str() const { return out_.empty() ? "{}" : out_ + "}"; }
+using json::array;
+using json::Object;
 
-  private:
-    std::string out_;
-};
+std::string_view group_key(ReportDirection d) {
+    return d == ReportDirection::All ? std::string_view("all") : direction_sign(d);
+}
 
-std::string array(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
-    return out + "]";
+Object& optional_decimal(Object& o, std::string_view key, const std::optional<double>& value) {
+    return value ? o.decimal(key, *value) : o.null(key);
+}
+
+Object& optional_number(Object& o, std::string_view key, const std::optional<double>& value) {
+    return value ? o.number(key, *value) : o.null(key);
 }
 
 std::string share_json(const VehicleShare& share) {
     return Object().count("vehicles", share.vehicles).decimal("percent", share.percent).str();
 }
 
+std::string hour_speeds_json(std::size_t vehicles, const HourSpeeds& speeds) {
+    Object o;
+    o.count("vehicles", vehicles).count("measured", speeds.measured);
+    optional_decimal(o, "mean", speeds.mean);
+    optional_number(o, "p50", speeds.p50);
+    optional_number(o, "p85", speeds.p85);
+    if (speeds.over_limit)
+        o.raw("over_limit", share_json(*speeds.over_limit));
+    else
+        o.null("over_limit");
+    return o.boolean("few_vehicles", speeds.few_vehicles()).str();
+}
+
+// The first edition's date stays two-digit here, as scripts read it.
+std::string hour_json(const ClockHour& hour) {
+    Object o;
+    o.text("date", format_short_date(hour.date)).text("hour", clock_text(hour.hour, 0));
+    Object speeds;
+    for (ReportDirection d : report_directions) {
+        const auto g = static_cast<std::size_t>(d);
+        o.count(group_key(d), hour.vehicles[g]);
+        speeds.raw(group_key(d), hour_speeds_json(hour.vehicles[g], hour.speeds[g]));
+    }
+    return o.raw("speeds", speeds.str()).boolean("partial", hour.partial).str();
+}
+
+std::string daily_json(const DailyVolume& daily) {
+    std::vector<std::string> days;
+    for (const SurveyDay& day : daily.days) {
+        Object o;
+        o.text("date", date_text(day.date));
+        for (ReportDirection d : report_directions)
+            o.count(group_key(d), day.vehicles[static_cast<std::size_t>(d)]);
+        days.push_back(o.boolean("partial", day.partial).str());
+    }
+    Object o;
+    o.raw("days", array(days));
+    optional_decimal(o, "average_daily_traffic", daily.average_daily_traffic);
+    if (daily.average_day) {
+        std::vector<std::string> hours;
+        for (double vehicles : *daily.average_day) hours.push_back(one_decimal(vehicles));
+        o.raw("average_day", array(hours));
+    } else {
+        o.null("average_day");
+    }
+    return o.str();
+}
+
+}  // namespace
+
 std::string group_json(const SurveyReport& report, ReportDirection direction) {
     const GroupFigures& group = report.group(direction);
     Object o;
-    o.text("direction",
-           direction == ReportDirection::All ? std::string_view("all") : direction_sign(direction));
+    o.text("direction", group_key(direction));
     o.count("vehicles", group.vehicles).count("measured", group.measured);
     if (group.speeds) {
         const SpeedFigures& s = *group.speeds;
@@ -97,18 +131,6 @@ std::string group_json(const SurveyReport& report, ReportDirection direction) {
     return o.str();
 }
 
-std::string hour_json(const ClockHour& hour) {
-    Object o;
-    o.text("date", format_short_date(hour.date))
-        .text("hour", format_time_ampm(format_number(hour.hour, "00") + ":00"));
-    for (ReportDirection d : report_directions)
-        o.count(d == ReportDirection::All ? std::string_view("all") : direction_sign(d),
-                hour.vehicles[static_cast<std::size_t>(d)]);
-    return o.str();
-}
-
-}  // namespace
-
 std::string report_json(const SurveyReport& report) {
     Object o;
     o.text("batch", report.batch);
@@ -144,15 +166,15 @@ std::string report_json(const SurveyReport& report) {
     Object peaks;
     for (ReportDirection d : report_directions) {
         const auto& peak = report.hourly.peak[static_cast<std::size_t>(d)];
-        const std::string_view key =
-            d == ReportDirection::All ? std::string_view("all") : direction_sign(d);
-        peak ? peaks.raw(key, hour_json(report.hourly.hours[*peak])) : peaks.null(key);
+        peak ? peaks.raw(group_key(d), hour_json(report.hourly.hours[*peak]))
+             : peaks.null(group_key(d));
     }
     o.raw("hourly", Object()
                         .raw("hours", array(hours))
                         .raw("peak", peaks.str())
                         .count("without_clock_time", report.hourly.without_clock)
                         .str());
+    o.raw("daily", daily_json(report.daily));
 
     if (report.stored_summary) {
         Object stored;

@@ -13,4 +13,7 @@ namespace quarvo {
 // apply is null.
 std::string report_json(const SurveyReport& report);
 
+// The entry of one group in the report's "groups": its vehicles and every speed figure.
+std::string group_json(const SurveyReport& report, ReportDirection direction);
+
 }  // namespace quarvo

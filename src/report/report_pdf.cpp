@@ -1,226 +1,197 @@
 #include "report/report_pdf.h"
 
-#include <QDir>
-#include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
-
-#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "database/latin1_text.h"
+#include "report/pdf_pages.h"
 #include "report/report_charts.h"
 #include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
 
-constexpr int resolution = 300;  // dots per inch of the page's coordinates
-
-QFont page_font(qreal points, bool bold = false) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
+using Rows = std::vector<std::vector<QString>>;
 
 qreal mm(qreal millimetres) {
-    return millimetres / 25.4 * resolution;
+    return PdfPages::mm(millimetres);
 }
 
-class Page {
-  public:
-    Page(QPdfWriter& writer, QPainter& painter, const QString& footer, int pages)
-        : writer_(writer), painter_(painter), footer_(footer), pages_(pages) {
-        const QRect page = writer.pageLayout().paintRectPixels(resolution);
-        width_ = page.width();
-        height_ = page.height();
-        draw_footer();
-    }
-
-    qreal width() const { return width_; }
-    qreal& y() { return y_; }
-    qreal bottom() const { return height_ - mm(8); }
-
-    void next() {
-        writer_.newPage();
-        ++page_;
-        y_ = 0;
-        draw_footer();
-    }
-
-    // Text across the page, wrapped at its width.
-    void paragraph(const QString& words, const QFont& font, qreal space_after = mm(1.5)) {
-        painter_.setFont(font);
-        painter_.setPen(Qt::black);
-        const QRectF room(0, y_, width_, bottom() - y_);
-        const QRectF used = painter_.boundingRect(room, Qt::TextWordWrap, words);
-        if (y_ + used.height() > bottom()) next();
-        painter_.drawText(QRectF(0, y_, width_, used.height()), Qt::TextWordWrap, words);
-        y_ += used.height() + space_after;
-    }
-
-    // Rows of cells in columns of the given shares of the width; the first row is the heading
-    // when `heading` is set. The font shrinks until every cell fits its column.
-    // Columns marked in `left` are left-aligned, the others right-aligned like numbers.
-    void table(const std::vector<std::vector<QString>>& rows, const std::vector<qreal>& shares,
-               const std::vector<bool>& left, bool heading, qreal points) {
-        const qreal padding = mm(1);
-        std::vector<qreal> widths;
-        widths.reserve(shares.size());
-        for (qreal share : shares) widths.push_back(share * width_);
-        for (; points > 5; points -= 0.25) {
-            const QFontMetricsF plain(page_font(points), painter_.device());
-            const QFontMetricsF bold(page_font(points, true), painter_.device());
-            bool fits = true;
-            for (std::size_t r = 0; r < rows.size() && fits; ++r)
-                for (std::size_t c = 0; c < rows[r].size() && fits; ++c)
-                    fits = ((heading && r == 0) ? bold : plain).horizontalAdvance(rows[r][c]) +
-                               2 * padding <=
-                           widths[c];
-            if (fits) break;
-        }
-        const QFontMetricsF metrics(page_font(points), painter_.device());
-        const qreal row_height = metrics.height() * 1.35;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (y_ + row_height > bottom()) next();
-            const bool head = heading && r == 0;
-            if (!head && (r % 2 == (heading ? 0 : 1)))
-                painter_.fillRect(QRectF(0, y_, width_, row_height), QColor(242, 242, 242));
-            painter_.setFont(page_font(points, head));
-            painter_.setPen(Qt::black);
-            qreal x = 0;
-            for (std::size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
-                const Qt::Alignment align =
-                    (left[c] ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-                painter_.drawText(QRectF(x + padding, y_, widths[c] - 2 * padding, row_height),
-                                  static_cast<int>(align.toInt()), rows[r][c]);
-                x += widths[c];
-            }
-            y_ += row_height;
-            if (head) {
-                painter_.setPen(QPen(Qt::black, mm(0.2)));
-                painter_.drawLine(QPointF(0, y_), QPointF(width_, y_));
-            }
-        }
-        y_ += mm(3);
-    }
-
-  private:
-    void draw_footer() {
-        painter_.setFont(page_font(7));
-        painter_.setPen(Qt::darkGray);
-        painter_.drawText(QRectF(0, height_ - mm(5), width_, mm(5)),
-                          Qt::AlignRight | Qt::AlignBottom,
-                          footer_ + QStringLiteral(", page %1 of %2").arg(page_).arg(pages_));
-    }
-
-    QPdfWriter& writer_;
-    QPainter& painter_;
-    QString footer_;
-    int pages_;
-    int page_ = 1;
-    qreal width_ = 0;
-    qreal height_ = 0;
-    qreal y_ = 0;
-};
-
-std::vector<std::vector<QString>> pairs_in_two_columns(const std::vector<LabelledText>& lines) {
-    std::vector<std::vector<QString>> rows;
-    const std::size_t half = (lines.size() + 1) / 2;
-    for (std::size_t i = 0; i < half; ++i) {
-        std::vector<QString> row{from_latin1(lines[i].first), from_latin1(lines[i].second)};
-        if (i + half < lines.size()) {
-            row.emplace_back();  // room between the two pairs
-            row.push_back(from_latin1(lines[i + half].first));
-            row.push_back(from_latin1(lines[i + half].second));
+// Labelled texts in `columns` pairs across the page, a narrow gap between the pairs.
+Rows pairs_in_columns(const std::vector<LabelledText>& lines, std::size_t columns) {
+    Rows rows;
+    const std::size_t per_column = (lines.size() + columns - 1) / columns;
+    for (std::size_t i = 0; i < per_column; ++i) {
+        std::vector<QString> row;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t at = i + c * per_column;
+            if (at >= lines.size()) break;
+            if (c > 0) row.emplace_back();
+            row.push_back(from_latin1(lines[at].first));
+            row.push_back(from_latin1(lines[at].second));
         }
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void draw_report(QPdfWriter& writer, QPainter& painter, const SurveyReport& report) {
-    const bool figures = !report.nothing_to_report();
-    Page page(writer, painter, from_latin1(report_title(report)), figures ? 2 : 1);
-    const qreal w = page.width();
+QString group_heading(ReportDirection d) {
+    return from_latin1(std::string(direction_words(d)));
+}
 
-    page.paragraph(from_latin1(report_title(report)), page_font(15, true), mm(1));
+void survey_section(PdfPages& pages, const SurveyReport& report) {
+    pages.paragraph(from_latin1(report_title(report)), PdfPages::font(15, true), mm(1));
     std::string where = report.header_text("Location");
-    const std::string date = report.header_text("Date");
-    if (!date.empty())
-        where += (where.empty() ? "" : ", ") + date + " " + report.header_text("Time");
-    page.paragraph(from_latin1(where), page_font(9), mm(4));
+    for (const auto& [label, value] : header_lines(report))
+        if ((label == "Start date" || label == "Start time") && !value.empty())
+            where += (where.empty() || label == "Start time" ? " " : ", ") + value;
+    // A long location is cut at three lines here; the table below has it too.
+    pages.paragraph(from_latin1(where), PdfPages::font(9), mm(4), 3);
+    pages.heading(QStringLiteral("Survey"), mm(20));
+    pages.table({pairs_in_columns(header_lines(report), 2),
+                 {0.17, 0.3, 0.06, 0.17, 0.3},
+                 {true, false, true, true, false},
+                 false,
+                 8,
+                 3});
+}
 
-    page.paragraph(QStringLiteral("Survey"), page_font(10, true));
-    page.table(pairs_in_two_columns(header_lines(report)), {0.17, 0.3, 0.06, 0.17, 0.3},
-               {true, false, true, true, false}, false, 8);
-
-    if (!figures) {
-        page.paragraph(from_latin1(nothing_to_report_message(report.batch)), page_font(11, true));
-        return;
-    }
-
-    page.paragraph(QStringLiteral("Figures"), page_font(10, true));
-    std::vector<std::vector<QString>> rows{{QStringLiteral("Figure")}};
-    for (ReportDirection d : report_directions)
-        rows[0].push_back(from_latin1(std::string(direction_words(d))));
+void figures_section(PdfPages& pages, const SurveyReport& report) {
+    pages.heading(QStringLiteral("Figures"), mm(30));
+    Rows rows{{QStringLiteral("Figure")}};
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
     for (const FigureLine& line : figure_lines(report)) {
         std::vector<QString> row{from_latin1(line_label(line))};
         for (std::size_t g = 0; g < report_groups; ++g)
             row.push_back(from_latin1(line_cell(line, g)));
         rows.push_back(std::move(row));
     }
-    page.table(rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8);
-
-    page.paragraph(QStringLiteral("Notes"), page_font(10, true));
+    pages.table(
+        {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 2});
+    pages.heading(QStringLiteral("Notes"), mm(10));
     for (const std::string& note : report_notes(report))
-        page.paragraph(from_latin1(note), page_font(7.5), mm(1));
+        pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
+}
 
-    page.next();
-    const qreal chart_height = mm(82);
-    draw_speed_histogram(painter, QRectF(0, page.y(), w, chart_height), report);
-    page.y() += chart_height + mm(6);
-    draw_hourly_volume(painter, QRectF(0, page.y(), w, chart_height), report);
-    page.y() += chart_height + mm(6);
+void charts_section(PdfPages& pages, const SurveyReport& report) {
+    pages.next();
+    const qreal height = report.shows_days() ? mm(72) : mm(82);
+    draw_speed_histogram(pages.painter(), pages.block(height, mm(6)), report);
+    if (report.shows_days()) {
+        draw_daily_volume(pages.painter(), pages.block(height, mm(6)), report);
+        draw_average_day(pages.painter(), pages.block(height, mm(6)), report);
+    } else {
+        draw_hourly_speeds(pages.painter(), pages.block(height, mm(6)), report);
+    }
+}
 
-    page.paragraph(QStringLiteral("Stored survey summary"), page_font(10, true));
-    const std::vector<LabelledText> stored = stored_summary_lines(report);
-    if (stored.empty())
-        page.paragraph(QStringLiteral("No survey summary is stored for this batch."), page_font(8));
-    else
-        page.table(pairs_in_two_columns(stored), {0.32, 0.15, 0.06, 0.32, 0.15},
-                   {true, false, true, true, false}, false, 7.5);
+// The vehicles of each direction and the speeds of all vehicles, hour by hour.
+void hours_section(PdfPages& pages, const SurveyReport& report) {
+    if (report.hourly.hours.empty()) return;
+    pages.heading(QStringLiteral("Vehicles by direction and speeds of all vehicles by hour"),
+                  mm(20));
+    const std::vector<std::string> speeds = hourly_speed_headings(report);
+    std::vector<QString> heading{QStringLiteral("Hour")};
+    for (ReportDirection d : report_directions)
+        heading.push_back(d == ReportDirection::All ? QStringLiteral("All")
+                                                    : from_latin1(std::string(direction_sign(d))));
+    for (std::size_t i = 2; i < speeds.size(); ++i) heading.push_back(from_latin1(speeds[i]));
+    Rows rows{heading};
+    for (const HourLines& hour : hourly_speed_lines(report)) {
+        std::vector<QString> row{from_latin1(hour.label)};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            row.push_back(from_latin1(hour.figures[0].values[g]));
+        for (std::size_t f = 1; f < hour.figures.size(); ++f)
+            row.push_back(from_latin1(line_cell(hour.figures[f], 0)));
+        row.push_back(from_latin1(hour_remarks(hour, 0)));
+        rows.push_back(std::move(row));
+    }
+    std::vector<qreal> shares{0.18, 0.06, 0.05, 0.05, 0.05, 0.08, 0.07, 0.07, 0.07};
+    if (report.limit) shares.push_back(0.11);
+    const qreal used = [&] {
+        qreal sum = 0;
+        for (qreal share : shares) sum += share;
+        return sum;
+    }();
+    shares.push_back(1 - used);
+    std::vector<bool> left(shares.size(), false);
+    left.front() = left.back() = true;
+    pages.table({rows, shares, left, true, 7, 2});
+}
+
+void days_section(PdfPages& pages, const SurveyReport& report) {
+    if (report.daily.days.empty()) return;
+    pages.heading(QStringLiteral("Days"), mm(20));
+    Rows rows{{QStringLiteral("Date")}};
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    rows[0].push_back(QStringLiteral("Remarks"));
+    for (const FigureLine& day : daily_lines(report)) {
+        std::vector<QString> row{from_latin1(day.label)};
+        for (const std::string& value : day.values) row.push_back(from_latin1(value));
+        row.push_back(from_latin1(day.remark));
+        rows.push_back(std::move(row));
+    }
+    pages.table({rows,
+                 {0.2, 0.13, 0.13, 0.13, 0.13, 0.28},
+                 {true, false, false, false, false, true},
+                 true,
+                 8,
+                 1});
+    pages.table({pairs_in_columns(daily_summary_lines(report), 1),
+                 {0.45, 0.55},
+                 {true, true},
+                 false,
+                 8,
+                 1});
+    std::vector<LabelledText> average;
+    for (const FigureLine& hour : average_day_lines(report))
+        average.emplace_back(hour.label, hour.values[0]);
+    if (average.empty()) return;
+    pages.heading(QStringLiteral("Average day: mean vehicles of each clock hour over the complete "
+                                 "days"),
+                  mm(30));
+    pages.table({pairs_in_columns(average, 3),
+                 {0.16, 0.14, 0.03, 0.16, 0.14, 0.03, 0.16, 0.14},
+                 {true, false, true, true, false, true, true, false},
+                 false,
+                 8,
+                 1});
+}
+
+void stored_summary_section(PdfPages& pages, const SurveyReport& report) {
+    const std::vector<StoredSummaryLine> stored = stored_summary_lines(report);
+    pages.heading(from_latin1(stored_summary_heading), stored.empty() ? mm(4) : mm(20));
+    if (stored.empty()) {
+        pages.paragraph(QStringLiteral("No survey summary is stored for this batch."),
+                        PdfPages::font(8), mm(1));
+        return;
+    }
+    Rows rows{{QStringLiteral("Field"), QStringLiteral("Column"), QStringLiteral("Stored value")}};
+    for (const StoredSummaryLine& line : stored)
+        rows.push_back(
+            {from_latin1(line.caption), from_latin1(line.column), from_latin1(line.value)});
+    pages.table({rows, {0.55, 0.2, 0.25}, {true, true, true}, true, 7.5, 2});
+}
+
+void draw_report(PdfPages& pages, const SurveyReport& report) {
+    survey_section(pages, report);
+    if (report.nothing_to_report()) {
+        pages.paragraph(from_latin1(nothing_to_report_message(report.batch)),
+                        PdfPages::font(11, true), mm(1));
+        return;
+    }
+    figures_section(pages, report);
+    charts_section(pages, report);
+    hours_section(pages, report);
+    days_section(pages, report);
+    stored_summary_section(pages, report);
 }
 
 }  // namespace
 
-Result<Done, std::string> write_report_pdf(const SurveyReport& report, const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
-    auto cannot = [&](const QString& why) {
-        return fail(
-            ("The report cannot be written to " + shown + ": " + why).toLatin1().toStdString());
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return cannot(file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(resolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter));
-        writer.setTitle(from_latin1(report_title(report)));
-        writer.setCreator(QStringLiteral("quarvo"));
-        QPainter painter;
-        if (!painter.begin(&writer)) return cannot(QStringLiteral("the PDF could not be started"));
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw_report(writer, painter, report);
-        painter.end();
-    }
-    if (!file.commit()) return cannot(file.errorString());
-    return Done{};
+Result<Done, QString> write_report_pdf(const SurveyReport& report, const QString& path) {
+    const QString title = from_latin1(report_title(report));
+    return write_pdf(path, title, title, [&](PdfPages& pages) { draw_report(pages, report); });
 }
 
 }  // namespace quarvo

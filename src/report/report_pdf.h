@@ -1,12 +1,10 @@
 #pragma once
 
-// The survey report as a PDF: the survey, the figures and the notes on the first A4 page, both
-// charts and the stored survey summary on the second. Needs a QGuiApplication (the offscreen
-// platform will do).
+// The survey report as a PDF of A4 pages: the survey, the figures and the notes first; then the
+// charts, the vehicles and speeds of each clock hour, the days, and the stored survey summary.
+// Needs a QGuiApplication (the offscreen platform will do).
 
 #include <QString>
-
-#include <string>
 
 #include "dump/result.h"
 #include "report/report.h"
@@ -14,6 +12,6 @@
 namespace quarvo {
 
 // Replaces `path` only once the whole PDF is written. The failure is in the operator's words.
-Result<Done, std::string> write_report_pdf(const SurveyReport& report, const QString& path);
+Result<Done, QString> write_report_pdf(const SurveyReport& report, const QString& path);
 
 }  // namespace quarvo

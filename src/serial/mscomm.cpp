@@ -159,7 +159,12 @@ Result<Done, PortError> MSComm::PortOpen(bool open) {
     // TIOCEXCL), so a port another program holds fails here.
     bool opened = port_->open(QIODevice::ReadOnly);
     opening_ = false;
-    if (opened) return Done{};
+    if (opened) {
+        // The driver still holds what reached the device while the port was closed (the sign
+        // sending on after an early finish, or noise); a capture starts with what comes after.
+        port_->clear(QSerialPort::Input);
+        return Done{};
+    }
     QSerialPort::SerialPortError code = port_->error();
     port_->clearError();
     return fail(PortError{code, port_label(comm_port_) + ": " + port_error_message(code)});

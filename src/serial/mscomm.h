@@ -67,8 +67,9 @@ class MSComm : public QObject {
     Result<Done, PortError> InBufferCount(std::int16_t count);
 
     bool PortOpen() const { return port_->isOpen(); }
-    // true opens the device of CommPort exclusively with the current settings; false closes it.
-    // Closing keeps the characters already waiting; InBufferCount(0) empties them.
+    // true opens the device of CommPort exclusively with the current settings and discards what
+    // the driver held from before the opening; false closes it. Closing keeps the characters
+    // already waiting; InBufferCount(0) empties them.
     Result<Done, PortError> PortOpen(bool open);
 
     // The characters waiting, one per received byte, in arrival order (at most InputLen when it

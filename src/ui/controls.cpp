@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "ui/input_validators.h"
+
 namespace quarvo {
 
 QFont window_font() {
@@ -253,6 +255,7 @@ QPushButton* add_button(QWidget* parent, const QString& name, Twips where, const
 QLineEdit* add_text_box(QWidget* parent, const QString& name, Twips where, QColor background) {
     auto* box = place(new QLineEdit(parent), name, where);
     fill(box, QPalette::Base, background);
+    box->setValidator(new Latin1Validator(box));
     return box;
 }
 
@@ -260,6 +263,7 @@ DropDownList* add_drop_down(QWidget* parent, const QString& name, Twips where, Q
                             const QStringList& entries, const QString& text) {
     auto* list = place(new DropDownList(parent), name, where);
     fill(list, QPalette::Base, background);
+    list->setValidator(new Latin1Validator(list));
     list->addItems(entries);
     const int index = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     list->setCurrentIndex(index);

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +110,9 @@ class Download : public QWidget {
     void finish_download();
     void rearm_download();
     const MSComm& serial_port() const { return *MSComm1; }
+    // What dates the received characters: a steady clock; a test gives one of its own.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void set_clock(Clock clock) { clock_ = std::move(clock); }
 
     // "Devices...": the device behind each port, chosen in a dialog, used from the next opening
     // of the port on and kept in the user's settings.
@@ -163,6 +168,8 @@ class Download : public QWidget {
     // database is made at the first start.
     void open_data_sources();
     void close_port_if_open();
+    // A character came in less than two seconds ago on a port still open: the sign is sending.
+    bool characters_still_arriving() const;
     // Each option button's tooltip names its device.
     void show_port_devices();
 
@@ -171,6 +178,9 @@ class Download : public QWidget {
     Operator& operator_;
     CaptureBuffer capture_buffer_;
     bool loaded_ = false;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    // When the last character of this capture arrived; none since the last "OK".
+    std::optional<std::chrono::steady_clock::time_point> last_arrival_;
 
     MSComm* MSComm1 = nullptr;
     // Where the survey database is; empty when the --database address was refused, whose

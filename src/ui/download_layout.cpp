@@ -7,9 +7,11 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include "dump/header_check.h"
 #include "ui/controls.h"
 #include "ui/download.h"
 #include "ui/header_boxes.h"
+#include "ui/input_validators.h"
 
 namespace quarvo {
 namespace {
@@ -228,6 +230,9 @@ void Download::build_finish_fields() {
     for (char c = 'A'; c <= 'Z'; ++c) letters << QString(QChar(c));
     Trailer_code = add_drop_down(p, QStringLiteral("Trailer_code"), {4200, 675, 735, 315},
                                  Qt::white, letters, QStringLiteral("A"));
+    // The trailer text becomes part of the batch number.
+    Trailer_code->setValidator(new TrailerValidator(Trailer_code));
+    Trailer_code->lineEdit()->setMaxLength(static_cast<int>(longest_trailer));
     Input_Batch_Number = add_label(p, QStringLiteral("Input_Batch_Number"), {4185, 1035, 900, 255},
                                    {}, display_look());
     Input_Location_Code = add_label(p, QStringLiteral("Input_Location_Code"),

@@ -3,28 +3,32 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "report/report_charts.h"
+#include <utility>
 
 namespace quarvo {
 
-ReportChart::ReportChart(Kind kind, std::shared_ptr<const SurveyReport> report, QWidget* parent)
-    : QWidget(parent), kind_(kind), report_(std::move(report)) {
-    setMinimumSize(360, 200);
+ReportChart::ReportChart(Draw draw, QWidget* parent) : QWidget(parent), draw_(std::move(draw)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 QSize ReportChart::sizeHint() const {
     return {560, 280};
 }
 
+// Small enough for a 1024 x 768 screen with three charts stacked; the drawing lays itself out.
+QSize ReportChart::minimumSizeHint() const {
+    return {280, 150};
+}
+
+QRectF ReportChart::drawing_area() const {
+    return QRectF(rect()).adjusted(8, 6, -8, -6);
+}
+
 void ReportChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Qt::white);
-    const QRectF area = QRectF(rect()).adjusted(8, 6, -8, -6);
-    if (kind_ == Kind::Histogram)
-        draw_speed_histogram(painter, area, *report_);
-    else
-        draw_hourly_volume(painter, area, *report_);
+    draw_(painter, drawing_area());
 }
 
 }  // namespace quarvo

@@ -1,29 +1,31 @@
 #pragma once
 
-// One of the report's two charts in the report window.
+// A chart of a report window: the report module's drawing, painted on the widget at its size.
 
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 
-#include "report/report.h"
+class QPainter;
 
 namespace quarvo {
 
 class ReportChart : public QWidget {
     Q_OBJECT
   public:
-    enum class Kind { Histogram, Hourly };
-    ReportChart(Kind kind, std::shared_ptr<const SurveyReport> report, QWidget* parent = nullptr);
+    using Draw = std::function<void(QPainter&, const QRectF&)>;
+    explicit ReportChart(Draw draw, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the drawing goes in the widget.
+    QRectF drawing_area() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    Kind kind_;
-    std::shared_ptr<const SurveyReport> report_;
+    Draw draw_;
 };
 
 }  // namespace quarvo

@@ -3,7 +3,9 @@
 #include <QMessageBox>
 
 #include "database/latin1_text.h"
+#include "report/report_compare.h"
 #include "report/report_store.h"
+#include "ui/compare_window.h"
 #include "ui/message_box_operator.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
@@ -38,6 +40,24 @@ void ReportLauncher::open_report(const std::string& batch) {
             report->show();
             report->raise();
             emit report_opened(report);
+        });
+}
+
+void ReportLauncher::open_comparison(const std::string& before, const std::string& after) {
+    ++pending_;
+    background_.run(
+        this,
+        [location = location_, before, after] { return load_comparison(location, before, after); },
+        [this](Result<SurveyComparison, ReportFailure> loaded) {
+            --pending_;
+            if (!loaded) {
+                tell(from_latin1(loaded.error().message));
+                return;
+            }
+            auto* window = new CompareWindow(std::move(loaded).value(), location_, window_);
+            window->show();
+            window->raise();
+            emit comparison_opened(window);
         });
 }
 

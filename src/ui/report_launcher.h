@@ -21,6 +21,7 @@
 
 namespace quarvo {
 
+class CompareWindow;
 class ReportList;
 class ReportWindow;
 
@@ -64,8 +65,10 @@ void tell_without_blocking(QWidget* parent, const QString& message);
 
 class ReportLauncher : public QObject {
     Q_OBJECT
-    // The signal's window type is known to the meta-object, so that it can be queued and spied on.
+    // The signals' window types are known to the meta-object, so that they can be queued and
+    // spied on.
     Q_MOC_INCLUDE("ui/report_window.h")
+    Q_MOC_INCLUDE("ui/compare_window.h")
   public:
     // Report windows and the list open over `window`, and go with it.
     ReportLauncher(DatabaseLocation location, QWidget* window);
@@ -74,6 +77,8 @@ class ReportLauncher : public QObject {
     // Returns at once; the report window opens when the batch is read. A batch that is not
     // stored or a database failure is told in a message box that does not block the window.
     void open_report(const std::string& batch);
+    // The same for two batches side by side, before against after.
+    void open_comparison(const std::string& before, const std::string& after);
     // The list of stored surveys, from which a report opens.
     void open_survey_list();
 
@@ -83,6 +88,7 @@ class ReportLauncher : public QObject {
 
   signals:
     void report_opened(ReportWindow* window);
+    void comparison_opened(CompareWindow* window);
     void report_failed(const QString& message);
 
   private:

@@ -2,28 +2,28 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "database/latin1_text.h"
 #include "database/survey_delete.h"
 #include "ui/controls.h"
+#include "ui/message_box_operator.h"
 #include "ui/report_launcher.h"
+#include "ui/screen_fit.h"
 
 namespace quarvo {
-namespace {}  // namespace
-
 ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     : QWidget(parent, Qt::Window), launcher_(launcher) {
     setObjectName(QStringLiteral("SurveyReports"));
     setWindowTitle(QStringLiteral("Survey Reports"));
-    resize(640, 420);
 
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("Surveys"));
@@ -32,7 +32,8 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Two surveys at once, for "Compare...".
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     // A double-click or Enter on a survey.
     connect(table_, &QAbstractItemView::activated, this, &ReportList::open_selected);
@@ -44,24 +45,36 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     open->setDefault(true);
     delete_ = new QPushButton(QStringLiteral("Delete Survey..."), this);
     delete_->setObjectName(QStringLiteral("DeleteSurvey"));
+    compare_ = new QPushButton(QStringLiteral("Compare..."), this);
+    compare_->setObjectName(QStringLiteral("CompareSurveys"));
+    compare_->setEnabled(false);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
     close_button->setObjectName(QStringLiteral("CloseSurveys"));
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
     connect(delete_, &QPushButton::clicked, this, &ReportList::delete_selected);
+    connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
+    // Deleting takes one survey, comparing two.
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        const std::size_t chosen = selected_rows().size();
+        delete_->setEnabled(chosen == 1);
+        compare_->setEnabled(chosen == 2);
+    });
     connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(open);
+    buttons->addWidget(compare_);
     buttons->addWidget(delete_);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
+    fit_to_screen(*this, QSize(760, 460));
 }
 
 void ReportList::reload() {
@@ -101,28 +114,43 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     emit loaded();
 }
 
+std::vector<std::size_t> ReportList::selected_rows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        if (static_cast<std::size_t>(index.row()) < surveys_.size())
+            rows.push_back(static_cast<std::size_t>(index.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 const StoredSurvey* ReportList::selected() const {
-    const int row = table_->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return nullptr;
-    return &surveys_[static_cast<std::size_t>(row)];
+    const std::vector<std::size_t> rows = selected_rows();
+    return rows.size() == 1 ? &surveys_[rows.front()] : nullptr;
 }
 
 void ReportList::open_selected() {
-    if (const StoredSurvey* survey = selected()) launcher_.open_report(survey->batch);
+    // Enter or a double-click opens the survey under it, whatever else is chosen.
+    const int row = table_->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return;
+    launcher_.open_report(surveys_[static_cast<std::size_t>(row)].batch);
+}
+
+void ReportList::compare_selected() {
+    const std::vector<std::size_t> rows = selected_rows();
+    if (rows.size() != 2) return;
+    // The list runs from the latest start down.
+    launcher_.open_comparison(surveys_[rows[1]].batch, surveys_[rows[0]].batch);
 }
 
 void ReportList::delete_selected() {
     const StoredSurvey* survey = selected();
     if (survey == nullptr) return;
     const std::string batch = survey->batch;
-    QMessageBox question(
-        QMessageBox::NoIcon, application_title(),
-        from_latin1(delete_question({batch, survey->date, survey->location, survey->vehicles})),
-        QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName(QStringLiteral("DeleteQuestion"));
-    question.setDefaultButton(QMessageBox::No);
-    for (QAbstractButton* button : question.buttons()) button->setIcon(QIcon());
-    if (question.exec() != QMessageBox::Yes) return;
+    std::unique_ptr<QMessageBox> question(new_question_box(
+        this,
+        from_latin1(delete_question({batch, survey->date, survey->location, survey->vehicles}))));
+    question->setObjectName(QStringLiteral("DeleteQuestion"));
+    if (question->exec() != QMessageBox::Yes) return;
 
     delete_->setEnabled(false);
     status_->setText(QStringLiteral("Deleting batch ") + from_latin1(batch) +

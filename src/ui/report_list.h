@@ -1,8 +1,9 @@
 #pragma once
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
-// or a double-click opens the chosen one's report, "Delete Survey..." removes it once the operator
-// has said yes.
+// or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
+// the earlier before the later, and "Delete Survey..." removes the one chosen once the operator has
+// said yes.
 
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class ReportList : public QWidget {
     // Asks in a modal Yes/No box naming the survey; on Yes deletes it off the window's thread and
     // reads the list again.
     void delete_selected();
+    // With two surveys chosen: the lower in the list, the earlier, is the one before.
+    void compare_selected();
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
@@ -40,12 +43,15 @@ class ReportList : public QWidget {
 
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
+    std::vector<std::size_t> selected_rows() const;
+    // The survey chosen when exactly one is.
     const StoredSurvey* selected() const;
 
     ReportLauncher& launcher_;
     QTableWidget* table_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QPushButton* compare_ = nullptr;
     QString note_;  // what the last deletion did, shown with the list read after it
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;

@@ -1,10 +1,9 @@
 #include "ui/report_window.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -19,39 +18,20 @@
 
 #include "database/latin1_text.h"
 #include "dump/operator.h"
+#include "report/report_charts.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "summary/recompute_summary.h"
+#include "ui/elided_label.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
+#include "ui/report_widgets.h"
+#include "ui/screen_fit.h"
 
 namespace quarvo {
 namespace {
-
-// A read-only table; the first column is left-aligned, the others right-aligned like numbers.
-QTableWidget* table(const QString& name, const QStringList& headings,
-                    const std::vector<std::vector<QString>>& rows, QWidget* parent) {
-    auto* t =
-        new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(headings.size()), parent);
-    t->setObjectName(name);
-    t->setHorizontalHeaderLabels(headings);
-    t->verticalHeader()->hide();
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setAlternatingRowColors(true);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            auto* item = new QTableWidgetItem(rows[r][c]);
-            item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-            t->setItem(static_cast<int>(r), static_cast<int>(c), item);
-        }
-    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
-    t->resizeColumnsToContents();
-    t->horizontalHeader()->setStretchLastSection(true);
-    return t;
-}
 
 QStringList group_headings(const QString& first) {
     QStringList headings{first};
@@ -60,22 +40,15 @@ QStringList group_headings(const QString& first) {
     return headings;
 }
 
-std::vector<std::vector<QString>> figure_rows(const std::vector<FigureLine>& lines) {
-    std::vector<std::vector<QString>> rows;
+TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false) {
+    TextRows rows;
     for (const FigureLine& line : lines) {
         std::vector<QString> row{from_latin1(line_label(line))};
         for (std::size_t g = 0; g < report_groups; ++g)
             row.push_back(from_latin1(line_cell(line, g)));
+        if (remarks) row.push_back(from_latin1(line.remark));
         rows.push_back(std::move(row));
     }
-    return rows;
-}
-
-std::vector<std::vector<QString>> labelled_rows(const std::vector<LabelledText>& lines) {
-    std::vector<std::vector<QString>> rows;
-    rows.reserve(lines.size());
-    for (const auto& [label, value] : lines)
-        rows.push_back({from_latin1(label), from_latin1(value)});
     return rows;
 }
 
@@ -93,34 +66,12 @@ class HeldMessages : public Operator {
     std::vector<std::string> messages;
 };
 
-// The survey as its Header row has it, in two columns of labelled values.
-QWidget* survey_panel(const SurveyReport& r, QWidget* parent) {
-    auto* survey = new QWidget(parent);
-    survey->setObjectName(QStringLiteral("Survey"));
-    auto* grid = new QGridLayout(survey);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const std::vector<LabelledText> header = header_lines(r);
-    const std::size_t half = (header.size() + 1) / 2;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const int row = static_cast<int>(i % half);
-        const int column = i < half ? 0 : 2;
-        auto* label = new QLabel(from_latin1(header[i].first) + QLatin1Char(':'), survey);
-        auto* value = new QLabel(from_latin1(header[i].second), survey);
-        value->setObjectName(QStringLiteral("Survey_") + from_latin1(header[i].first));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(label, row, column);
-        grid->addWidget(value, row, column + 1);
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    return survey;
-}
-
 // The survey, then the figures by direction and the notes, or why there are none.
 QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(survey_panel(r, page));
+    layout->addWidget(
+        labelled_panel(QStringLiteral("Survey"), QStringLiteral("Survey_"), header_lines(r), page));
     if (r.nothing_to_report()) {
         auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), page);
         nothing->setObjectName(QStringLiteral("NothingToReport"));
@@ -128,13 +79,75 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
         layout->addWidget(nothing, 1);
         return page;
     }
-    layout->addWidget(table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
-                            figure_rows(figure_lines(r)), page),
-                      5);
-    auto* notes_label = new QLabel(notes_text(r), page);
-    notes_label->setObjectName(QStringLiteral("Notes"));
-    notes_label->setWordWrap(true);
-    layout->addWidget(notes_label);
+    layout->addWidget(
+        read_only_table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
+                        figure_rows(figure_lines(r)), page),
+        5);
+    layout->addWidget(notes_view(QStringLiteral("Notes"), report_notes(r), page), 2);
+    return page;
+}
+
+TextRows hourly_speed_rows(const std::vector<HourLines>& hours, std::size_t group) {
+    TextRows rows;
+    for (const HourLines& hour : hours) {
+        std::vector<QString> row{from_latin1(hour.label)};
+        for (const FigureLine& figure : hour.figures)
+            row.push_back(from_latin1(line_cell(figure, group)));
+        row.push_back(from_latin1(hour_remarks(hour, group)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The speeds of each clock hour for the direction chosen above the table.
+QWidget* hourly_speeds_page(const SurveyReport& r, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* direction = new QComboBox(page);
+    direction->setObjectName(QStringLiteral("HourlyDirection"));
+    for (ReportDirection d : report_directions)
+        direction->addItem(from_latin1(std::string(direction_words(d))));
+    QStringList headings;
+    for (const std::string& heading : hourly_speed_headings(r)) headings << from_latin1(heading);
+    auto hours = std::make_shared<const std::vector<HourLines>>(hourly_speed_lines(r));
+    const std::vector<int> remarks{static_cast<int>(headings.size()) - 1};
+    QTableWidget* table = read_only_table(QStringLiteral("HourlySpeeds"), headings,
+                                          hourly_speed_rows(*hours, 0), page, remarks);
+    QObject::connect(direction, &QComboBox::currentIndexChanged, table, [=](int group) {
+        fill_table(table, hourly_speed_rows(*hours, static_cast<std::size_t>(group)), remarks);
+    });
+    auto* choose = new QHBoxLayout;
+    choose->addWidget(new QLabel(QStringLiteral("Vehicles:"), page));
+    choose->addWidget(direction);
+    choose->addStretch(1);
+    layout->addLayout(choose);
+    layout->addWidget(table, 1);
+    return page;
+}
+
+// Every day by direction, the average daily traffic, and the average day.
+QWidget* days_page(const SurveyReport& r, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    QStringList headings = group_headings(QStringLiteral("Date"));
+    headings << QStringLiteral("Remarks");
+    layout->addWidget(read_only_table(QStringLiteral("Days"), headings,
+                                      figure_rows(daily_lines(r), true), page, {5}),
+                      2);
+    QStringList summary;
+    for (const auto& [label, value] : daily_summary_lines(r))
+        summary << from_latin1(label) + QStringLiteral(": ") + from_latin1(value);
+    auto* adt = new QLabel(summary.join(QLatin1Char('\n')), page);
+    adt->setObjectName(QStringLiteral("DailySummary"));
+    layout->addWidget(adt);
+    TextRows average;
+    for (const FigureLine& hour : average_day_lines(r))
+        average.push_back({from_latin1(hour.label), from_latin1(hour.values[0])});
+    layout->addWidget(read_only_table(QStringLiteral("AverageDay"),
+                                      {QStringLiteral("Average day: clock hour"),
+                                       QStringLiteral("Mean vehicles over the complete days")},
+                                      average, page),
+                      3);
     return page;
 }
 
@@ -143,34 +156,68 @@ QWidget* histogram_table(const SurveyReport& r, QWidget* parent) {
         QStringLiteral("Speed") +
         (r.unit.empty() ? QString()
                         : QStringLiteral(" (") + from_latin1(r.unit) + QLatin1Char(')'));
-    std::vector<std::vector<QString>> rows;
+    TextRows rows;
     for (const FigureLine& line : histogram_lines(r))
         rows.push_back({from_latin1(line.label), from_latin1(line_cell(line, 0))});
-    return table(QStringLiteral("HistogramBins"), {speed, QStringLiteral("Vehicles")}, rows,
-                 parent);
+    return read_only_table(QStringLiteral("HistogramBins"), {speed, QStringLiteral("Vehicles")},
+                           rows, parent);
+}
+
+QWidget* stored_summary_page(const SurveyReport& r, QWidget* parent) {
+    const std::vector<StoredSummaryLine> stored = stored_summary_lines(r);
+    if (!stored.empty()) {
+        TextRows rows;
+        for (const StoredSummaryLine& line : stored)
+            rows.push_back(
+                {from_latin1(line.caption), from_latin1(line.column), from_latin1(line.value)});
+        return read_only_table(QStringLiteral("StoredSummary"),
+                               {from_latin1(stored_summary_heading), QStringLiteral("Column"),
+                                QStringLiteral("Stored value")},
+                               rows, parent, {1, 2});
+    }
+    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), parent);
+    none->setObjectName(QStringLiteral("StoredSummary"));
+    none->setAlignment(Qt::AlignCenter);
+    return none;
 }
 
 QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(QStringLiteral("ReportTabs"));
     tabs->addTab(figures_page(r, tabs), QStringLiteral("Figures"));
-    tabs->addTab(table(QStringLiteral("HourlyVolume"), group_headings(QStringLiteral("Hour")),
-                       figure_rows(hourly_lines(r)), tabs),
-                 QStringLiteral("Hourly volume"));
+    tabs->addTab(hourly_speeds_page(r, tabs), QStringLiteral("Speeds by hour"));
+    tabs->addTab(
+        read_only_table(QStringLiteral("HourlyVolume"),
+                        group_headings(QStringLiteral("Hour")) << QStringLiteral("Remarks"),
+                        figure_rows(hourly_lines(r), true), tabs, {5}),
+        QStringLiteral("Hourly volume"));
+    tabs->addTab(days_page(r, tabs), QStringLiteral("Days"));
     tabs->addTab(histogram_table(r, tabs), QStringLiteral("Speed histogram"));
     return tabs;
 }
 
+// The histogram, then the speeds through the day, or the days and the average day of a survey
+// longer than two days; one above the other, their share of the height the operator's to move.
 QWidget* report_charts(const std::shared_ptr<const SurveyReport>& report, QWidget* parent) {
-    auto* charts = new QWidget(parent);
-    auto* layout = new QVBoxLayout(charts);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* histogram = new ReportChart(ReportChart::Kind::Histogram, report, charts);
-    histogram->setObjectName(QStringLiteral("Histogram"));
-    auto* hourly = new ReportChart(ReportChart::Kind::Hourly, report, charts);
-    hourly->setObjectName(QStringLiteral("HourlyChart"));
-    layout->addWidget(histogram);
-    layout->addWidget(hourly);
+    auto* charts = new QSplitter(Qt::Vertical, parent);
+    charts->setObjectName(QStringLiteral("Charts"));
+    charts->setChildrenCollapsible(false);
+    auto add = [&](const char* name, ReportChartKind kind) {
+        auto* chart = new ReportChart(
+            [report, kind](QPainter& painter, const QRectF& area) {
+                draw_report_chart(painter, area, kind, *report);
+            },
+            charts);
+        chart->setObjectName(QLatin1String(name));
+        charts->addWidget(chart);
+    };
+    add("Histogram", ReportChartKind::SpeedHistogram);
+    if (report->shows_days()) {
+        add("DailyChart", ReportChartKind::DailyVolume);
+        add("AverageDayChart", ReportChartKind::AverageDay);
+    } else {
+        add("HourlyChart", ReportChartKind::HourlySpeeds);
+    }
     return charts;
 }
 
@@ -196,9 +243,8 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     setObjectName(QStringLiteral("Report"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Survey Report - Batch ") + from_latin1(r.batch));
-    resize(1280, 780);
 
-    auto* title = new QLabel(from_latin1(report_title(r)), this);
+    auto* title = new ElidedLabel(from_latin1(report_title(r)), this);
     title->setObjectName(QStringLiteral("ReportTitle"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
@@ -206,23 +252,27 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     title->setFont(big);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
     tabs_ = report_tabs(r, splitter);
-    summary_tab_ = tabs_->addTab(stored_summary_page(), QStringLiteral("Stored survey summary"));
+    summary_tab_ =
+        tabs_->addTab(stored_summary_page(r, tabs_), QStringLiteral("Stored survey summary"));
     notes_ = tabs_->findChild<QLabel*>(QStringLiteral("Notes"));
     splitter->addWidget(tabs_);
     splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    splitter->setSizes({780, 480});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(splitter, 1);
     layout->addLayout(build_buttons());
+    fit_to_screen(*this, QSize(1500, 920));
+    splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
 }
 
 QHBoxLayout* ReportWindow::build_buttons() {
-    status_ = new QLabel(this);
+    // What the window last did; a long message gives way to the buttons, whole in its tooltip.
+    status_ = new ElidedLabel(QString(), this);
     status_->setObjectName(QStringLiteral("ReportStatus"));
     QPushButton* save_pdf_button =
         button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
@@ -246,18 +296,6 @@ QHBoxLayout* ReportWindow::build_buttons() {
     buttons->addWidget(save_csv_);
     buttons->addWidget(close_button);
     return buttons;
-}
-
-QWidget* ReportWindow::stored_summary_page() {
-    const std::vector<LabelledText> stored = stored_summary_lines(*report_);
-    if (!stored.empty())
-        return table(QStringLiteral("StoredSummary"),
-                     {QStringLiteral("Stored survey summary"), QStringLiteral("Value")},
-                     labelled_rows(stored), tabs_);
-    auto* none = new QLabel(QStringLiteral("No survey summary is stored for this batch."), tabs_);
-    none->setObjectName(QStringLiteral("StoredSummary"));
-    none->setAlignment(Qt::AlignCenter);
-    return none;
 }
 
 void ReportWindow::compute_summary() {
@@ -288,7 +326,7 @@ void ReportWindow::compute_summary() {
                 report_ = std::make_shared<const SurveyReport>(std::move(**computed.report));
                 QWidget* old = tabs_->widget(summary_tab_);
                 tabs_->removeTab(summary_tab_);
-                tabs_->insertTab(summary_tab_, stored_summary_page(),
+                tabs_->insertTab(summary_tab_, stored_summary_page(*report_, tabs_),
                                  QStringLiteral("Stored survey summary"));
                 tabs_->setCurrentIndex(summary_tab_);
                 old->deleteLater();
@@ -302,11 +340,7 @@ void ReportWindow::compute_summary() {
 }
 
 QString ReportWindow::suggested_path(const QString& extension) const {
-    QString batch = from_latin1(report_->batch);
-    // A batch number is a date stamp and a letter; anything else would not make a file name.
-    for (QChar& c : batch)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
-    return QDir(location_.data_dir).filePath(QStringLiteral("report-") + batch + extension);
+    return export_path(location_.data_dir, QStringLiteral("report-"), report_->batch, extension);
 }
 
 void ReportWindow::choose_pdf() {
@@ -325,12 +359,16 @@ void ReportWindow::choose_csv() {
 
 void ReportWindow::save_pdf(const QString& path) {
     auto written = write_report_pdf(*report_, path);
-    if (!written) return finish_save(false, from_latin1(written.error()));
-    finish_save(true, QStringLiteral("The report is saved as ") + QDir::toNativeSeparators(path) +
-                          QLatin1Char('.'));
+    if (!written) return finish_save(false, written.error(), {});
+    finish_save(true,
+                QStringLiteral("The report is saved as ") + QDir::toNativeSeparators(path) +
+                    QLatin1Char('.'),
+                {{QStringLiteral("Open PDF"), path}});
 }
 
 void ReportWindow::save_csv(const QString& path) {
+    // The figures go beside the records; one file for both would lose the records.
+    const QString figures = figures_csv_path(path);
     save_csv_->setEnabled(false);
     status_->setText(QStringLiteral("Writing the vehicle records..."));
     background_.run(
@@ -338,23 +376,28 @@ void ReportWindow::save_csv(const QString& path) {
         [location = location_, batch = report_->batch, path] {
             return write_records_csv(location, batch, path);
         },
-        [this, path](Result<std::size_t, std::string> records) {
+        [this, path, figures](Result<std::size_t, QString> records) {
             save_csv_->setEnabled(true);
-            if (!records) return finish_save(false, from_latin1(records.error()));
-            const QString figures = figures_csv_path(path);
+            if (!records) return finish_save(false, records.error(), {});
             auto written = write_figures_csv(*report_, figures);
-            if (!written) return finish_save(false, from_latin1(written.error()));
-            finish_save(
-                true, QStringLiteral("%1 vehicle records are saved as %2 and the figures "
-                                     "as %3.")
-                          .arg(*records)
-                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)));
+            if (!written) return finish_save(false, written.error(), {});
+            finish_save(true,
+                        QStringLiteral("%1 vehicle records are saved as %2 and the figures as %3.")
+                            .arg(*records)
+                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)),
+                        {{QStringLiteral("Open Figures"), figures},
+                         {QStringLiteral("Open Records"), path}});
         });
 }
 
-void ReportWindow::finish_save(bool ok, const QString& message) {
+void ReportWindow::finish_save(bool ok, const QString& message,
+                               const std::vector<SavedFileEntry>& files) {
     status_->setText(ok ? message : QString());
-    if (!ok) tell_without_blocking(this, message);
+    status_->setToolTip(ok ? message : QString());
+    if (ok)
+        offer_to_open(this, message, files, opener_);
+    else
+        tell_without_blocking(this, message);
     emit saved(ok, message);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
-// the notes, the hourly volume, the histogram's bins and the stored survey summary, beside the two
-// charts; with "Save PDF..." and "Save CSV...", and "Compute Summary" for a batch stored without
-// its summary.
+// the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
+// the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
+// which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
+// summary. The window fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,7 @@
 
 #include "database/database_location.h"
 #include "report/report.h"
+#include "ui/open_offer.h"
 #include "ui/report_launcher.h"
 
 class QHBoxLayout;
@@ -34,6 +36,8 @@ class ReportWindow : public QWidget {
     void save_csv(const QString& path);
     // Stores the batch's summary off the window's thread; the window then shows it as stored.
     void compute_summary();
+    // What opens a saved file or its folder; the desktop's handler unless a test says otherwise.
+    void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
 
   signals:
     // After each save: whether it worked and what the window says about it.
@@ -44,10 +48,9 @@ class ReportWindow : public QWidget {
   private:
     struct ComputedSummary;
     QHBoxLayout* build_buttons();
-    QWidget* stored_summary_page();
     void choose_pdf();
     void choose_csv();
-    void finish_save(bool ok, const QString& message);
+    void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
     QString suggested_path(const QString& extension) const;
 
     std::shared_ptr<const SurveyReport> report_;
@@ -58,6 +61,7 @@ class ReportWindow : public QWidget {
     QTabWidget* tabs_ = nullptr;
     QLabel* notes_ = nullptr;
     int summary_tab_ = -1;
+    UrlOpener opener_ = desktop_opener();
     BackgroundWork background_;
 };
 

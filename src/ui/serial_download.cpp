@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,10 @@ namespace quarvo {
 namespace {
 
 constexpr const char* port_unavailable = "Port locked or unavailable, select another port";
+constexpr const char* still_arriving_question =
+    "Characters are still arriving from the sign. Process the data received so far?";
+// A sign that is sending keeps the line busy: 960 characters a second at 9600 baud.
+constexpr std::chrono::seconds arrival_pause{2};
 
 // The line the sign sends on, set before every opening; the first refusal ends the chain.
 Result<Done, PortError> open_for_download(MSComm& comm) {
@@ -36,6 +41,11 @@ Result<Done, PortError> open_for_download(MSComm& comm) {
 
 QString port_status(const MSComm& comm) {
     return QStringLiteral("Communication Port #%1 Open For Download").arg(comm.CommPort());
+}
+
+// Once the device is gone, the status must not say the port is open.
+QString lost_port_status(const MSComm& comm) {
+    return QStringLiteral("Communication Port #%1 Is No Longer Available").arg(comm.CommPort());
 }
 
 }  // namespace
@@ -55,9 +65,14 @@ void Download::close_port_if_open() {
     if (MSComm1->PortOpen()) (void)MSComm1->PortOpen(false);
 }
 
+bool Download::characters_still_arriving() const {
+    return MSComm1->PortOpen() && last_arrival_ && clock_() - *last_arrival_ < arrival_pause;
+}
+
 void Download::start_download() {
     close_port_if_open();
     capture_buffer_.clear();
+    last_arrival_.reset();
     FinishPanel->hide();
     BlockPanel->hide();
     txtTerm->hide();
@@ -81,6 +96,7 @@ void Download::receive_data() {
     if (event == comm_event_device_lost) {
         // The layer has closed the port and delivered every character that came before. After
         // "<< Download Another File" the download panel is gone and "OK" is the way on.
+        Label2->setText(lost_port_status(*MSComm1));
         std::string message = MSComm1->error_text();
         if (!ProcessPanel->isHidden())
             message += "\nPress \"Process The Imported Data\" to finish what has arrived.";
@@ -90,7 +106,9 @@ void Download::receive_data() {
     if (event != comm_event_receive) return;
     BlockPanel->show();
     do {
-        capture_buffer_ += MSComm1->Input();
+        const std::string input = MSComm1->Input();
+        if (!input.empty()) last_arrival_ = clock_();
+        capture_buffer_ += input;
         // The caption is only ever written as a count, so it always reads as a number.
         const auto count = parse_number(to_latin1(BlockText->text()));
         BlockText->setText(from_latin1(number_text((count ? *count : 0) + 1)));
@@ -98,6 +116,9 @@ void Download::receive_data() {
 }
 
 void Download::finish_download() {
+    // Finishing closes the port and loses the rest of a survey still on its way; No leaves the
+    // download going on as it was.
+    if (characters_still_arriving() && !operator_.ask(still_arriving_question)) return;
     BlockText->setText(QStringLiteral("0"));
     BlockPanel->hide();
     SaveLog->show();

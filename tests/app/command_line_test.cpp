@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <ostream>
 #include <string>
 
@@ -31,6 +33,7 @@ TEST_P(AnswersWithoutADisplay, PrintsTheTextAndEndsWithStatusZero) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind(c.expected_start, 0), 0u) << run.out;
     EXPECT_NE(run.out.find(c.expected_part), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "") << "no warning of the platform";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,6 +47,54 @@ INSTANTIATE_TEST_SUITE_P(
                              "Headless commands"},
                     TextCase{"HelpAll", {"--help-all"}, "Usage: ", "--port2 <DEVICE>"}),
     testing_support::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, AnswersWithoutADisplay,
+    testing::Values(
+        TextCase{"InspectHelp", {"inspect", "--help"}, "Usage: ", "inspect FILE"},
+        TextCase{"InspectVersion", {"inspect", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"ImportHelp", {"import", "--help"}, "Usage: ", "--location <TEXT>"},
+        TextCase{"ImportVersion", {"import", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"ReportHelp", {"report", "--help"}, "Usage: ", "--pdf <FILE>"},
+        TextCase{"ReportVersion", {"report", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"CompareHelp", {"compare", "--help"}, "Usage: ", "BATCH_BEFORE BATCH_AFTER"},
+        TextCase{"CompareVersion", {"compare", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"DeleteHelp", {"delete", "--help"}, "Usage: ", "--yes"},
+        TextCase{"DeleteVersion", {"delete", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"SummaryHelp", {"summary", "--help"}, "Usage: ", "summary BATCH"},
+        TextCase{"SummaryVersion", {"summary", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
+    testing_support::CaseName());
+
+// What the headless commands print to standard error is the operator's messages only: no warning
+// of a GUI platform or a desktop session, which a server or a remote shell has not.
+TEST(HeadlessCommands, PrintNoPlatformWarnings) {
+    QTemporaryDir data;
+    const QString fixture = QStringLiteral(QUARVO_FIXTURES "/survey_small.log");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"inspect", {"inspect", fixture}, 0, ""},
+        {"import",
+         {"import", fixture, "--location", "Elm Rd", "--direction", "North", "--zone", "School",
+          "--data-dir", data.path()},
+         0,
+         ""},
+        {"report of a batch not stored",
+         {"report", "060901-Z", "--data-dir", data.path()},
+         1,
+         "Batch 060901-Z is not stored in the survey database.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = run_quarvo(c.arguments, 30000, /*without_platform=*/true);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
 
 }  // namespace
 }  // namespace quarvo

@@ -242,6 +242,128 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
     EXPECT_EQ(db().count("Summary"), trailers.size());
 }
 
+// Input that cannot be stored as given: refused before anything is stored, in the operator's words.
+TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
+    ASSERT_TRUE(prepare_database(db().location()).ok());
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::string err;
+    };
+    QStringList endless = arguments();
+    endless[1] = "/dev/zero";
+    const QString empty_file = db().folder() + "/empty.log";
+    const QString text_file = db().folder() + "/notes.txt";
+    QFile(empty_file).open(QIODevice::WriteOnly);
+    QFile text(text_file);
+    text.open(QIODevice::WriteOnly);
+    text.write("Survey notes: Elm Rd, north end, Tuesday.\n");
+    text.close();
+    const auto file = [&](const QString& path) {
+        QStringList given = arguments();
+        given[1] = path;
+        return given;
+    };
+    const std::string no_header =
+        " holds no survey header, so it is not a survey dump from the sign. Nothing was stored.\n";
+    const auto beyond_latin1 = [](const char* field, const char* utf8) {
+        return "The " + std::string(field) + " holds \"" + utf8 +
+               "\", which the survey database cannot keep. Use only letters of Western European "
+               "languages.\n";
+    };
+    const std::string use_letters = " Use letters from A to Z.\n";
+    const Case cases[] = {
+        {"an endless input", endless,
+         "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so "
+         "it is not a survey dump\n"},
+        {"an empty file", file(empty_file), "The file " + empty_file.toStdString() + no_header},
+        {"a file of something else", file(text_file),
+         "The file " + text_file.toStdString() + no_header},
+        {"a posted speed with a letter", arguments({"--posted", "3S"}),
+         "The posted speed limit \"3S\" is not a number. Correct it and try again.\n"},
+        {"a posted speed of letters", arguments({"--posted", "abc"}),
+         "The posted speed limit \"abc\" is not a number. Correct it and try again.\n"},
+        {"a blank posted speed", arguments({"--posted", " "}),
+         "The posted speed limit \" \" is not a number. Correct it and try again.\n"},
+        {"a trailer with a comma", arguments({"--trailer", "A,B"}),
+         "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
+             use_letters},
+        {"a trailer with a control character", arguments({"--trailer", "A\tB"}),
+         "The trailer letter \"A\\x09B\" holds a control character, which cannot be part of a "
+         "batch "
+         "number." +
+             use_letters},
+        {"a trailer longer than the list takes", arguments({"--trailer", "ABCDE"}),
+         "The trailer letter \"ABCDE\" has more than 4 characters, more than the trailer list "
+         "takes." +
+             use_letters},
+        {"a location beyond Latin-1",
+         arguments({"--location", QStringLiteral("\u0141\u00f3d\u017a")}),
+         beyond_latin1("survey location", "\u0141")},
+        {"a direction with a character beyond the 16-bit range",
+         arguments({"--direction", QStringLiteral("North \U0001F697")}),
+         beyond_latin1("direction of traffic", "\U0001F697")},
+        {"a zone", arguments({"--zone", QStringLiteral("\u20ac zone")}),
+         beyond_latin1("survey zone", "\u20ac")},
+        {"a posted speed", arguments({"--posted", QStringLiteral("35\u2009")}),
+         beyond_latin1("posted speed limit", "\u2009")},
+        {"a trailer", arguments({"--trailer", QStringLiteral("\u03a9")}),
+         beyond_latin1("trailer letter", "\u03a9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(db().count("Header"), 0);
+    EXPECT_EQ(db().count("Veh_Data"), 0);
+
+    // Letters of Western European languages are stored exactly as given.
+    const CommandRun stored =
+        run_quarvo(arguments({"--location", QStringLiteral("Caf\u00e9 M\u00fcller, Stra\u00dfe")}));
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(db().value("SELECT \"Location\" FROM \"Header\""),
+              std::optional<std::string>("Caf\xe9 M\xfcller, Stra\xdf"
+                                         "e"));
+}
+
+// A file name as the user wrote it, and control characters from a dump shown, never sent raw.
+TEST_P(ImportCommand, OutsideTextInItsMessagesIsShownReadably) {
+    const QString missing = db().folder() + QStringLiteral("/donn\u00e9es.log");
+    QStringList missing_file = arguments();
+    missing_file[1] = missing;
+    // The dump's posted speed field (characters 78 to 80) holds the start of an escape sequence.
+    std::string text = read_survey_log(dump_path.toStdString()).value();
+    text.replace(77, 3, "\x1b[2");
+    const QString escaping = db().folder() + "/escaping.log";
+    ASSERT_TRUE(save_survey_log(escaping.toStdString(), text).ok());
+    QStringList escaping_dump = arguments();
+    escaping_dump[1] = escaping;
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a file name in UTF-8", missing_file, 2,
+         missing.toStdString() + ": No such file or directory\n"},
+        {"an escape sequence from the dump", escaping_dump, 1,
+         "The posted speed limit \"\\x1b[2\" is not a number. Correct it and try again.\n"},
+        {"a control character given", arguments({"--posted", "3\a"}), 1,
+         "The posted speed limit \"3\\x07\" is not a number. Correct it and try again.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 QUARVO_ON_EACH_ENGINE(ImportCommand);
 
 TEST(ImportCommandPassword, APasswordFromTheEnvironmentIsNeverShown) {

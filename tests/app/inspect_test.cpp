@@ -142,6 +142,49 @@ TEST_F(Inspect, ExtractionFailuresGiveTheErrorAndStatusOne) {
     }
 }
 
+TEST_F(Inspect, AnInputLargerThanADaysDumpIsRefusedWithStatusOne) {
+    auto endless = run_quarvo({"inspect", "/dev/zero"});
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_TRUE(endless.out.empty());
+    EXPECT_EQ(endless.err,
+              "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), "
+              "so it is not a survey dump\n");
+}
+
+TEST_F(Inspect, FileNamesAreShownAsWrittenAndControlCharactersEscaped) {
+    const struct {
+        const char* name;
+        std::string file;  // UTF-8
+        std::string shown;
+    } cases[] = {
+        {"a letter beyond ASCII",
+         "donn\xC3\xA9"
+         "es.log",
+         "donn\xC3\xA9"
+         "es.log"},
+        {"a letter beyond Latin-1",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA.log",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA.log"},
+        {"an escape sequence", "a\x1b[31mb.log", "a\\x1b[31mb.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = folder_.string() + "/";
+        auto run = run_quarvo({"inspect", QString::fromStdString(folder + c.file)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, folder + c.shown + ": No such file or directory\n");
+    }
+    // A control character of the dump itself reaches the JSON escaped, C1 controls included.
+    auto path = variant("c1.log", 11,
+                        "1\x9b"
+                        "2J");
+    auto run = run_quarvo({"inspect", QString::fromStdString(path.string())});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("Input_Location_Code": "1\u009b2J)"), std::string::npos) << run.out;
+}
+
 TEST_F(Inspect, UnreadableFileGivesItsReasonAndStatusTwo) {
     auto missing = run_quarvo({"inspect", QString::fromStdString((folder_ / "none.log").string())});
     EXPECT_EQ(missing.status, 2);

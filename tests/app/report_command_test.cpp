@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,8 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
@@ -66,6 +75,8 @@ class ReportCommand : public EngineTest {
         return speeds;
     }
     long vehicles() { return db().count("Veh_Data"); }
+    void expect_no_room(const QString& folder, const std::string& why,
+                        const std::function<CommandRun(const QStringList&)>& run);
 };
 
 TEST_P(ReportCommand, WithoutAFileTheFiguresArePrintedAsJson) {
@@ -176,6 +187,140 @@ TEST_P(ReportCommand, ABatchNotStoredExitsWithOneAndAFailureWithTwo) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
 }
+
+TEST_P(ReportCommand, TwoOutputsInOneFileAreRefusedBeforeAnythingIsWritten) {
+    const QString folder = db().folder();
+    struct Case {
+        const char* name;
+        QStringList outputs;
+        std::string err;
+        QStringList not_written;
+    };
+    const Case cases[] = {
+        {"one path for both",
+         {"--pdf", folder + "/out.csv", "--csv", folder + "/out.csv"},
+         "--pdf FILE and --csv FILE are one file, " + folder.toStdString() +
+             "/out.csv: give each a file of its own.\n",
+         {folder + "/out.csv", folder + "/out-figures.csv"}},
+        {"the PDF where the figures go",
+         {"--pdf", folder + "/out-figures.csv", "--csv", folder + "/out.csv"},
+         "--pdf FILE and the figures of --csv are one file, " + folder.toStdString() +
+             "/out-figures.csv: give each a file of its own.\n",
+         {folder + "/out.csv", folder + "/out-figures.csv"}},
+        {"one file by two names",
+         {"--csv", folder + "/r.csv", "--pdf", folder + "/sub/../r.csv"},
+         "--pdf FILE and --csv FILE are one file, " + folder.toStdString() +
+             "/r.csv: give each a file of its own.\n",
+         {folder + "/r.csv", folder + "/r-figures.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run =
+            run_quarvo(with_database(QStringList{"report", "060901-A"} + c.outputs));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        for (const QString& file : c.not_written)
+            EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    }
+}
+
+TEST_P(ReportCommand, AFileNameIsShownAsTheOperatorWroteIt) {
+    const QString folder = db().folder() + QString::fromUtf8(
+                                               "/donn\xc3\xa9"
+                                               "es-\xc5\x81\xc3\xb3"
+                                               "d\xc5\xba");
+    const QString pdf = folder + "/r.pdf";
+    const CommandRun missing = run_quarvo(with_database({"report", "060901-A", "--pdf", pdf}));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("The report cannot be written to " + pdf.toStdString() + ": "),
+              std::string::npos)
+        << missing.err;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CommandRun saved =
+        run_quarvo(with_database({"report", "060901-A", "--pdf", pdf, "--csv", folder + "/r.csv"}));
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(saved.out.find("The report of batch 060901-A is saved as " + pdf.toStdString() + "."),
+              std::string::npos)
+        << saved.out;
+    EXPECT_NE(saved.out.find("the figures as " + folder.toStdString() + "/r-figures.csv."),
+              std::string::npos)
+        << saved.out;
+}
+
+#ifdef __linux__
+// A filesystem of a few kilobytes for the test, mounted where the machine lets the test mount
+// one (as root); none otherwise.
+class SmallFilesystem {
+  public:
+    explicit SmallFilesystem(const QString& where) : where_(where.toLocal8Bit()) {
+        QDir().mkpath(where);
+        mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) ::umount(where_.constData());
+    }
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    QByteArray where_;
+    bool mounted_ = false;
+};
+
+// The command run with its files held to `limit` bytes, as a nearly full disk holds them.
+CommandRun run_with_file_limit(const QStringList& arguments, rlim_t limit) {
+    QProcess process;
+    process.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    process.start(QStringLiteral(QUARVO_BINARY), arguments);
+    CommandRun run;
+    if (!process.waitForFinished(120000)) return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+// Both outputs written where they do not fit: each failure says why, and leaves no file.
+void ReportCommand::expect_no_room(const QString& folder, const std::string& why,
+                                   const std::function<CommandRun(const QStringList&)>& run) {
+    const QString csv = folder + "/r.csv";
+    const QString pdf = folder + "/r.pdf";
+    const std::pair<QString, std::string> outputs[] = {
+        {csv, "The file " + csv.toStdString() + " cannot be written: " + why + ".\n"},
+        {pdf, "The report cannot be written to " + pdf.toStdString() + ": " + why + "\n"},
+    };
+    for (const auto& [file, message] : outputs) {
+        SCOPED_TRACE(file.toStdString());
+        const CommandRun done = run(
+            with_database({"report", "060901-A", file.endsWith(".csv") ? "--csv" : "--pdf", file}));
+        EXPECT_EQ(done.status, 2);
+        EXPECT_NE(done.err.find(message), std::string::npos) << done.err;
+        EXPECT_EQ(done.err.find("Unknown error"), std::string::npos) << done.err;
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST_P(ReportCommand, AFullDiskSaysWhyAndLeavesNoFile) {
+    const QString small = db().folder() + "/small";
+    SmallFilesystem filesystem(small);
+    if (!filesystem.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+    expect_no_room(small, "No space left on device",
+                   [](const QStringList& arguments) { return run_quarvo(arguments); });
+}
+
+TEST_P(ReportCommand, AFileSizeLimitSaysWhyAndLeavesNoFile) {
+    // Above the 32 KiB that SQLite's shared-memory file takes, below either output.
+    expect_no_room(db().folder(), "File too large", [](const QStringList& arguments) {
+        return run_with_file_limit(arguments, 40000);
+    });
+}
+#endif
 
 QUARVO_ON_EACH_ENGINE(ReportCommand);
 

@@ -16,14 +16,18 @@ struct Run {
     std::string err;
 };
 
-// Without a display; without_platform also drops QT_QPA_PLATFORM, as on a plain terminal.
+// Without a display; without_platform also drops QT_QPA_PLATFORM and XDG_RUNTIME_DIR, as on a
+// plain terminal of a server or a remote shell.
 inline Run run_program(const QString& program, const QStringList& arguments,
                        int timeout_ms = 120000, bool without_platform = false) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));  // headless commands must not need one
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    if (without_platform) environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (without_platform) {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run run;

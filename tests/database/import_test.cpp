@@ -88,6 +88,38 @@ TEST(ImportValidation, TheFirstEmptyFieldStopsTheImportBeforeAnythingElse) {
     }
 }
 
+TEST(ImportValidation, APostedSpeedThatIsNotANumberIsRefusedAfterTheEmptinessChecks) {
+    struct Case {
+        const char* name;
+        std::string location;
+        std::string posted;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a letter after the digit", "Elm Rd", "3S",
+         "The posted speed limit \"3S\" is not a number. Correct it and try again."},
+        {"letters", "Elm Rd", "abc",
+         "The posted speed limit \"abc\" is not a number. Correct it and try again."},
+        {"a blank", "Elm Rd", " ",
+         "The posted speed limit \" \" is not a number. Correct it and try again."},
+        {"an empty location first", "", "abc", "You must input a valid location!"},
+    };
+    QTemporaryDir nowhere;
+    const auto location = database_location(nowhere.path() + "/none").value();
+    const std::string dump = survey_dump(three_records);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyHeader header = testing_support::completed_header(dump);
+        header.Input_Location = c.location;
+        header.Input_Posted_Speed = c.posted;
+        RecordingOperator op;
+        EXPECT_EQ(import_survey(header, dump, location, op).status, ImportStatus::Refused);
+        EXPECT_EQ(op.told, std::vector<std::string>{c.message});
+        EXPECT_TRUE(op.pointers.empty());
+        EXPECT_FALSE(QFileInfo::exists(nowhere.path() + "/none")) << "nothing is made or stored";
+    }
+}
+
 TEST_P(Import, StoresTheHeaderTheRadarModeAndOneVehicleRowPerRecord) {
     TestDatabase& db = prepared();
     const std::string dump = survey_dump(three_records);

@@ -6,11 +6,14 @@
 #include <sys/mount.h>
 #endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace quarvo {
 namespace {
@@ -101,6 +104,48 @@ TEST_F(SurveyLog, ReadFailuresNameTheFileAndTheReason) {
     EXPECT_EQ(folder.error().reason, "it is a folder, not a file");
 }
 
+TEST_F(SurveyLog, AFileLargerThanADaysDumpIsRefusedWithoutBeingRead) {
+    EXPECT_EQ(largest_survey_dump, 82944000u);
+    const fs::path day_and_one = folder_ / "day-and-one.log";
+    {
+        // Sparse: the size is there, the bytes are not, so a read of it all would be slow.
+        std::ofstream out(day_and_one, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(largest_survey_dump));
+        out.put('x');
+    }
+    std::ofstream(folder_ / "thousand.log", std::ios::binary) << std::string(1000, 'x');
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::uint64_t limit;
+        const char* reason;  // empty: read whole
+    };
+    const Case cases[] = {
+        {"a day and one byte", day_and_one, largest_survey_dump,
+         "it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so it is not "
+         "a survey dump"},
+        {"exactly the limit", folder_ / "thousand.log", 1000, ""},
+        {"one byte over", folder_ / "thousand.log", 999,
+         "it is larger than 999 bytes, so it is not a survey dump"},
+#ifdef __unix__
+        {"an endless device", "/dev/zero", 100000,
+         "it is larger than 100,000 bytes, so it is not a survey dump"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = read_survey_log(c.file, c.limit);
+        if (std::string(c.reason).empty()) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->size(), 1000u);
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(read.error().too_large);
+        EXPECT_EQ(read.error().reason, c.reason);
+    }
+}
+
 TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {
     auto no_folder = save_survey_log(folder_ / "absent" / "radar.log", "dump");
     ASSERT_FALSE(no_folder);
@@ -131,6 +176,68 @@ TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
     EXPECT_EQ(file_bytes(log), old_dump + "\r\n");
     EXPECT_EQ(entries(mount_point()), 1u);
 }
+
+#ifdef QUARVO_SAVE_LOG_PROBE
+// The system calls of one save, one a line, as strace writes them.
+std::vector<std::string> traced_save(const fs::path& log, const fs::path& trace) {
+    // LeakSanitizer cannot stop a process that strace already traces.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + trace.string() +
+                                "' -e trace=openat,open,fsync,fdatasync,rename,renameat,renameat2 "
+                                "'" QUARVO_SAVE_LOG_PROBE "' '" +
+                                log.string() + "' 'new dump' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The index of the first line from `from` on that matches, or lines.size().
+std::size_t find_line(const std::vector<std::string>& lines, std::size_t from,
+                      const std::regex& pattern, std::smatch* match = nullptr) {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        std::smatch found;
+        if (std::regex_search(lines[i], found, pattern)) {
+            if (match != nullptr) *match = found;
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+TEST_F(SurveyLog, TheNewFileIsOnTheDiskBeforeItReplacesTheOldOneAndTheFolderAfter) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or may not trace here";
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, "old dump"));
+    const std::vector<std::string> calls = traced_save(log, folder_ / "trace");
+    ASSERT_FALSE(calls.empty()) << "the traced save failed";
+    EXPECT_EQ(file_bytes(log), "new dump\r\n");
+
+    std::smatch match;
+    const std::size_t created = find_line(
+        calls, 0, std::regex(R"(open(at)?\(.*radar\.log\.new-[0-9]+", .*O_CREAT.*\)\s*= ([0-9]+))"),
+        &match);
+    ASSERT_LT(created, calls.size()) << "the new file is never created";
+    const std::string file_fd = match[2];
+    const std::size_t file_synced =
+        find_line(calls, created, std::regex("f(data)?sync\\(" + file_fd + "\\)\\s*= 0"));
+    const std::size_t renamed = find_line(
+        calls, created, std::regex(R"(rename(at2?)?\(.*radar\.log\.new-[0-9]+", .*radar\.log")"));
+    EXPECT_LT(file_synced, calls.size()) << "the new file is never synced";
+    ASSERT_LT(renamed, calls.size()) << "the new file never replaces the old one";
+    EXPECT_LT(file_synced, renamed) << "the new file is renamed before it is on the disk";
+
+    const std::size_t folder_opened = find_line(
+        calls, renamed, std::regex(R"(open(at)?\(.*O_DIRECTORY.*\)\s*= ([0-9]+))"), &match);
+    ASSERT_LT(folder_opened, calls.size()) << "the folder is never opened after the rename";
+    const std::string folder_fd = match[2];
+    EXPECT_LT(
+        find_line(calls, folder_opened, std::regex("f(data)?sync\\(" + folder_fd + "\\)\\s*= 0")),
+        calls.size())
+        << "the folder is never synced after the rename";
+}
+#endif
 
 #ifdef __linux__
 TEST_F(SurveyLog, ReadOnlyDisk) {

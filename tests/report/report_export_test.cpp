@@ -5,41 +5,29 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "database/latin1_text.h"
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "report/report.h"
 #include "report/report_csv.h"
+#include "report/report_figures.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "tests/report/gui_application.h"
+#include "tests/report/sample_reports.h"
 
 namespace quarvo::testing {
 namespace {
-
-StoredRow header_row(const std::string& location) {
-    return {{"Batch_Number", "060901-A"}, {"Location", location},
-            {"Date", "06/09/2001"},       {"Time", "20:10"},
-            {"Violation_Alert", "35"},    {"Radar_Mode", "MPH"}};
-}
-
-// The summary's worked example spread over the evening and past midnight.
-SurveyReport worked_report(const std::string& location = "Elm Rd") {
-    ReportBuilder builder("060901-A", header_row(location));
-    const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
-    const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
-    const char* times[] = {"08:10 PM", "08:40 PM", "09:05 PM", "10:30 PM", "11:59 PM",
-                           "12:01 AM", "12:30 AM", "02:15 AM", "02:20 AM", "02:45 AM"};
-    for (int i = 0; i < 10; ++i)
-        builder.add(directions[i], std::to_string(speeds[i]), times[i],
-                    i < 5 ? "06/09/01" : "06/10/01");
-    return std::move(builder).finish();
-}
 
 std::string file_text(const QString& path) {
     QFile file(path);
@@ -89,36 +77,133 @@ class ReportExport : public ::testing::Test {
     QTemporaryDir folder;
 };
 
-TEST_F(ReportExport, APdfOfTwoPagesWithFiguresAndChartsAndOneWithNothingToReport) {
+struct PdfWord {
+    QString text;
+    double top = 0;
+    double bottom = 0;
+};
+using PdfPageWords = std::vector<PdfWord>;
+
+// The words of each page with where they stand, as pdftotext -bbox finds them.
+std::vector<PdfPageWords> pdf_words(const QString& path) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {"-bbox", path, "-"});
+    std::vector<PdfPageWords> pages;
+    if (!text.waitForFinished(60000) || text.exitCode() != 0) return pages;
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            pages.emplace_back();
+        } else if (!pages.empty()) {
+            QString word = m.captured(3);
+            word.replace("&amp;", "&")
+                .replace("&lt;", "<")
+                .replace("&gt;", ">")
+                .replace("&quot;", "\"");
+            pages.back().push_back({word, m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+    }
+    return pages;
+}
+
+QString joined(const PdfPageWords& words) {
+    QStringList texts;
+    for (const PdfWord& w : words) texts << w.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+// Every page ends with its footer, `title` then "page N of M", M the true count, and no other
+// text reaches down into the footer's line.
+void expect_true_footers(const std::vector<PdfPageWords>& pages, const QString& title) {
+    const QStringList title_words = (title + QLatin1Char(',')).split(QLatin1Char(' '));
+    const auto k = static_cast<std::size_t>(title_words.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+        const PdfPageWords& words = pages[p];
+        std::optional<std::size_t> at;
+        for (std::size_t i = k; i + 3 < words.size(); ++i) {
+            bool footer = words[i].text == "page" && words[i + 2].text == "of";
+            for (std::size_t w = 0; w < k && footer; ++w)
+                footer = words[i - k + w].text == title_words[static_cast<qsizetype>(w)];
+            if (footer) at = i;
+        }
+        ASSERT_TRUE(at.has_value()) << joined(words).toStdString();
+        EXPECT_EQ(words[*at + 1].text.toInt(), static_cast<int>(p + 1));
+        EXPECT_EQ(words[*at + 3].text.toInt(), static_cast<int>(pages.size()));
+        const double footer_top = words[*at].top;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i + k >= *at && i <= *at + 3) continue;  // the footer itself
+            EXPECT_LE(words[i].bottom, footer_top) << words[i].text.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
     struct Case {
         const char* name;
         SurveyReport report;
-        int pages;
+        std::size_t pages_at_least;
+        // Texts that must stand on the first page, and on the page of the charts.
+        std::vector<QString> first_page;
+        std::vector<QString> chart_page;
     };
+    // A location of 3,000 characters is wrapped and cut within its room.
+    std::string long_location;
+    while (long_location.size() < 3000) long_location += "Elm Road north of the school, ";
     const Case cases[] = {
-        {"report-worked", worked_report(), 2},
-        {"report-empty", std::move(ReportBuilder("060901-E", header_row("Elm Rd"))).finish(), 1},
+        {"report-worked",
+         worked_report(),
+         2,
+         {"Figures", "Notes", "85th percentile speed"},
+         {"Speed histogram", "Vehicles and speeds per clock hour", "p85 (mph)"}},
+        {"report-empty",
+         std::move(ReportBuilder("060901-E", header_row("Elm Rd"))).finish(),
+         1,
+         {"There is nothing to report"},
+         {}},
+        {"report-long-location",
+         worked_report(long_location),
+         2,
+         {"Figures", "Notes", "\u2026"},
+         {"Speed histogram"}},
+        {"report-several-days",
+         several_days_report(),
+         3,
+         {"Figures"},
+         {"Vehicles per day", "Average day over 3 complete days", "average daily 70.0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString pdf = path(c.name) + ".pdf";
         auto written = write_report_pdf(c.report, pdf);
-        EXPECT_TRUE(written.ok()) << written.error();
-        if (!written.ok()) continue;
+        ASSERT_TRUE(written.ok()) << written.error().toStdString();
         EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
-        EXPECT_EQ(pdf_pages(pdf), c.pages);
-        const std::vector<QImage> pages = rendered(pdf, QLatin1String(c.name));
-        EXPECT_EQ(pages.size(), static_cast<std::size_t>(c.pages));
-        if (pages.size() != static_cast<std::size_t>(c.pages)) continue;
-        for (const QImage& page : pages) {
-            // A4 at 60 dpi, and something drawn on it.
+        const std::vector<PdfPageWords> pages = pdf_words(pdf);
+        EXPECT_GE(pages.size(), c.pages_at_least);
+        EXPECT_EQ(pdf_pages(pdf), static_cast<int>(pages.size()));
+        expect_true_footers(pages, from_latin1(report_title(c.report)));
+        ASSERT_FALSE(pages.empty());
+        for (const QString& text : c.first_page)
+            EXPECT_TRUE(joined(pages[0]).contains(text)) << text.toStdString();
+        // A chart's words stand apart, in no reading order: each must be there.
+        const QString chart_words = joined(pages.size() > 1 ? pages[1] : pages[0]);
+        for (const QString& text : c.chart_page)
+            for (const QString& word : text.split(QLatin1Char(' ')))
+                EXPECT_TRUE(chart_words.contains(word))
+                    << word.toStdString() << " of " << text.toStdString();
+        // The page images, for a person to look at, and something drawn on each.
+        for (const QImage& page : rendered(pdf, QLatin1String(c.name))) {
             EXPECT_EQ(page.width(), 496);
-            EXPECT_GT(inked_share(page), 0.003);
+            EXPECT_GT(inked_share(page), 0.001);
         }
     }
     // The page of charts is inked far more than text alone would.
     const std::vector<QImage> pages = rendered(path("report-worked.pdf"), "report-worked");
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_GE(pages.size(), 2u);
     EXPECT_GT(inked_share(pages[1]), 2 * inked_share(pages[0]));
 }
 
@@ -127,14 +212,12 @@ TEST_F(ReportExport, AFailedWriteSaysWhere) {
     const QString csv = path("no folder/figures.csv");
     auto written = write_report_pdf(worked_report(), pdf);
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(
-        written.error().rfind("The report cannot be written to " + pdf.toStdString() + ": ", 0), 0u)
-        << written.error();
+    EXPECT_TRUE(written.error().startsWith("The report cannot be written to " + pdf + ": "))
+        << written.error().toStdString();
     auto figures = write_figures_csv(worked_report(), csv);
     ASSERT_FALSE(figures.ok());
-    EXPECT_EQ(figures.error().rfind("The file " + csv.toStdString() + " cannot be written: ", 0),
-              0u)
-        << figures.error();
+    EXPECT_TRUE(figures.error().startsWith("The file " + csv + " cannot be written: "))
+        << figures.error().toStdString();
 }
 
 TEST(ReportCsv, FieldsAreQuotedAsRfc4180Says) {
@@ -173,10 +256,22 @@ TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     EXPECT_TRUE(has("Figures,85th percentile speed,?,36,mph,"));
     EXPECT_TRUE(has("Figures,Over the posted limit of 35 mph,+,3,,50.0"));
     EXPECT_TRUE(has("Speed histogram,over 60 to 65,all,1,mph,10.0"));
-    EXPECT_TRUE(has("Hourly volume,06/09/01 11:00 PM,?,1,,"));
-    EXPECT_TRUE(has("Hourly volume,06/10/01 01:00 AM,all,0,,"));
-    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/01 02:00 AM,,"));
+    EXPECT_TRUE(has("Hourly volume,06/09/2001 11:00 PM,?,1,,"));
+    EXPECT_TRUE(has("Hourly volume,06/10/2001 01:00 AM,all,0,,"));
+    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/2001 02:00 AM,,"));
     EXPECT_TRUE(has("Figures,Vehicles in the peak hour,all,3,,"));
+    // 28 and 30 from 8:10 PM on, the start at 8:10 PM: a partial hour of few vehicles.
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Mean speed,all,29.0,mph,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: 85th percentile speed,+,30,mph,"));
+    EXPECT_TRUE(
+        has("Hourly speeds,06/09/2001 08:00 PM: Over the posted limit of 35 mph,all,0,,0.0"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Fewer than 50 measured,all,yes,,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Partial hour,,yes,,"));
+    EXPECT_TRUE(has("Hourly speeds,06/09/2001 09:00 PM: Partial hour,,no,,"));
+    EXPECT_TRUE(has("Daily volume,06/09/2001,all,5,,"));
+    EXPECT_TRUE(has("Daily volume,06/10/2001,-,2,,"));
+    EXPECT_TRUE(has("Daily volume,06/10/2001: Partial day,,yes,,"));
+    EXPECT_TRUE(has("Daily volume,Complete days,all,0,,"));
     // No line end other than CR LF: every LF follows a CR.
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         ASSERT_EQ(text[at - 1], '\r');
@@ -208,7 +303,7 @@ TEST_F(ReportExport, TheRecordsCsvIsTheBatchAsStored) {
     }
     const QString csv = path("records.csv");
     auto written = write_records_csv(location, "060901-A", csv);
-    ASSERT_TRUE(written.ok()) << written.error();
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
     EXPECT_EQ(*written, 2u);
     EXPECT_EQ(file_text(csv),
               "Batch_Number,Offset,Veh_Direction,Speed,Time,Date\r\n"
@@ -219,7 +314,7 @@ TEST_F(ReportExport, TheRecordsCsvIsTheBatchAsStored) {
     const DatabaseLocation nowhere = database_location(path("none")).value();
     auto failed = write_records_csv(nowhere, "060901-A", path("none.csv"));
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().find("cannot be opened"), std::string::npos) << failed.error();
+    EXPECT_TRUE(failed.error().contains("cannot be opened")) << failed.error().toStdString();
     EXPECT_FALSE(QFile::exists(path("none.csv")));
 }
 

@@ -21,8 +21,8 @@ struct Row {
 };
 
 StoredRow header_row(const std::string& mode = "MPH", const std::string& posted = "35",
-                     const std::string& date = "06/09/2001") {
-    return {{"Batch_Number", "060901-A"}, {"Location", "Elm Rd"}, {"Date", date}, {"Time", "08:30"},
+                     const std::string& date = "06/09/2001", const std::string& time = "08:30") {
+    return {{"Batch_Number", "060901-A"}, {"Location", "Elm Rd"}, {"Date", date}, {"Time", time},
             {"Violation_Alert", posted},  {"Radar_Mode", mode}};
 }
 
@@ -302,7 +302,8 @@ TEST(ReportHourlyVolume, ClockHoursRunInDateOrderAcrossMidnight) {
         {"?", "34", "02:59 AM", "06/10/01"}, {"+", "35", "12:00 PM", "06/10/01"},
         {"+", "36", "12:59 PM", "06/10/01"}, {"+", "37", "junk", "06/10/01"},
     };
-    const SurveyReport report = report_of(rows);
+    // The survey starts when its first vehicle passes.
+    const SurveyReport report = report_of(rows, header_row("MPH", "35", "06/09/2001", "23:10"));
     std::vector<std::string> labels;
     std::vector<std::array<std::size_t, 4>> counts;
     for (const ClockHour& hour : report.hourly.hours) {
@@ -311,10 +312,10 @@ TEST(ReportHourlyVolume, ClockHoursRunInDateOrderAcrossMidnight) {
     }
     // From 11 PM to noon next day, the quiet hours included.
     ASSERT_EQ(labels.size(), 14u);
-    EXPECT_EQ(labels.front(), "06/09/01 11:00 PM");
-    EXPECT_EQ(labels[1], "06/10/01 12:00 AM");
-    EXPECT_EQ(labels[3], "06/10/01 02:00 AM");
-    EXPECT_EQ(labels.back(), "06/10/01 12:00 PM");
+    EXPECT_EQ(labels.front(), "06/09/2001 11:00 PM");
+    EXPECT_EQ(labels[1], "06/10/2001 12:00 AM");
+    EXPECT_EQ(labels[3], "06/10/2001 02:00 AM");
+    EXPECT_EQ(labels.back(), "06/10/2001 12:00 PM");
     EXPECT_EQ(counts[0], (std::array<std::size_t, 4>{2, 1, 1, 0}));
     EXPECT_EQ(counts[1], (std::array<std::size_t, 4>{1, 1, 0, 0}));
     EXPECT_EQ(counts[2], (std::array<std::size_t, 4>{0, 0, 0, 0}));
@@ -338,15 +339,16 @@ TEST(ReportHourlyVolume, AChangeOfMonthAndOfCentury) {
         {"month",
          "06/30/2001",
          {{"+", "30", "11:15 PM", "06/30/01"}, {"+", "30", "12:15 AM", "07/01/01"}},
-         {"06/30/01 11:00 PM", "07/01/01 12:00 AM"}},
+         {"06/30/2001 11:00 PM", "07/01/2001 12:00 AM"}},
         {"century",
          "12/31/1999",
          {{"+", "30", "12:15 AM", "01/01/00"}, {"+", "30", "11:15 PM", "12/31/99"}},
-         {"12/31/99 11:00 PM", "01/01/00 12:00 AM"}},
+         {"12/31/1999 11:00 PM", "01/01/2000 12:00 AM"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SurveyReport report = report_of(c.rows, header_row("MPH", "35", c.start_date));
+        const SurveyReport report =
+            report_of(c.rows, header_row("MPH", "35", c.start_date, "23:15"));
         std::vector<std::string> labels;
         for (const ClockHour& hour : report.hourly.hours) labels.push_back(hour_label(hour));
         EXPECT_EQ(labels, c.labels);
@@ -370,9 +372,62 @@ TEST(ReportFigureLines, TheShownTextsOfTheWorkedExample) {
     EXPECT_EQ(values("Over the posted limit of 35 mph"), (Texts{"6", "3", "2", "1"}));
     EXPECT_EQ(values("Over 60 mph (Over_26)"), (Texts{"1", "1", "0", "0"}));
     EXPECT_EQ(lines.at("Mean speed").unit, "mph");
-    EXPECT_EQ(values("Peak hour"), (Texts{"06/09/01 08:00 AM", "06/09/01 08:00 AM",
-                                          "06/09/01 08:00 AM", "06/09/01 08:00 AM"}));
+    EXPECT_EQ(values("Peak hour"), (Texts{"06/09/2001 08:00 AM", "06/09/2001 08:00 AM",
+                                          "06/09/2001 08:00 AM", "06/09/2001 08:00 AM"}));
     EXPECT_EQ(values("Vehicles in the peak hour"), (Texts{"10", "6", "3", "1"}));
+}
+
+TEST(ReportFigureLines, OneWayToWriteADateAndATime) {
+    struct Case {
+        const char* date;
+        const char* time;
+        const char* shown_date;
+        const char* shown_time;
+    };
+    const Case cases[] = {
+        {"06/09/2001", "14:05", "06/09/2001", "02:05 PM"},
+        {"6/9/2001", "00:30", "06/09/2001", "12:30 AM"},
+        // Texts that are no date or time are shown as stored.
+        {"junk", "8 o'clock", "junk", "8 o'clock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        std::map<std::string, std::string> lines;
+        for (const auto& [label, value] :
+             header_lines(report_of({}, header_row("MPH", "35", c.date, c.time))))
+            lines[label] = value;
+        EXPECT_EQ(lines["Start date"], c.shown_date);
+        EXPECT_EQ(lines["Start time"], c.shown_time);
+    }
+    EXPECT_EQ(date_text(Date{2001, 6, 9}), "06/09/2001");
+    EXPECT_EQ(clock_text(0, 5), "12:05 AM");
+    EXPECT_EQ(clock_text(12, 0), "12:00 PM");
+    EXPECT_EQ(clock_text(23, 59), "11:59 PM");
+}
+
+TEST(ReportFigureLines, TheStoredSummaryAsStoredWithItsCaptions) {
+    ReportBuilder builder("060901-A", header_row(),
+                          StoredRow{{"Batch_Number", "060901-A"},
+                                    {"85th_Percentile", "47"},
+                                    {"Start_Date", "06/09/01"},
+                                    {"Averge_Over", std::nullopt}});
+    builder.add("+", "41", "08:30 AM", "06/09/01");
+    const SurveyReport report = std::move(builder).finish();
+    const std::vector<StoredSummaryLine> lines = stored_summary_lines(report);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].column, "85th_Percentile");
+    EXPECT_EQ(lines[1].value, "47");
+    // The estimate is not the measured 85th percentile, and says so.
+    EXPECT_EQ(lines[1].caption,
+              "85th percentile estimate, 1.175 x the average speed (not measured)");
+    bool measured = false;
+    for (const FigureLine& line : figure_lines(report))
+        measured = measured || line.label == "85th percentile speed";
+    EXPECT_TRUE(measured);
+    // Dates as stored, two-digit years included; a null field is empty.
+    EXPECT_EQ(lines[2].value, "06/09/01");
+    EXPECT_EQ(lines[3].caption, "Average speed of those above the limit");
+    EXPECT_EQ(lines[3].value, "");
 }
 
 }  // namespace

@@ -322,6 +322,24 @@ TEST_F(MSCommTest, SettingInBufferCountToZeroEmptiesTheBuffer) {
     EXPECT_EQ(comm.Input(), "fresh");
 }
 
+TEST_F(MSCommTest, OpeningDiscardsWhatTheLineHeldWhileThePortWasClosed) {
+    PtyPair line;
+    MSComm comm(line.device(), line.device());
+    open_quiet(comm);
+    ASSERT_TRUE(comm.PortOpen(false).ok());
+    // The sign goes on sending after the port has closed; the line holds it for the next reader.
+    ASSERT_TRUE(line.write("stale"));
+    ASSERT_TRUE(wait_until([&] { return line.waiting() == 5; }));
+
+    Receiver receiver(comm);
+    open_for_download(comm);
+    EXPECT_EQ(comm.InBufferCount(), 0);
+    ASSERT_TRUE(line.write("fresh"));
+    ASSERT_TRUE(wait_until([&] { return receiver.capture.size() >= 5; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.capture, "fresh");
+}
+
 TEST_F(MSCommTest, ClosingKeepsWhatWaits) {
     PtyPair line;
     MSComm comm(line.device(), line.device());

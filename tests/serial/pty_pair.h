@@ -4,6 +4,7 @@
 // name, the test writes on the master as the sign would.
 
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,12 @@ class PtyPair {
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
         return true;
+    }
+
+    // Characters the line holds for its reader: written on the master and not read yet.
+    int waiting() const {
+        int count = 0;
+        return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
     }
 
     // The device vanishes: reads on the slave fail from here on.

@@ -158,6 +158,24 @@ TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {
               std::optional<std::string>(" "));
 }
 
+TEST_P(WindowDatabase, APostedSpeedThatIsNotANumberIsRefusedAndNothingIsStored) {
+    reload_and_complete(simulated_dump(60));
+    // Typed over the one read from the dump: a slip of the finger.
+    control<QLineEdit>("Input_Posted_Speed")->setText(QStringLiteral("3S"));
+    control<QPushButton>("Command2")->click();
+    EXPECT_EQ(op_.messages, std::vector<std::string>{"The posted speed limit \"3S\" is not a "
+                                                     "number. Correct it and try again."});
+    EXPECT_TRUE(op_.pointers.empty()) << "the checks come before the hourglass";
+    EXPECT_EQ(db().count("Header"), 0);
+    EXPECT_EQ(db().count("Veh_Data"), 0);
+
+    control<QLineEdit>("Input_Posted_Speed")->setText(QStringLiteral("35"));
+    control<QPushButton>("Command2")->click();
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().value(QStringLiteral("SELECT \"Violation_Alert\" FROM \"Header\"")),
+              std::optional<std::string>("35"));
+}
+
 QUARVO_ON_EACH_ENGINE(WindowDatabase);
 
 // Each label is "a" and its field, but for the two the window spells its own way, and every field

@@ -10,7 +10,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "dump/capture.h"
@@ -68,6 +70,7 @@ class DownloadTest : public WindowTest {
         options.port1 = line1.device();
         options.port2 = line2.device();
         WindowTest::SetUp();
+        install_clock();
     }
     // The window lets go of the lines before they close.
     void TearDown() override { window.reset(); }
@@ -78,6 +81,17 @@ class DownloadTest : public WindowTest {
         options.port1 = port1;
         options.port2 = port2;
         window = std::make_unique<Download>(options, op);
+        install_clock();
+    }
+
+    // The window dates received characters by `now`, which only the test moves on.
+    void install_clock() {
+        window->set_clock([this] { return now; });
+    }
+    // "Process The Imported Data" once the line has been quiet long enough not to be asked.
+    void process() {
+        now += std::chrono::seconds(2);
+        click("Process_Data");
     }
 
     std::string visibility() const {
@@ -104,6 +118,7 @@ class DownloadTest : public WindowTest {
 
     PtyPair line1;
     PtyPair line2;
+    std::chrono::steady_clock::time_point now{};
 };
 
 TEST_F(DownloadTest, TheRoadOfADownloadShowsAndHidesAsTabulated) {
@@ -118,7 +133,7 @@ TEST_F(DownloadTest, TheRoadOfADownloadShowsAndHidesAsTabulated) {
         {"start", [] {}, "SHHHHHHHHS"},
         {"\"OK\", port opened", [&] { click("Command7"); }, "HSSHH-----"},
         {"data received", [&] { send(line1, dump); }, "--S-------"},
-        {"\"Process The Imported Data\"", [&] { click("Process_Data"); }, "--HSSSSS--"},
+        {"\"Process The Imported Data\"", [&] { process(); }, "--HSSSSS--"},
         {"\"<< Download Another File\"", [&] { click("Command3"); }, "SHSHHHHH--"},
         {"data received again", [&] { send(line1, "late"); }, "--S-------"},
         {"\"OK\", port not opened",
@@ -250,7 +265,7 @@ TEST_F(DownloadTest, ProcessTheImportedDataClosesThePortAndFinishesTheCapture) {
     send(line1, dump);
     ASSERT_EQ(buffer(), dump);
 
-    click("Process_Data");
+    process();
     const Finished expected = finished_as_inspect_does(dump);
     EXPECT_FALSE(port().PortOpen());
     EXPECT_EQ(count(), "0");
@@ -266,17 +281,97 @@ TEST_F(DownloadTest, ProcessTheImportedDataClosesThePortAndFinishesTheCapture) {
     EXPECT_EQ(buffer(), expected.buffer);
 
     // Pressed again, the same buffer is finished once more: at most two further marks.
-    click("Process_Data");
+    process();
     const Finished again = finished_as_inspect_does(expected.buffer);
     EXPECT_EQ(buffer(), again.buffer);
     EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(DownloadTest, CharactersSentWhileThePortWasClosedNeverReachACapture) {
+    // Noise on the line before the first "OK".
+    ASSERT_TRUE(line1.write("noise"));
+    ASSERT_TRUE(wait_until([&] { return line1.waiting() == 5; }));
+    const std::string dump = generated_dump(80);
+    click("Command7");
+    send(line1, dump);
+    EXPECT_EQ(buffer(), dump);
+
+    // The sign sends on after an early "Process The Imported Data".
+    process();
+    const CaptureBuffer finished = buffer();
+    ASSERT_TRUE(line1.write("sent after the finish"));
+    ASSERT_TRUE(wait_until([&] { return line1.waiting() == 21; }));
+    click("Command3");
+    send(line1, "x");
+    EXPECT_EQ(buffer(), finished + "x");
+
+    click("Command7");
+    send(line1, dump);
+    EXPECT_EQ(buffer(), dump);
+    EXPECT_EQ(finished_as_inspect_does(buffer()).header.Input_Location_Code, "24680");
+}
+
+TEST_F(DownloadTest, ProcessingWhileTheSignIsSendingAsksFirst) {
+    using namespace std::chrono_literals;
+    const std::string question =
+        "Characters are still arriving from the sign. Process the data received so far?";
+    struct Case {
+        const char* name;
+        bool received;  // characters came before the press
+        std::chrono::milliseconds since_last;
+        bool lose_device;            // the adapter is pulled before the press
+        std::optional<bool> answer;  // none: no question is expected
+    };
+    const Case cases[] = {
+        {"nothing received", false, 0ms, false, std::nullopt},
+        {"1.9 s after the last character, No", true, 1900ms, false, false},
+        {"1.9 s after the last character, Yes", true, 1900ms, false, true},
+        {"2 s after the last character", true, 2000ms, false, std::nullopt},
+        {"a lost device sends no more", true, 100ms, true, std::nullopt},
+    };
+    const std::string dump = generated_dump(80);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair line;
+        make_window(line.device(), missing_device);
+        op.questions.clear();
+        op.messages.clear();
+        if (c.answer) op.answers = {*c.answer};
+        click("Command7");
+        if (c.received) send(line, dump);
+        if (c.lose_device) {
+            line.close_master();
+            ASSERT_TRUE(wait_until([&] { return !op.messages.empty(); }));
+        }
+        const std::string count_before = count();
+        now += c.since_last;
+
+        click("Process_Data");
+        EXPECT_EQ(op.questions,
+                  c.answer ? std::vector<std::string>{question} : std::vector<std::string>{});
+        if (c.answer == std::optional<bool>(false)) {
+            // Everything as it was, and the download goes on.
+            EXPECT_EQ(buffer(), dump);
+            EXPECT_TRUE(port().PortOpen());
+            EXPECT_EQ(visibility(), "HSSHHHHHHS");
+            EXPECT_EQ(count(), count_before);
+            send(line, "more");
+            EXPECT_EQ(buffer(), dump + "more");
+        } else {
+            EXPECT_FALSE(port().PortOpen());
+            EXPECT_TRUE(shown("FinishPanel"));
+            EXPECT_EQ(buffer(), finished_as_inspect_does(c.received ? dump : "").buffer);
+            EXPECT_EQ(count(), "0");
+        }
+        window.reset();
+    }
 }
 
 TEST_F(DownloadTest, DownloadAnotherFileEmptiesTheHeaderAndListensAtOnce) {
     const std::string dump = generated_dump(120);
     click("Command7");
     send(line1, dump);
-    click("Process_Data");
+    process();
     control<QComboBox>("Trailer_code")->setCurrentText(QStringLiteral("C"));
     window->compose_batch_number();
     SurveyHeader entered = window->read_survey_header();
@@ -317,7 +412,7 @@ TEST_F(DownloadTest, DownloadAnotherFileReopensThePortLastHandedToCommPort) {
     choose_port(1);
     click("Command7");
     send(line2, "first");
-    click("Process_Data");
+    process();
     // The option buttons now say port 1; the re-arm does not read them.
     choose_port(0);
     click("Command3");
@@ -380,7 +475,7 @@ TEST_F(DownloadTest, AMegabyteDumpAsFastAsTheLineGoesArrivesWholeAndFinishesAsIn
     EXPECT_TRUE(buffer() == dump) << "the capture differs from what was sent";
     EXPECT_GE(std::stoi(count()), 1);
 
-    click("Process_Data");
+    process();
     const Finished expected = finished_as_inspect_does(dump);
     EXPECT_TRUE(buffer() == expected.buffer);
     EXPECT_EQ(window->read_survey_header(), expected.header);
@@ -408,12 +503,13 @@ TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
     EXPECT_NE(message.find("no longer available"), std::string::npos) << message;
     EXPECT_NE(message.find("\"Process The Imported Data\""), std::string::npos) << message;
     EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #1 Is No Longer Available"));
     const CaptureBuffer arrived = buffer();
     ASSERT_GE(arrived.size(), first.size());
     EXPECT_TRUE(arrived == dump.substr(0, arrived.size()));
     EXPECT_TRUE(shown("ProcessPanel"));
 
-    click("Process_Data");
+    process();
     const Finished expected = finished_as_inspect_does(arrived);
     EXPECT_TRUE(buffer() == expected.buffer);
     EXPECT_EQ(window->read_survey_header(), expected.header);
@@ -422,19 +518,21 @@ TEST_F(DownloadTest, ADeviceThatVanishesMidDownloadLosesNothingThatArrived) {
 }
 
 TEST_F(DownloadTest, ADeviceThatVanishesAfterTheReArmIsReportedWithoutTheProcessButton) {
+    choose_port(1);
     click("Command7");
-    send(line1, generated_dump(20));
-    click("Process_Data");
+    send(line2, generated_dump(20));
+    process();
     click("Command3");
-    send(line1, "stray");
+    send(line2, "stray");
     const CaptureBuffer arrived = buffer();
 
-    line1.close_master();
+    line2.close_master();
     ASSERT_TRUE(wait_until([&] { return !op.messages.empty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(op.messages.size(), 1u);
     EXPECT_EQ(op.messages.front(), port().error_text());
     EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), QStringLiteral("Communication Port #2 Is No Longer Available"));
     EXPECT_EQ(buffer(), arrived);
     EXPECT_TRUE(shown("CommPanel"));
 }

@@ -1,6 +1,9 @@
 // The header modification panel: seven boxes that overwrite header fields, and nothing else.
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -149,6 +152,60 @@ TEST_F(WindowTest, LocationTakesAtMost48TypedCharacters) {
     location->setFocus();
     QTest::keyClicks(location, QString(60, u'x'));
     EXPECT_EQ(window->read_survey_header().Input_Location, std::string(48, 'x'));
+}
+
+// The line edit the operator types into: the box itself, or a drop-down list's own.
+QLineEdit* typed_into(QWidget* control) {
+    if (auto* list = qobject_cast<QComboBox*>(control)) return list->lineEdit();
+    return qobject_cast<QLineEdit*>(control);
+}
+
+// Types each character as a keyboard of any language sends it: a key event with its text.
+void type(QWidget* into, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(into, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(into, &release);
+    }
+}
+
+TEST_F(WindowTest, TextBeyondLatin1CannotBeTypedOrPastedIntoAnyBoxOrList) {
+    QStringList names = {"Input_Location", "Input_Posted_Speed", "Input_Direction", "Input_Zone",
+                         "Combo1",         "Trailer_code"};
+    for (int i = 0; i < 7; ++i) names << element_name("Text4", i);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QLineEdit* edit = typed_into(control(name));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("R"));
+        edit->setFocus();
+        edit->end(false);
+        // Typed: each character beyond Latin-1 is left out; the Western ones stay.
+        type(edit, QStringLiteral("\u0141\u00f3\u20ac"));
+        EXPECT_EQ(edit->text(), QStringLiteral("R\u00f3"));
+        // Pasted: a text with one such character does not go in at all.
+        QGuiApplication::clipboard()->setText(QStringLiteral("\u0141\u00f3d\u017a"));
+        edit->paste();
+        EXPECT_EQ(edit->text(), QStringLiteral("R\u00f3"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("\u00e9"));
+        edit->paste();
+        EXPECT_EQ(edit->text(), QStringLiteral("R\u00f3\u00e9"));
+    }
+}
+
+TEST_F(WindowTest, TheTrailerListTakesOnlyWhatCanBePartOfABatchNumber) {
+    QLineEdit* edit = typed_into(control("Trailer_code"));
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("A,B"));
+    EXPECT_EQ(edit->text(), QStringLiteral("AB"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\x1b[2J"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("AB"));
+    QTest::keyClicks(edit, QStringLiteral("CDE"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ABCD"));
+    EXPECT_EQ(window->read_survey_header().Trailer_code, "ABCD");
 }
 
 }  // namespace

@@ -55,6 +55,37 @@ TEST(MessageBoxOperator, ShowsOneTextWithTheTitleAnOkButtonAndNoIcon) {
     EXPECT_TRUE(seen.plain_ok);
 }
 
+TEST(MessageBoxOperator, AsksWithYesAndNoTheTitleAndNoIcon) {
+    qt_application();
+    MessageBoxOperator op(nullptr);
+    for (const auto button : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(button == QMessageBox::Yes ? "Yes" : "No");
+        SeenBox seen;
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+        bool plain_buttons = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            seen = {true,           box->windowTitle(),     box->text(), box->icon(),
+                    box->buttons(), box->standardButtons(), false};
+            default_button = box->standardButton(box->defaultButton());
+            plain_buttons = box->button(QMessageBox::Yes)->icon().isNull() &&
+                            box->button(QMessageBox::No)->icon().isNull();
+            box->button(button)->click();
+        });
+        const bool yes = op.ask("Process the data received so far?");
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(yes, button == QMessageBox::Yes);
+        EXPECT_EQ(seen.title, QStringLiteral("quarvo"));
+        EXPECT_EQ(seen.text, QStringLiteral("Process the data received so far?"));
+        EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+        EXPECT_EQ(seen.standard, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(seen.buttons.size(), 2);
+        EXPECT_EQ(default_button, QMessageBox::No);
+        EXPECT_TRUE(plain_buttons);
+    }
+}
+
 TEST(MessageBoxOperator, KeepsOnePointerOverride) {
     qt_application();
     MessageBoxOperator op(nullptr);

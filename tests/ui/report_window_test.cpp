@@ -26,9 +26,12 @@
 #include "tests/serial/pty_pair.h"
 #endif
 #include "tools/dump_generator.h"
+#include "ui/compare_window.h"
+#include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
+#include "ui/screen_fit.h"
 #include "ui/twips.h"
 #include "window_fixture.h"
 
@@ -44,6 +47,7 @@ struct Vehicle {
     const char* direction;
     std::optional<std::string> speed;
     const char* time;
+    const char* date = "06/09/01";
 };
 
 class ReportWindowTest : public ::testing::Test {
@@ -64,12 +68,12 @@ class ReportWindowTest : public ::testing::Test {
 
     // A Header row and the batch's vehicles, the offsets counting from 0.
     void store(const std::string& batch, const std::string& location_text,
-               const std::vector<Vehicle>& vehicles) {
+               const std::vector<Vehicle>& vehicles, const std::string& start_date = "06/09/2001") {
         auto connection = Connection::open(location);
         ASSERT_TRUE(connection.ok());
         SurveyHeader header;
         header.Input_Location = location_text;
-        header.Input_Batch_Date = "06/09/2001";
+        header.Input_Batch_Date = start_date;
         header.Input_Start_Time = "08:30";
         header.Input_Posted_Speed = "35";
         header.Combo1 = "MPH";
@@ -81,7 +85,7 @@ class ReportWindowTest : public ::testing::Test {
             const auto& speed = vehicles[i].speed;
             ASSERT_TRUE(rows.add({batch, offset, vehicles[i].direction,
                                   speed ? std::optional<std::string_view>(*speed) : std::nullopt,
-                                  vehicles[i].time, "06/09/01"})
+                                  vehicles[i].time, vehicles[i].date})
                             .ok());
         }
         ASSERT_TRUE(rows.finish().ok());
@@ -155,11 +159,11 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 1), "52");
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 2), "63");
     EXPECT_EQ(cell(figures, "Over the posted limit of 35 mph", 1), "6 (60.0 %)");
-    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/01 09:00 AM");
+    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/2001 09:00 AM");
     auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
     ASSERT_NE(hourly, nullptr);
     EXPECT_EQ(hourly->rowCount(), 2);
-    EXPECT_EQ(cell(hourly, "06/09/01 08:00 AM", 1), "4");
+    EXPECT_EQ(cell(hourly, "06/09/2001 08:00 AM", 1), "4");
     EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("nearest rank"), -1);
     // No summary was run for this batch, and the report says so.
     EXPECT_EQ(report->findChild<QLabel*>("StoredSummary")->text(),
@@ -304,9 +308,11 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     EXPECT_TRUE(computed.at(0).at(0).toBool());
     auto* stored = report->findChild<QTableWidget*>("StoredSummary");
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(cell(stored, "All vehicles (Total_Vehicles)", 1), "10");
-    EXPECT_EQ(cell(stored, "Average speed (Average_Speed)", 1), "40.3");
-    EXPECT_EQ(cell(stored, "Start time (Start_Time)", 1), "08:30 AM");
+    // Each field's caption, its column and its value as stored.
+    EXPECT_EQ(cell(stored, "All vehicles", 1), "Total_Vehicles");
+    EXPECT_EQ(cell(stored, "All vehicles", 2), "10");
+    EXPECT_EQ(cell(stored, "Average speed", 2), "40.3");
+    EXPECT_EQ(cell(stored, "Start time", 2), "08:30 AM");
     EXPECT_EQ(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
     EXPECT_TRUE(report->report().stored_summary.has_value());
     EXPECT_FALSE(compute->isVisible());
@@ -422,6 +428,235 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     list->reload();
     ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 1; }));
     EXPECT_EQ(list->surveys()[0].location, "Elm Rd");
+}
+
+TEST(ReportWindowSize, FromTheScreensAvailableArea) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QSize minimum;
+        QSize size;
+    };
+    const Case cases[] = {
+        // Nine tenths of a small screen, the preferred size on a large one.
+        {"1024 x 768", {0, 0, 1024, 768}, {600, 400}, {921, 691}},
+        {"1920 x 1080 less a panel", {0, 32, 1920, 1048}, {600, 400}, {1500, 920}},
+        {"the minimum before the tenth", {0, 0, 800, 600}, {760, 560}, {760, 560}},
+        {"never beyond the screen", {0, 0, 640, 480}, {760, 560}, {640, 480}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitted_size({1500, 920}, c.minimum, c.available), c.size) << c.name;
+}
+
+TEST_F(ReportWindowTest, EveryButtonStaysReachableInASmallWindowWhateverTheLocation) {
+    std::string long_location;
+    while (long_location.size() < 3000) long_location += "Elm Road north of the school, ";
+    store("060901-A", "Elm Rd", worked_example());
+    store("060901-B", long_location, worked_example());
+    for (const char* batch : {"060901-A", "060901-B"}) {
+        SCOPED_TRACE(batch);
+        ReportWindow* report = open(batch);
+        ASSERT_NE(report, nullptr);
+        // Room for a title bar and a panel on a 1024 x 768 screen.
+        EXPECT_LE(report->minimumSizeHint().width(), 1000);
+        EXPECT_LE(report->minimumSizeHint().height(), 700);
+        report->resize(1000, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(report->size(), QSize(1000, 700));
+        for (QPushButton* button : report->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(report)) continue;
+            const QRect where(button->mapTo(report, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(report->rect().contains(where)) << button->text().toStdString();
+        }
+        for (const char* chart : {"Histogram", "HourlyChart"}) {
+            auto* widget = report->findChild<ReportChart*>(chart);
+            ASSERT_NE(widget, nullptr) << chart;
+            EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << chart;
+        }
+        report->close();
+    }
+}
+
+TEST_F(ReportWindowTest, SavingOffersToOpenTheFileOrItsFolderWithoutBlocking) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    std::vector<QUrl> opened;
+    bool opens = true;
+    report->set_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    auto offer = [&] {
+        QMessageBox* box = nullptr;
+        for (QMessageBox* b : report->findChildren<QMessageBox*>("OpenSaved"))
+            if (b->isVisible()) box = b;
+        return box;
+    };
+    auto click = [&](QMessageBox* box, const QString& caption) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == caption) return button->click();
+        ADD_FAILURE() << "no button " << caption.toStdString();
+    };
+    auto captions = [](QMessageBox* box) {
+        QStringList texts;
+        for (QAbstractButton* button : box->buttons()) texts << button->text();
+        texts.sort();
+        return texts;
+    };
+
+    QSignalSpy saved(report, &ReportWindow::saved);
+    const QString pdf = folder.filePath("report.pdf");
+    report->save_pdf(pdf);
+    QMessageBox* box = offer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(box->text(), "The report is saved as " + pdf + ".");
+    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Folder", "Open PDF"}));
+    click(box, "Open Folder");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
+
+    const QString csv = folder.filePath("report.csv");
+    report->save_csv(csv);
+    ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
+    box = offer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Figures", "Open Folder", "Open Records"}));
+    click(box, "Open Figures");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(folder.filePath("report-figures.csv")));
+
+    // Nothing on the desktop opens it: the window says so, and still blocks nothing.
+    opens = false;
+    report->save_pdf(pdf);
+    click(offer(), "Open PDF");
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2], QUrl::fromLocalFile(pdf));
+    QMessageBox* told = nullptr;
+    for (QMessageBox* b : report->findChildren<QMessageBox*>("ReportMessage"))
+        if (b->isVisible()) told = b;
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(), "Nothing on this computer opens " + pdf + ".");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ReportWindowTest, TheSpeedsOfEachHourForEachDirectionAndTheDays) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    auto* hours = report->findChild<QTableWidget*>("HourlySpeeds");
+    auto* direction = report->findChild<QComboBox*>("HourlyDirection");
+    ASSERT_TRUE(hours && direction);
+    ASSERT_EQ(hours->rowCount(), 2);
+    auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < hours->columnCount(); ++c) cells << hours->item(r, c)->text();
+        return cells;
+    };
+    // 28 30 33 35 from 8:30 AM: p50 is rank 2, p85 rank 4; none over 35.
+    EXPECT_EQ(row(0), (QStringList{"06/09/2001 08:00 AM", "4", "4", "31.5", "30", "35", "0 (0.0 %)",
+                                   "partial hour, fewer than 50 measured"}));
+    direction->setCurrentIndex(1);  // + approaching: 28 30 35
+    EXPECT_EQ(row(0), (QStringList{"06/09/2001 08:00 AM", "3", "3", "31.0", "30", "35", "0 (0.0 %)",
+                                   "partial hour, fewer than 50 measured"}));
+    direction->setCurrentIndex(3);  // ? unknown: 36 at 9:15 AM
+    EXPECT_EQ(row(1), (QStringList{"06/09/2001 09:00 AM", "1", "1", "36.0", "36", "36",
+                                   "1 (100.0 %)", "partial hour, fewer than 50 measured"}));
+    EXPECT_EQ(row(0)[3], "");  // nobody of unknown direction before 9 AM
+
+    auto* days = report->findChild<QTableWidget*>("Days");
+    ASSERT_NE(days, nullptr);
+    ASSERT_EQ(days->rowCount(), 1);
+    EXPECT_EQ(cell(days, "06/09/2001", 1), "10");
+    EXPECT_EQ(cell(days, "06/09/2001", 5), "partial day");
+    EXPECT_NE(report->findChild<QLabel*>("DailySummary")->text().indexOf("Complete days: 0"), -1);
+    EXPECT_EQ(report->findChild<QTableWidget*>("AverageDay")->rowCount(), 0);
+}
+
+TEST_F(ReportWindowTest, ASurveyOfMoreThanTwoDaysShowsItsDaysAndItsAverageDay) {
+    std::vector<Vehicle> vehicles;
+    for (const char* date : {"06/09/01", "06/10/01", "06/11/01", "06/12/01"})
+        for (const char* time : {"08:30 AM", "12:15 PM", "05:45 PM"})
+            vehicles.push_back({"+", "40", time, date});
+    store("060901-L", "Elm Rd", vehicles);
+    ReportWindow* report = open("060901-L");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->findChild<ReportChart*>("HourlyChart"), nullptr);
+    for (const char* chart : {"Histogram", "DailyChart", "AverageDayChart"}) {
+        auto* widget = report->findChild<ReportChart*>(chart);
+        ASSERT_NE(widget, nullptr) << chart;
+        const QImage shot = widget->grab().toImage();
+        shot.save(QStringLiteral(QUARVO_UI_SHOTS "/report-%1.png").arg(chart));
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
+        EXPECT_GT(inked, shot.width() * shot.height() / 100) << chart;
+    }
+    auto* average = report->findChild<QTableWidget*>("AverageDay");
+    ASSERT_EQ(average->rowCount(), 24);
+    // Two whole days, 06/10 and 06/11, each with one vehicle at 8:30 AM.
+    EXPECT_EQ(cell(average, "08:00 AM", 1), "1.0");
+    EXPECT_EQ(cell(average, "09:00 AM", 1), "0.0");
+}
+
+TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
+    store("060901-A", "Elm Rd", worked_example(), "06/09/2001");
+    store("061601-A", "Elm Rd",
+          {{"+", "30", "08:40 AM"}, {"+", "32", "08:50 AM"}, {"-", "34", "09:10 AM"}},
+          "06/16/2001");
+    launcher->open_survey_list();
+    auto* list = main_window->findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; }));
+    auto* table = list->findChild<QTableWidget*>("Surveys");
+    auto* compare = list->findChild<QPushButton*>("CompareSurveys");
+    auto* remove = list->findChild<QPushButton*>("DeleteSurvey");
+    ASSERT_TRUE(compare && remove);
+    EXPECT_EQ(compare->text(), "Compare...");
+    // One chosen: it can be deleted, not compared; two chosen: the other way round.
+    table->selectRow(0);
+    EXPECT_FALSE(compare->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    table->selectAll();
+    EXPECT_TRUE(compare->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    QSignalSpy opened(launcher, &ReportLauncher::comparison_opened);
+    compare->click();
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* window = opened.at(0).at(0).value<CompareWindow*>();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->comparison().before.batch, "060901-A");
+    EXPECT_EQ(window->comparison().after.batch, "061601-A");
+    EXPECT_EQ(window->windowTitle(), "Survey Comparison - Batch 060901-A and Batch 061601-A");
+    auto* all = window->findChild<QTableWidget*>("Comparison(0)");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(cell(all, "Mean speed (mph)", 1), "40.3");
+    EXPECT_EQ(cell(all, "Mean speed (mph)", 2), "32.0");
+    EXPECT_TRUE(cell(all, "Mean speed (mph)", 3).startsWith("-8.30 ("));
+    EXPECT_EQ(cell(all, "85th percentile speed (mph)", 3), "-18");
+    EXPECT_NE(window->findChild<QLabel*>("ComparisonNotes")->text().indexOf("after minus before"),
+              -1);
+    const QImage shot = window->findChild<ReportChart*>("ComparedHistograms")->grab().toImage();
+    shot.save(QStringLiteral(QUARVO_UI_SHOTS "/comparison-histograms.png"));
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
+    EXPECT_GT(inked, shot.width() * shot.height() / 100);
+
+    std::vector<QUrl> urls;
+    window->set_opener([&](const QUrl& url) {
+        urls.push_back(url);
+        return true;
+    });
+    QSignalSpy saved(window, &CompareWindow::saved);
+    window->save_csv(folder.filePath("compare.csv"));
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).toBool()) << saved.at(0).at(1).toString().toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath("compare.csv")));
+    EXPECT_NE(window->findChild<QMessageBox*>("OpenSaved"), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class SignDemo : public WindowTest {
     void click(const char* name) { control<QPushButton>(QLatin1String(name))->click(); }
     QString caption(const char* name) const { return control<QLabel>(QLatin1String(name))->text(); }
     void press_enter_at_the_sign() { ASSERT_EQ(sign.write("\n"), 1); }
+    // "Process The Imported Data" once the line has been quiet long enough not to be asked.
+    void process() {
+        now += std::chrono::seconds(2);
+        click("Process_Data");
+    }
 
     // The operator's entries and "Process Data To Database >>"; the count of records the
     // finished capture holds.
@@ -50,6 +56,7 @@ class SignDemo : public WindowTest {
     }
 
     QProcess sign;
+    std::chrono::steady_clock::time_point now{};
 };
 
 TEST_F(SignDemo, TwoSurveysOfOneSimulatorRunGoThroughTheWindowInARow) {
@@ -71,6 +78,7 @@ TEST_F(SignDemo, TwoSurveysOfOneSimulatorRunGoThroughTheWindowInARow) {
     // quarvo --port1 <link>, started once for both surveys.
     options.port1 = link;
     window = std::make_unique<Download>(options, op);
+    window->set_clock([this] { return now; });
     window->load();
 
     click("Command7");
@@ -80,7 +88,7 @@ TEST_F(SignDemo, TwoSurveysOfOneSimulatorRunGoThroughTheWindowInARow) {
         wait_until([&] { return window->capture_buffer().size() >= dump1.text.size(); }, 30000));
     EXPECT_TRUE(window->capture_buffer() == dump1.text);
     EXPECT_GE(caption("BlockText").toInt(), 1);
-    click("Process_Data");
+    process();
     EXPECT_EQ(window->read_survey_header().Input_Batch_Number, "060901-A");
     EXPECT_EQ(window->read_survey_header().Input_Start_Time, "14:05");
     const std::size_t stored1 = store();
@@ -95,7 +103,7 @@ TEST_F(SignDemo, TwoSurveysOfOneSimulatorRunGoThroughTheWindowInARow) {
     ASSERT_TRUE(
         wait_until([&] { return window->capture_buffer().size() >= dump2.text.size(); }, 30000));
     EXPECT_TRUE(window->capture_buffer() == dump2.text);
-    click("Process_Data");
+    process();
     const std::string batch2 = second.month + second.day + second.year + "-A";
     EXPECT_EQ(window->read_survey_header().Input_Batch_Number, batch2);
     EXPECT_NE(batch2, "060901-A");

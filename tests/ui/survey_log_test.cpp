@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 #endif
 #include <csignal>
+#include <fstream>
 
 #include "dump/capture.h"
+#include "dump/survey_log.h"
 #include "tests/case_name.h"
 #include "window_fixture.h"
 
@@ -182,6 +184,14 @@ const ReloadFailure reload_failures[] = {
      "no such file or directory"},
     {"a_folder", [](const std::filesystem::path& log) { std::filesystem::create_directory(log); },
      "it is a folder"},
+    {"larger_than_a_day",
+     [](const std::filesystem::path& log) {
+         // Sparse, so that the test writes almost nothing.
+         std::ofstream out(log, std::ios::binary);
+         out.seekp(static_cast<std::streamoff>(largest_survey_dump));
+         out.put('x');
+     },
+     "larger than a sign sends in a day (82,944,000 bytes at 9600 baud)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reload, ReloadFailureTable, ::testing::ValuesIn(reload_failures),

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,9 +41,19 @@ inline QApplication& qt_application() {
 class RecordingOperator : public Operator {
   public:
     void tell(const std::string& text) override { messages.push_back(text); }
+    // The next scripted answer; No once the script has run out.
+    bool ask(const std::string& question) override {
+        questions.push_back(question);
+        if (answers.empty()) return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
     void set_pointer(Pointer pointer) override { pointers.push_back(pointer); }
 
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
     std::vector<Pointer> pointers;
 };
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Peak memory of `quarvo inspect` and `quarvo import` against the size of the dump they read.
+# Dumps of the given sizes in megabytes (10 and 80 unless told) are made by quarvo-sign; each
+# command runs under /usr/bin/time -v, and its peak resident set is set beside the file's size,
+# in all and above the same command's peak on the small fixture dump (the program and its
+# libraries). Fails when a peak above that is more than three times the file.
+#   bench/memory.sh [MB...]          QUARVO_BUILD_DIR chooses the build folder (default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${QUARVO_BUILD_DIR:-build}"
+quarvo="$build/quarvo"
+sign="$build/quarvo-sign"
+for program in "$quarvo" "$sign" /usr/bin/time; do
+    [ -x "$program" ] || { echo "!! $program is missing: build first (cmake --build --preset default)" >&2; exit 2; }
+done
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10 80)
+
+work=$(mktemp -d /tmp/quarvo-memory.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Peak resident set in kilobytes of one run; the command's own output is dropped.
+peak_kb() {
+    /usr/bin/time -v -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+        echo "!! failed: $*" >&2
+        cat "$work/err" >&2
+        exit 2
+    }
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time"
+}
+
+run_inspect() { peak_kb "$quarvo" inspect "$1"; }
+run_import() {
+    rm -rf "$work/data"
+    peak_kb "$quarvo" import "$1" --location "Bench Street" --direction North --zone School \
+        --data-dir "$work/data"
+}
+
+fixture=tests/fixtures/survey_small.log
+base_inspect=$(run_inspect "$fixture")
+base_import=$(run_import "$fixture")
+printf 'Baseline on %s: inspect %d kB, import %d kB\n\n' "$fixture" "$base_inspect" "$base_import"
+printf '%-8s %12s %12s %8s %14s\n' command "file (MB)" "peak (MB)" "x file" "x file above"
+
+status=0
+for mb in "${sizes[@]}"; do
+    dump="$work/dump-$mb.log"
+    # A first guess of the records, then one correction from the size it gave.
+    records=$((mb * 1000000 / 14))
+    "$sign" --records "$records" --out "$dump"
+    records=$((records * mb * 1000000 / $(stat -c %s "$dump")))
+    "$sign" --records "$records" --out "$dump"
+    bytes=$(stat -c %s "$dump")
+    for command in inspect import; do
+        base=$base_inspect
+        [ "$command" = import ] && base=$base_import
+        peak=$(run_"$command" "$dump")
+        awk -v c="$command" -v b="$bytes" -v p="$peak" -v base="$base" 'BEGIN {
+            printf "%-8s %12.1f %12.1f %8.2f %14.2f\n", c, b / 1e6, p * 1024 / 1e6,
+                p * 1024 / b, (p - base) * 1024 / b }'
+        if [ $(((peak - base) * 1024)) -gt $((3 * bytes)) ]; then status=1; fi
+    done
+done
+[ $status -eq 0 ] || echo "!! a peak above the baseline exceeds three times its file" >&2
+exit $status

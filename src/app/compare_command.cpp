@@ -1,0 +1,133 @@
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+
+#include "app/commands.h"
+#include "app/console.h"
+#include "app/database_options.h"
+#include "app/output_paths.h"
+#include "database/database_location.h"
+#include "database/latin1_text.h"
+#include "report/compare_exports.h"
+#include "report/compare_json.h"
+#include "report/report_compare.h"
+
+namespace quarvo {
+namespace {
+
+// Exit statuses, as quarvo report has them: written; a batch is not stored; a failure.
+constexpr int written_status = 0;
+constexpr int not_stored_status = 1;
+constexpr int failed_status = 2;
+
+struct CompareCommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption pdf{"pdf", "Write the comparison as a PDF to FILE.", "FILE"};
+    QCommandLineOption csv{"csv", "Write the comparison's figures as CSV to FILE.", "FILE"};
+    QCommandLineOption data_dir = data_dir_option();
+    QCommandLineOption database = database_option();
+
+    CompareCommandLine() {
+        parser.setApplicationDescription(
+            "Two stored surveys at one site, before against after: both surveys' figures side "
+            "by side for all vehicles and each direction, the differences (after minus before) "
+            "of the mean speed with its 95 % interval (Welch's t interval), of p50 and p85, and "
+            "of the share over the posted limit with its 95 % interval (the normal "
+            "approximation), each share against its own survey's limit; and both speed "
+            "histograms as shares.\n"
+            "Without --pdf or --csv the comparison is printed as JSON.\n"
+            "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument("compare", "The command.");
+        parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
+        parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");
+        parser.addOptions({pdf, csv, data_dir, database});
+    }
+
+    bool usable() const {
+        return parser.positionalArguments().size() == 3 &&
+               !(parser.isSet(pdf) && parser.value(pdf).isEmpty()) &&
+               !(parser.isSet(csv) && parser.value(csv).isEmpty());
+    }
+};
+
+int write_files(const CompareCommandLine& line, const SurveyComparison& comparison) {
+    const QString what = QStringLiteral("The comparison of batch ") +
+                         from_latin1(comparison.before.batch) + QStringLiteral(" and batch ") +
+                         from_latin1(comparison.after.batch);
+    if (line.parser.isSet(line.pdf)) {
+        const QString path = line.parser.value(line.pdf);
+        if (auto written = write_comparison_pdf(comparison, path); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, what + QStringLiteral(" is saved as ") + QDir::toNativeSeparators(path) +
+                          QLatin1Char('.'));
+    }
+    if (line.parser.isSet(line.csv)) {
+        const QString path = line.parser.value(line.csv);
+        if (auto written = write_comparison_csv(comparison, path); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, what + QStringLiteral(": its figures are saved as ") +
+                          QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    }
+    return written_status;
+}
+
+}  // namespace
+
+int run_compare(int argc, char** argv) {
+    // Painting the PDF needs a GUI platform, and a headless command must not need a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    CompareCommandLine line;
+    if (!line.parser.parse(app.arguments())) {
+        print(stderr, line.parser.errorText());
+        return failed_status;
+    }
+    if (line.parser.isSet("help")) line.parser.showHelp(0);
+    if (line.parser.isSet("version")) line.parser.showVersion();
+    if (!line.usable()) {
+        std::fprintf(stderr,
+                     "usage: quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] "
+                     "[--data-dir DIR] [--database URL]\n");
+        return failed_status;
+    }
+    std::vector<OutputFile> outputs;
+    if (line.parser.isSet(line.pdf))
+        outputs.push_back({QStringLiteral("--pdf FILE"), line.parser.value(line.pdf)});
+    if (line.parser.isSet(line.csv))
+        outputs.push_back({QStringLiteral("--csv FILE"), line.parser.value(line.csv)});
+    if (const auto refused = same_file_refusal(outputs)) {
+        print(stderr, *refused);
+        return failed_status;
+    }
+    const QStringList batches = line.parser.positionalArguments();
+    auto where =
+        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
+    if (!where) {
+        print(stderr, where.error().message());
+        return failed_status;
+    }
+    auto comparison = load_comparison(*where, to_latin1(batches[1]), to_latin1(batches[2]));
+    if (!comparison) {
+        print(stderr, comparison.error().message);
+        return comparison.error().problem == ReportProblem::NotStored ? not_stored_status
+                                                                      : failed_status;
+    }
+    if (!line.parser.isSet(line.pdf) && !line.parser.isSet(line.csv)) {
+        const std::string json = comparison_json(*comparison);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        return written_status;
+    }
+    return write_files(line, *comparison);
+}
+
+}  // namespace quarvo

@@ -1,0 +1,79 @@
+#include "report/compare_exports.h"
+
+#include <string>
+#include <vector>
+
+#include "database/latin1_text.h"
+#include "report/compare_charts.h"
+#include "report/compare_figures.h"
+#include "report/csv_file.h"
+#include "report/pdf_pages.h"
+
+namespace quarvo {
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+qreal mm(qreal millimetres) {
+    return PdfPages::mm(millimetres);
+}
+
+std::string group_column(ReportDirection d) {
+    return d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d));
+}
+
+void draw_comparison(PdfPages& pages, const SurveyComparison& c) {
+    pages.paragraph(from_latin1(comparison_title(c)), PdfPages::font(15, true), mm(4), 2);
+    Rows surveys{{QString(), QStringLiteral("Before"), QStringLiteral("After")}};
+    for (const auto& [label, before, after] : compared_survey_lines(c))
+        surveys.push_back({from_latin1(label), from_latin1(before), from_latin1(after)});
+    pages.heading(QStringLiteral("Surveys"), mm(20));
+    pages.table({surveys, {0.22, 0.39, 0.39}, {true, true, true}, true, 8, 2});
+
+    for (const GroupComparisonLines& group : comparison_lines(c)) {
+        pages.heading(from_latin1(std::string(direction_words(group.direction))), mm(35));
+        Rows rows{{QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
+                   QStringLiteral("After - before (95 % interval)")}};
+        for (const ComparisonLine& line : group.lines)
+            rows.push_back(
+                {from_latin1(line.unit.empty() ? line.label : line.label + " (" + line.unit + ")"),
+                 from_latin1(line.before), from_latin1(line.after),
+                 from_latin1(difference_cell(line))});
+        pages.table({rows, {0.33, 0.2, 0.2, 0.27}, {true, false, false, false}, true, 8, 2});
+    }
+    draw_compared_histograms(pages.painter(), pages.block(mm(80), mm(6)), c);
+    pages.heading(QStringLiteral("Notes"), mm(10));
+    for (const std::string& note : c.notes)
+        pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
+}
+
+}  // namespace
+
+Result<Done, QString> write_comparison_pdf(const SurveyComparison& comparison,
+                                           const QString& path) {
+    const QString title = from_latin1(comparison_title(comparison));
+    return write_pdf(path, title, title,
+                     [&](PdfPages& pages) { draw_comparison(pages, comparison); });
+}
+
+Result<Done, QString> write_comparison_csv(const SurveyComparison& comparison,
+                                           const QString& path) {
+    CsvFile file(path);
+    if (!file.open()) return fail(file.failure());
+    file.add({"Section", "Figure", "Direction", "Before", "After", "Difference", "Low (95 %)",
+              "High (95 %)", "Unit"});
+    for (const auto& [label, before, after] : compared_survey_lines(comparison))
+        file.add({"Surveys", label, "", before, after, "", "", "", ""});
+    for (const GroupComparisonLines& group : comparison_lines(comparison))
+        for (const ComparisonLine& line : group.lines)
+            file.add({"Figures", line.label, group_column(group.direction), line.before, line.after,
+                      line.difference, line.interval_low, line.interval_high, line.unit});
+    for (const ComparisonLine& line : compared_histogram_lines(comparison))
+        file.add({"Speed histogram", line.label, "all", line.before, line.after, "", "", "", "%"});
+    for (const std::string& note : comparison.notes)
+        file.add({"Notes", note, "", "", "", "", "", "", ""});
+    if (!file.commit()) return fail(file.failure());
+    return Done{};
+}
+
+}  // namespace quarvo

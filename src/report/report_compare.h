@@ -1,0 +1,53 @@
+#pragma once
+
+// Two stored surveys side by side, before against after: did the sign slow the traffic down? The
+// differences (after minus before) of the mean speed with its 95 % interval, of p50 and p85, and
+// of the share over the posted limit with its 95 % interval, for all vehicles and each direction.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/database_location.h"
+#include "dump/result.h"
+#include "report/confidence_intervals.h"
+#include "report/report.h"
+#include "report/report_store.h"
+
+namespace quarvo {
+
+struct GroupComparison {
+    ReportDirection direction = ReportDirection::All;
+    // Speeds in one unit only; none with a note otherwise.
+    std::optional<double> mean_difference;
+    std::optional<Interval> mean_difference_ci95;
+    std::optional<double> p50_difference;
+    std::optional<double> p85_difference;
+    // In per cent points, each share against its own survey's limit.
+    std::optional<double> over_limit_share_difference;
+    std::optional<Interval> over_limit_share_difference_ci95;
+};
+
+struct SurveyComparison {
+    SurveyReport before;
+    SurveyReport after;
+    bool same_unit = true;   // the same radar mode
+    bool same_limit = true;  // the same posted limit, both readable
+    std::array<GroupComparison, report_groups> groups;
+    // What the figures mean, and why a difference is missing where one is.
+    std::vector<std::string> notes;
+
+    const GroupComparison& group(ReportDirection direction) const {
+        return groups[static_cast<std::size_t>(direction)];
+    }
+};
+
+SurveyComparison compare_surveys(SurveyReport before, SurveyReport after);
+
+// Both batches read as load_survey_report reads one, on one connection.
+Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
+                                                        const std::string& before,
+                                                        const std::string& after);
+
+}  // namespace quarvo

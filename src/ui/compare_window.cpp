@@ -1,0 +1,181 @@
+#include "ui/compare_window.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <string>
+#include <utility>
+
+#include "database/latin1_text.h"
+#include "report/compare_charts.h"
+#include "report/compare_exports.h"
+#include "report/compare_figures.h"
+#include "ui/elided_label.h"
+#include "ui/report_chart.h"
+#include "ui/report_launcher.h"
+#include "ui/report_widgets.h"
+#include "ui/screen_fit.h"
+
+namespace quarvo {
+namespace {
+
+QWidget* surveys_table(const SurveyComparison& c, QWidget* parent) {
+    TextRows rows;
+    for (const auto& [label, before, after] : compared_survey_lines(c))
+        rows.push_back({from_latin1(label), from_latin1(before), from_latin1(after)});
+    QTableWidget* table = read_only_table(
+        QStringLiteral("ComparedSurveys"),
+        {QString(), QStringLiteral("Before"), QStringLiteral("After")}, rows, parent, {1, 2});
+    table->setMaximumHeight(
+        table->verticalHeader()->defaultSectionSize() * (static_cast<int>(rows.size()) + 1) + 8);
+    return table;
+}
+
+// A tab for all vehicles and one for each direction, the figures of both surveys side by side.
+QTabWidget* group_tabs(const SurveyComparison& c, QWidget* parent) {
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QStringLiteral("ComparisonTabs"));
+    for (const GroupComparisonLines& group : comparison_lines(c)) {
+        TextRows rows;
+        for (const ComparisonLine& line : group.lines)
+            rows.push_back(
+                {from_latin1(line.unit.empty() ? line.label : line.label + " (" + line.unit + ")"),
+                 from_latin1(line.before), from_latin1(line.after),
+                 from_latin1(difference_cell(line))});
+        const auto g = static_cast<int>(group.direction);
+        QTableWidget* table = read_only_table(
+            QStringLiteral("Comparison(%1)").arg(g),
+            {QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
+             QStringLiteral("After - before (95 % interval)")},
+            rows, tabs);
+        // The figures' names give way first, so that the differences stay in sight.
+        table->horizontalHeader()->setStretchLastSection(false);
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        tabs->addTab(table, from_latin1(std::string(direction_words(group.direction))));
+    }
+    return tabs;
+}
+
+QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+}  // namespace
+
+CompareWindow::CompareWindow(SurveyComparison comparison, DatabaseLocation location,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      comparison_(std::make_shared<const SurveyComparison>(std::move(comparison))),
+      location_(std::move(location)) {
+    const SurveyComparison& c = *comparison_;
+    setObjectName(QStringLiteral("Comparison"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Survey Comparison - Batch ") + from_latin1(c.before.batch) +
+                   QStringLiteral(" and Batch ") + from_latin1(c.after.batch));
+
+    auto* title = new ElidedLabel(from_latin1(comparison_title(c)), this);
+    title->setObjectName(QStringLiteral("ComparisonTitle"));
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    title->setFont(big);
+
+    auto* figures = new QWidget(this);
+    auto* figures_layout = new QVBoxLayout(figures);
+    figures_layout->setContentsMargins(0, 0, 0, 0);
+    figures_layout->addWidget(surveys_table(c, figures));
+    figures_layout->addWidget(group_tabs(c, figures), 3);
+    figures_layout->addWidget(notes_view(QStringLiteral("ComparisonNotes"), c.notes, figures), 2);
+
+    auto* chart = new ReportChart(
+        [shared = comparison_](QPainter& painter, const QRectF& area) {
+            draw_compared_histograms(painter, area, *shared);
+        },
+        this);
+    chart->setObjectName(QStringLiteral("ComparedHistograms"));
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(figures);
+    splitter->addWidget(chart);
+
+    status_ = new ElidedLabel(QString(), this);
+    status_->setObjectName(QStringLiteral("ComparisonStatus"));
+    QPushButton* pdf = button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
+    QPushButton* csv = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("CloseComparison"), this);
+    connect(pdf, &QPushButton::clicked, this, [this] { choose(true); });
+    connect(csv, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(pdf);
+    buttons->addWidget(csv);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    fit_to_screen(*this, QSize(1400, 860));
+    splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
+}
+
+QString CompareWindow::suggested_path(const QString& extension) const {
+    return export_path(location_.data_dir, QStringLiteral("compare-"),
+                       comparison_->before.batch + "-" + comparison_->after.batch, extension);
+}
+
+void CompareWindow::choose(bool pdf) {
+    const QString path = QFileDialog::getSaveFileName(
+        this,
+        pdf ? QStringLiteral("Save the comparison as PDF")
+            : QStringLiteral("Save the comparison's figures as CSV"),
+        suggested_path(pdf ? QStringLiteral(".pdf") : QStringLiteral(".csv")),
+        pdf ? QStringLiteral("PDF files (*.pdf)") : QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty()) return;
+    pdf ? save_pdf(path) : save_csv(path);
+}
+
+void CompareWindow::save_pdf(const QString& path) {
+    auto written = write_comparison_pdf(*comparison_, path);
+    if (!written) return finish_save(false, written.error(), {});
+    finish_save(true,
+                QStringLiteral("The comparison is saved as ") + QDir::toNativeSeparators(path) +
+                    QLatin1Char('.'),
+                {{QStringLiteral("Open PDF"), path}});
+}
+
+void CompareWindow::save_csv(const QString& path) {
+    auto written = write_comparison_csv(*comparison_, path);
+    if (!written) return finish_save(false, written.error(), {});
+    finish_save(true,
+                QStringLiteral("The comparison's figures are saved as ") +
+                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
+                {{QStringLiteral("Open CSV"), path}});
+}
+
+void CompareWindow::finish_save(bool ok, const QString& message,
+                                const std::vector<SavedFileEntry>& files) {
+    status_->setText(ok ? message : QString());
+    status_->setToolTip(ok ? message : QString());
+    if (ok)
+        offer_to_open(this, message, files, opener_);
+    else
+        tell_without_blocking(this, message);
+    emit saved(ok, message);
+}
+
+}  // namespace quarvo

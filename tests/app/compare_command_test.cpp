@@ -1,0 +1,188 @@
+// quarvo compare, run as a script runs it, on two surveys stored by quarvo import of simulated
+// dumps: a week with the sign dark and a week with it showing speeds.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dump/survey_log.h"
+#include "tests/app/run_binary.h"
+#include "tests/database/database_test_support.h"
+#include "tools/dump_generator.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::EngineTest;
+using testing_support::run_quarvo;
+using CommandRun = testing_support::Run;
+
+std::string file_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+class CompareCommand : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        store(1, "09", "035", "--posted", "35");
+        store(2, "16", "030", "--posted", "30");
+    }
+
+    void store(uint32_t seed, const char* day, const char* posted, const char* option,
+               const char* value) {
+        sign::DumpOptions options;
+        options.seed = seed;
+        options.records = 600;
+        options.day = day;
+        options.posted_speed = posted;
+        auto dump = sign::generate_dump(options);
+        ASSERT_TRUE(dump.ok());
+        const QString path = db().folder() + QStringLiteral("/survey-%1.log").arg(seed);
+        ASSERT_TRUE(save_survey_log(path.toStdString(), dump->text).ok());
+        const CommandRun imported =
+            run_quarvo(with_database({"import", path, "--location", "Elm Rd", "--direction",
+                                      "North", "--zone", "School", option, value}));
+        ASSERT_EQ(imported.status, 0) << imported.err;
+    }
+
+    QStringList with_database(QStringList arguments) {
+        arguments << "--data-dir" << db().data_dir();
+        if (!db().url().isEmpty()) arguments << "--database" << db().url();
+        return arguments;
+    }
+
+    std::vector<double> speeds(const std::string& batch) {
+        std::vector<double> found;
+        for (const auto& row : db().rows(QStringLiteral("SELECT \"Speed\" FROM \"Veh_Data\" "
+                                                        "WHERE \"Batch_Number\" = '%1'")
+                                             .arg(QString::fromStdString(batch))))
+            found.push_back(std::stod(*row[0]));
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+double mean_of(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
+double variance_of(const std::vector<double>& v) {
+    const double mean = mean_of(v);
+    double squares = 0;
+    for (double x : v) squares += (x - mean) * (x - mean);
+    return squares / static_cast<double>(v.size() - 1);
+}
+
+double rank(const std::vector<double>& sorted, int p) {
+    return sorted[static_cast<std::size_t>(std::ceil(p / 100.0 * sorted.size() - 1e-9)) - 1];
+}
+
+TEST_P(CompareCommand, TheDifferencesAsWorkedOutFromTheStoredRows) {
+    const CommandRun run = run_quarvo(with_database({"compare", "060901-A", "061601-A"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(json["before"].toObject()["batch"].toString(), "060901-A");
+    EXPECT_EQ(json["after"].toObject()["batch"].toString(), "061601-A");
+    EXPECT_EQ(json["before"].toObject()["posted_limit"].toInt(), 35);
+    EXPECT_EQ(json["after"].toObject()["posted_limit"].toInt(), 30);
+    EXPECT_EQ(json["after"].toObject()["groups"].toArray().size(), 4);
+
+    const std::vector<double> before = speeds("060901-A"), after = speeds("061601-A");
+    ASSERT_GT(before.size(), 500u);
+    const QJsonObject all = json["groups"].toArray()[0].toObject();
+    EXPECT_EQ(all["direction"].toString(), "all");
+    const double difference = mean_of(after) - mean_of(before);
+    EXPECT_NEAR(all["mean_difference"].toDouble(), difference, 0.006);
+    // Hundreds of vehicles each: the t quantile is close to the normal one.
+    const double error_of_difference =
+        std::sqrt(variance_of(before) / before.size() + variance_of(after) / after.size());
+    const QJsonArray ci = all["mean_difference_ci95"].toArray();
+    const double half = (ci[1].toDouble() - ci[0].toDouble()) / 2;
+    EXPECT_NEAR((ci[1].toDouble() + ci[0].toDouble()) / 2, difference, 0.01);
+    EXPECT_GT(half / error_of_difference, 1.955);
+    EXPECT_LT(half / error_of_difference, 1.975);
+    EXPECT_EQ(all["p50_difference"].toDouble(), rank(after, 50) - rank(before, 50));
+    EXPECT_EQ(all["p85_difference"].toDouble(), rank(after, 85) - rank(before, 85));
+    // Each share against its own limit.
+    auto share_over = [](const std::vector<double>& v, double limit) {
+        return 100.0 * std::count_if(v.begin(), v.end(), [&](double s) { return s > limit; }) /
+               static_cast<double>(v.size());
+    };
+    EXPECT_NEAR(all["over_limit_share_difference"].toDouble(),
+                share_over(after, 30) - share_over(before, 35), 0.006);
+    bool told = false;
+    for (const QJsonValue& note : json["notes"].toArray())
+        told = told || note.toString().startsWith(
+                           "The surveys have different posted limits (35 "
+                           "mph before, 30 mph after)");
+    EXPECT_TRUE(told);
+}
+
+TEST_P(CompareCommand, WritesThePdfAndTheCsv) {
+    const QString pdf = db().folder() + "/compare.pdf";
+    const QString csv = db().folder() + "/compare.csv";
+    const CommandRun run =
+        run_quarvo(with_database({"compare", "060901-A", "061601-A", "--pdf", pdf, "--csv", csv}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "The comparison of batch 060901-A and batch 061601-A is saved as " +
+                  pdf.toStdString() +
+                  ".\nThe comparison of batch 060901-A and batch 061601-A: its figures are saved "
+                  "as " +
+                  csv.toStdString() + ".\n");
+    EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
+    const std::string figures = file_text(csv);
+    EXPECT_EQ(figures.rfind("Section,Figure,Direction,Before,After,Difference,Low (95 %),High "
+                            "(95 %),Unit\r\n",
+                            0),
+              0u);
+    EXPECT_NE(figures.find("\r\nSurveys,Batch number,,060901-A,061601-A,,,,\r\n"),
+              std::string::npos);
+    EXPECT_NE(figures.find("\r\nFigures,Mean speed,all,"), std::string::npos);
+    EXPECT_NE(figures.find("\r\nSpeed histogram,"), std::string::npos);
+}
+
+TEST_P(CompareCommand, ABatchNotStoredExitsWithOneAndAMisuseWithTwo) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"before not stored", with_database({"compare", "060901-Z", "061601-A"}), 1,
+         "Batch 060901-Z is not stored in the survey database.\n"},
+        {"after not stored", with_database({"compare", "060901-A", "061601-Z"}), 1,
+         "Batch 061601-Z is not stored in the survey database.\n"},
+        {"one batch", with_database({"compare", "060901-A"}), 2, "usage: quarvo compare"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run = run_quarvo(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+QUARVO_ON_EACH_ENGINE(CompareCommand);
+
+}  // namespace
+}  // namespace quarvo

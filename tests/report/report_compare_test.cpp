@@ -1,0 +1,217 @@
+// Two surveys before and after, on small tables worked out by hand.
+
+#include "report/report_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/compare_figures.h"
+#include "report/compare_json.h"
+#include "tests/case_name.h"
+
+namespace quarvo {
+namespace {
+
+struct Survey {
+    std::string batch;
+    std::string mode;
+    std::string posted;
+    std::vector<int> speeds;  // all approaching
+};
+
+SurveyReport report_of(const Survey& s) {
+    ReportBuilder builder(s.batch, {{"Batch_Number", s.batch},
+                                    {"Location", "Elm Rd"},
+                                    {"Date", "06/09/2001"},
+                                    {"Time", "08:30"},
+                                    {"Violation_Alert", s.posted},
+                                    {"Radar_Mode", s.mode}});
+    for (int speed : s.speeds) builder.add("+", std::to_string(speed), "08:45 AM", "06/09/01");
+    return std::move(builder).finish();
+}
+
+struct Expected {
+    std::optional<double> mean;
+    std::optional<Interval> mean_ci;
+    std::optional<double> p50, p85;
+    std::optional<double> share;
+    std::optional<Interval> share_ci;
+};
+
+struct Case {
+    const char* name;
+    Survey before, after;
+    Expected all;                    // the approaching vehicles are the same ones
+    std::vector<std::string> notes;  // the start of notes that must be there
+};
+QUARVO_PRINT_CASE_BY_NAME(Case)
+
+const Case cases[] = {
+    // Means 32 and 28, variances 4 and 4: Welch's interval -4 +- 2.776445 x sqrt(8/3). Over 31:
+    // 2 of 3 before, none of 3 after; the error sqrt((2/3)(1/3)/3) = 0.272166.
+    {"TheSameLimit",
+     {"A", "MPH", "31", {30, 32, 34}},
+     {"B", "MPH", "31", {26, 28, 30}},
+     {-4, Interval{-8.533916, 0.533916}, -4, -4, -200.0 / 3, Interval{-120.010130, -13.323203}},
+     {"Differences are after minus before: batch B (after) minus batch A (before).",
+      "- receding: no speed is compared, as neither survey has a vehicle with a measured speed",
+      "Where a survey has fewer than 5 measured vehicles over the limit"}},
+    // The same speeds under limits of 35 and 45: 3 of 4 over before, 2 of 4 after. The means'
+    // interval: variances 500/3 each, 6 degrees of freedom, t = 2.446912.
+    {"DifferentLimits",
+     {"A", "MPH", "35", {30, 40, 50, 60}},
+     {"B", "MPH", "45", {30, 40, 50, 60}},
+     {0, Interval{-22.337148, 22.337148}, 0, 0, -25, Interval{-89.819717, 39.819717}},
+     {"The surveys have different posted limits (35 mph before, 45 mph after): each share over "
+      "the limit is taken against its own survey's limit."}},
+    // mph against km/h: no speed is compared, each share against its own limit.
+    {"DifferentUnits",
+     {"A", "MPH", "35", {30, 40}},
+     {"B", "KPH", "56", {50, 60}},
+     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, Interval{-97.9982, 97.9982}},
+     {"The surveys measure speeds in different units (mph before, km/h after)",
+      "The surveys have different posted limits (35 mph before, 56 km/h after)"}},
+    // One vehicle before: a difference but no interval of the mean.
+    {"OneVehicle",
+     {"A", "MPH", "35", {40}},
+     {"B", "MPH", "35", {30, 34}},
+     {-8, std::nullopt, -10, -6, -100, Interval{-100, -100}},
+     {"All vehicles: the interval of the mean difference needs two measured vehicles in each "
+      "survey."}},
+};
+
+class Comparison : public ::testing::TestWithParam<Case> {};
+
+void expect_near(const std::optional<double>& actual, const std::optional<double>& expected,
+                 const char* what) {
+    EXPECT_EQ(actual.has_value(), expected.has_value()) << what;
+    if (actual && expected) {
+        EXPECT_NEAR(*actual, *expected, 1e-4) << what;
+    }
+}
+
+void expect_near(const std::optional<Interval>& actual, const std::optional<Interval>& expected,
+                 const char* what) {
+    EXPECT_EQ(actual.has_value(), expected.has_value()) << what;
+    if (!actual || !expected) return;
+    EXPECT_NEAR(actual->low, expected->low, 1e-4) << what;
+    EXPECT_NEAR(actual->high, expected->high, 1e-4) << what;
+}
+
+TEST_P(Comparison, DifferencesAndIntervalsAsWorkedOutByHand) {
+    const Case& c = GetParam();
+    const SurveyComparison comparison = compare_surveys(report_of(c.before), report_of(c.after));
+    for (ReportDirection d : {ReportDirection::All, ReportDirection::Approaching}) {
+        SCOPED_TRACE(std::string(direction_words(d)));
+        const GroupComparison& g = comparison.group(d);
+        expect_near(g.mean_difference, c.all.mean, "mean");
+        expect_near(g.mean_difference_ci95, c.all.mean_ci, "mean interval");
+        expect_near(g.p50_difference, c.all.p50, "p50");
+        expect_near(g.p85_difference, c.all.p85, "p85");
+        expect_near(g.over_limit_share_difference, c.all.share, "share");
+        expect_near(g.over_limit_share_difference_ci95, c.all.share_ci, "share interval");
+    }
+    // Nobody receded in either survey.
+    const GroupComparison& receding = comparison.group(ReportDirection::Receding);
+    EXPECT_FALSE(receding.mean_difference.has_value());
+    EXPECT_FALSE(receding.over_limit_share_difference.has_value());
+    for (const std::string& start : c.notes) {
+        bool found = false;
+        for (const std::string& note : comparison.notes) found = found || note.rfind(start, 0) == 0;
+        EXPECT_TRUE(found) << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Comparison, ::testing::ValuesIn(cases),
+                         testing_support::CaseName());
+
+TEST(ComparisonLines, TheShownTextsSideBySide) {
+    const SurveyComparison comparison =
+        compare_surveys(report_of(cases[0].before), report_of(cases[0].after));
+    EXPECT_EQ(comparison_title(comparison), "Before and after: batch A against batch B");
+    const std::vector<GroupComparisonLines> groups = comparison_lines(comparison);
+    ASSERT_EQ(groups.size(), 4u);
+    std::map<std::string, ComparisonLine> lines;
+    for (const ComparisonLine& line : groups[0].lines) lines[line.label] = line;
+    EXPECT_EQ(lines["Mean speed"].before, "32.0");
+    EXPECT_EQ(lines["Mean speed"].after, "28.0");
+    EXPECT_EQ(lines["Mean speed"].unit, "mph");
+    EXPECT_EQ(difference_cell(lines["Mean speed"]), "-4.00 (-8.53 to +0.53)");
+    EXPECT_EQ(difference_cell(lines["85th percentile speed"]), "-4");
+    const ComparisonLine& over = lines["Over the posted limit, share (vehicles)"];
+    EXPECT_EQ(over.before, "66.7 (2)");
+    EXPECT_EQ(over.after, "0.0 (0)");
+    EXPECT_EQ(over.unit, "%");
+    EXPECT_EQ(difference_cell(over), "-66.67 (-120.01 to -13.32)");
+    EXPECT_EQ(difference_cell(lines["Standard deviation (sample, n-1)"]), "");
+
+    // Two units: each value says its own.
+    const SurveyComparison units =
+        compare_surveys(report_of(cases[2].before), report_of(cases[2].after));
+    const std::vector<GroupComparisonLines> unit_groups = comparison_lines(units);
+    for (const ComparisonLine& line : unit_groups[0].lines)
+        if (line.label == "Mean speed") {
+            EXPECT_EQ(line.before, "35.0 mph");
+            EXPECT_EQ(line.after, "55.0 km/h");
+            EXPECT_EQ(line.unit, "");
+            EXPECT_EQ(line.difference, "");
+        }
+
+    // The histograms as shares, bin by bin over both surveys' bins.
+    const std::vector<ComparisonLine> bins = compared_histogram_lines(comparison);
+    ASSERT_EQ(bins.size(), 2u);
+    EXPECT_EQ(bins[0].label, "over 25 to 30");
+    EXPECT_EQ(bins[0].before, "33.3");
+    EXPECT_EQ(bins[0].after, "100.0");
+    EXPECT_EQ(bins[1].label, "over 30 to 35");
+    EXPECT_EQ(bins[1].before, "66.7");
+    EXPECT_EQ(bins[1].after, "0.0");
+}
+
+TEST(ComparisonJson, TheKeysScriptsRead) {
+    const SurveyComparison comparison =
+        compare_surveys(report_of(cases[3].before), report_of(cases[3].after));
+    QJsonParseError error;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(comparison_json(comparison)), &error)
+            .object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(json.keys(), (QStringList{"after", "before", "groups", "notes"}));
+    const QJsonObject before = json["before"].toObject();
+    EXPECT_EQ(before.keys(), (QStringList{"batch", "groups", "posted_limit", "unit"}));
+    EXPECT_EQ(before["batch"].toString(), "A");
+    EXPECT_EQ(before["posted_limit"].toInt(), 35);
+    EXPECT_EQ(before["unit"].toString(), "mph");
+    const QJsonArray survey_groups = before["groups"].toArray();
+    ASSERT_EQ(survey_groups.size(), 4);
+    EXPECT_EQ(survey_groups[0].toObject()["mean"].toDouble(), 40);
+    EXPECT_TRUE(survey_groups[0].toObject()["standard_deviation"].isNull());
+
+    const QJsonArray groups = json["groups"].toArray();
+    ASSERT_EQ(groups.size(), 4);
+    const QJsonObject all = groups[0].toObject();
+    EXPECT_EQ(all.keys(),
+              (QStringList{"direction", "mean_difference", "mean_difference_ci95",
+                           "over_limit_share_difference", "over_limit_share_difference_ci95",
+                           "p50_difference", "p85_difference"}));
+    EXPECT_EQ(all["direction"].toString(), "all");
+    EXPECT_EQ(all["mean_difference"].toDouble(), -8);
+    EXPECT_TRUE(all["mean_difference_ci95"].isNull());
+    EXPECT_EQ(all["p50_difference"].toDouble(), -10);
+    EXPECT_EQ(all["over_limit_share_difference"].toDouble(), -100);
+    EXPECT_EQ(all["over_limit_share_difference_ci95"].toArray(), (QJsonArray{-100, -100}));
+    EXPECT_EQ(groups[2].toObject()["direction"].toString(), "-");
+    EXPECT_TRUE(groups[2].toObject()["mean_difference"].isNull());
+    EXPECT_GE(json["notes"].toArray().size(), 3);
+}
+
+}  // namespace
+}  // namespace quarvo
