@@ -203,7 +203,7 @@ class CopySink : public RowSink {
   private:
     // What is sent at once: large enough that the rows cost few system calls, small enough to
     // let the server work on them while the import goes on.
-    static constexpr std::size_t chunk = 64 * 1024;
+    static constexpr std::size_t chunk = std::size_t{64} * 1024;
 
     Result<Done, DatabaseFailure> start() {
         // A statement of Qt's still unfinished on the connection would be cut off.
