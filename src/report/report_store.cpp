@@ -88,6 +88,14 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     if (!summaries->empty()) stored_summary = std::move(summaries->back());
 
     ReportBuilder builder(batch, std::move(headers->front()), std::move(stored_summary));
+    // The batch index orders a batch's rows by speed, not as they are stored, yet PostgreSQL
+    // costs an index scan by the batch number's order alone and would visit a page for every
+    // row. A bitmap scan reads each of the batch's pages once, in storage order.
+    const bool postgres = connection.engine() == Engine::PostgreSQL;
+    if (postgres) {
+        if (auto set = connection.execute(QStringLiteral("SET enable_indexscan = off")); !set)
+            return database_stop(set.error());
+    }
     auto vehicles = Query::run(connection,
                                QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
                                               "\"Date\" FROM \"Veh_Data\" WHERE \"Batch_Number\" "
@@ -102,6 +110,10 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
         builder.add(vehicles->text(direction), vehicles->text(speed), vehicles->text(time),
                     vehicles->text(date));
     if (auto finished = vehicles->finish(); !finished) return database_stop(finished.error());
+    if (postgres) {
+        if (auto reset = connection.execute(QStringLiteral("RESET enable_indexscan")); !reset)
+            return database_stop(reset.error());
+    }
     return std::move(builder).finish();
 }
 
