@@ -67,13 +67,14 @@ Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
 // The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
 // end a connection that the server or the network has left unanswered for `stall_ms`; the server
 // in turn ends a session left idle inside a transaction that long, so that a client that vanished
-// leaves no transaction holding the write lock.
+// leaves no transaction holding the write lock. Compiling a query to machine code (jit) costs more
+// than it saves on reads of one survey's rows.
 QString postgres_options(int stall_ms) {
     const int stall_s = std::max(1, stall_ms / 1000);
     return QStringLiteral(
                "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
                "keepalives_count=4;tcp_user_timeout=%3;"
-               "options='-c idle_in_transaction_session_timeout=%3'")
+               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off'")
         .arg(std::max(1, stall_s / 3))
         .arg(std::max(1, stall_s / 6))
         .arg(stall_ms);
