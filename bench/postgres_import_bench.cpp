@@ -2,7 +2,8 @@
 // of its own on the server that QUARVO_TEST_POSTGRES_URL names, already holding 1,000,000 vehicle
 // rows (the test command's throwaway server, or `source scripts/postgres.sh && postgres_start`):
 //   - postgres_import: import_survey of a 100,000-record dump, against postgres_copy, libpq's COPY
-//     of the same rows in one transaction (goal: within 1.5 times);
+//     of the same rows in one transaction (goal: within 1.5 times; the fastest of six runs each,
+//     since the server's own work, its checkpoints and autovacuum, slows a run now and then);
 //   - postgres_rows_copy and postgres_rows_statements: the import's vehicle rows alone, the two
 //     ways the writer knows, COPY and prepared INSERTs of 1,000 rows each;
 //   - postgres_round_trips: each of them once through a relay that counts the round trips, which
@@ -148,7 +149,11 @@ void postgres_copy(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(s.records.size());
 }
-BENCHMARK(postgres_copy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(postgres_copy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(6);
 
 void postgres_import(benchmark::State& state) {
     const PostgresSetup& setup = postgres_setup();
@@ -164,7 +169,11 @@ void postgres_import(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(survey().records.size());
 }
-BENCHMARK(postgres_import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(postgres_import)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(6);
 
 bool ready(benchmark::State& state) {
     if (postgres_setup().ready) return true;
@@ -252,7 +261,7 @@ int main(int argc, char** argv) {
     return quarvo::bench::run_with_ratios(
         argc, argv,
         {{"postgres_import / postgres_copy", "postgres_import", "postgres_copy",
-          "goal: at most 1.5"},
+          "goal: at most 1.5", true},
          {"postgres_rows_statements / postgres_rows_copy", "postgres_rows_statements",
           "postgres_rows_copy", "COPY is the writer's way where it measures faster: above 1"}});
 }
