@@ -7,6 +7,7 @@
 
 #include "run_binary.h"
 #include "tests/case_name.h"
+#include "tests/test_paths.h"
 
 namespace quarvo {
 namespace {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 // of a GUI platform or a desktop session, which a server or a remote shell has not.
 TEST(HeadlessCommands, PrintNoPlatformWarnings) {
     QTemporaryDir data;
-    const QString fixture = QStringLiteral(QUARVO_FIXTURES "/survey_small.log");
+    const QString fixture =
+        QString::fromStdString(testing_support::test_path("QUARVO_FIXTURES")) + "/survey_small.log";
     struct Case {
         const char* name;
         QStringList arguments;

@@ -8,6 +8,7 @@
 
 #include "tests/app/stored_surveys.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/test_paths.h"
 
 namespace quarvo {
 namespace {
@@ -116,7 +117,8 @@ TEST_P(DeleteOnATerminal, AsksNamingTheSurveyAndDeletesOnlyOnYes) {
         ASSERT_TRUE(terminal.write(c.answer));
         QProcess process;
         process.setStandardInputFile(terminal.device());
-        process.start(QStringLiteral(QUARVO_BINARY), QStringList{"delete", "060901-A"} + where());
+        process.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                      QStringList{"delete", "060901-A"} + where());
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), c.status);
         EXPECT_EQ(process.readAllStandardError().toStdString(), question + c.err);

@@ -19,6 +19,7 @@
 #include "dump/values.h"
 #include "tests/app/run_binary.h"
 #include "tests/database/database_test_support.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {
@@ -225,7 +226,8 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
         SCOPED_TRACE(trailer.toStdString());
         QProcess first, second;
         for (QProcess* process : {&first, &second})
-            process->start(QStringLiteral(QUARVO_BINARY), arguments({"--trailer", trailer}));
+            process->start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                           arguments({"--trailer", trailer}));
         std::vector<int> statuses;
         std::string errors;
         for (QProcess* process : {&first, &second}) {

@@ -26,6 +26,7 @@
 #include "database/survey_import.h"
 #include "dump/survey_log.h"
 #include "tests/database/database_test_support.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {
@@ -62,7 +63,8 @@ std::vector<Finished> run_at_once(const std::vector<QStringList>& runs) {
     std::vector<std::unique_ptr<QProcess>> processes;
     for (const QStringList& arguments : runs) {
         processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(QStringLiteral(QUARVO_BINARY), arguments);
+        processes.back()->start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                                arguments);
     }
     std::vector<Finished> finished;
     for (auto& process : processes) {
@@ -178,8 +180,9 @@ TEST_P(KilledImport, LeavesNothingOfItsBatchOrAllOfItWithItsSummary) {
         since_start.start();
         for (std::size_t i = 0; i < databases.size(); ++i) {
             processes.push_back(std::make_unique<QProcess>());
-            processes.back()->start(QStringLiteral(QUARVO_BINARY),
-                                    import_arguments(dump, *databases[i]));
+            processes.back()->start(
+                QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                import_arguments(dump, *databases[i]));
             kills.emplace_back(delay(random), i);
         }
         std::sort(kills.begin(), kills.end());

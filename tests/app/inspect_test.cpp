@@ -9,6 +9,7 @@
 
 #include "dump/latin1.h"
 #include "run_binary.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {
@@ -22,7 +23,9 @@ std::string read_bytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const fs::path small_dump = fs::path(QUARVO_FIXTURES) / "survey_small.log";
+fs::path small_dump_path() {
+    return fs::path(testing_support::test_path("QUARVO_FIXTURES")) / "survey_small.log";
+}
 
 class Inspect : public testing::Test {
   protected:
@@ -35,7 +38,7 @@ class Inspect : public testing::Test {
 
     // A copy of the small dump with some bytes replaced at a 1-based position.
     fs::path variant(const std::string& name, std::size_t position, const std::string& bytes) {
-        std::string text = read_bytes(small_dump);
+        std::string text = read_bytes(small_dump_path());
         text.replace(position - 1, bytes.size(), bytes);
         fs::path path = folder_ / name;
         std::ofstream(path, std::ios::binary) << text;
@@ -52,8 +55,8 @@ class Inspect : public testing::Test {
 };
 
 TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
-    const std::string before = read_bytes(small_dump);
-    auto run = run_quarvo({"inspect", QString::fromStdString(small_dump.string())});
+    const std::string before = read_bytes(small_dump_path());
+    auto run = run_quarvo({"inspect", QString::fromStdString(small_dump_path().string())});
     ASSERT_EQ(run.status, 0) << run.err;
     // The dump ends with twelve records; the end marks fall on the directions of the last two,
     // and the end cut keeps the stream up to the seventh.
@@ -71,7 +74,7 @@ TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
         R"({"Offset": "36000", "Veh_Direction": "-", "Speed": "52", "Time": "12:05 AM", "Date": "06/10/01"}, )"
         R"({"Offset": "36060", "Veh_Direction": "+", "Speed": "47", "Time": "12:06 AM", "Date": "06/10/01"}]})"
         "\n");
-    EXPECT_EQ(read_bytes(small_dump), before) << "inspect must not change the file";
+    EXPECT_EQ(read_bytes(small_dump_path()), before) << "inspect must not change the file";
 }
 
 TEST_F(Inspect, SimulatedDumpGivesTheSignsRecordsInOrder) {
@@ -102,8 +105,8 @@ TEST_F(Inspect, SimulatedDumpGivesTheSignsRecordsInOrder) {
 }
 
 TEST_F(Inspect, TrailerLetter) {
-    auto run =
-        run_quarvo({"inspect", QString::fromStdString(small_dump.string()), "--trailer", "C"});
+    auto run = run_quarvo(
+        {"inspect", QString::fromStdString(small_dump_path().string()), "--trailer", "C"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(R"("Input_Batch_Number": "060901-C")"), std::string::npos) << run.out;
 }
@@ -129,7 +132,8 @@ TEST_F(Inspect, ExtractionFailuresGiveTheErrorAndStatusOne) {
          "The survey data has fewer than three approaching (\"+\") vehicles before its end of "
          "records. Download the survey again, or correct the saved file."},
         // No direction character at all, so the finishing writes no end mark.
-        {written("no-directions.log", read_bytes(small_dump).substr(0, 140) + "0,0,35,\r\nEND\r\n"),
+        {written("no-directions.log",
+                 read_bytes(small_dump_path()).substr(0, 140) + "0,0,35,\r\nEND\r\n"),
          "The survey data has no end of records after the header. Download the survey again, or "
          "correct the saved file."},
     };

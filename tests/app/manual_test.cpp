@@ -77,7 +77,7 @@ OptionsByCommand options_of_page(const std::string& page, const std::string& pro
 struct ManualCase {
     const char* name;
     std::string program;
-    std::string binary;
+    const char* binary_variable;  // where the environment gives the program as built
 };
 
 void PrintTo(const ManualCase& c, std::ostream* out) {
@@ -90,11 +90,12 @@ class ManualPage : public testing::TestWithParam<ManualCase> {};
 // that the making lost, or a page left over from an older build, shows here.
 TEST_P(ManualPage, ListsExactlyTheOptionsOfEachHelp) {
     const ManualCase& c = GetParam();
-    const std::string page = read_text(QUARVO_MANUAL_DIR "/" + c.program + ".1");
+    const std::string page =
+        read_text(testing_support::test_path("QUARVO_MANUAL_DIR") + "/" + c.program + ".1");
     ASSERT_FALSE(page.empty()) << "no page for " << c.program;
     EXPECT_NE(page.find("\"quarvo " QUARVO_VERSION "\""), std::string::npos);
 
-    const QString binary = QString::fromStdString(c.binary);
+    const QString binary = QString::fromStdString(testing_support::test_path(c.binary_variable));
     auto top = run_program(binary, {"--help"}, 30000, /*without_platform=*/true);
     ASSERT_EQ(top.status, 0) << top.err;
     OptionsByCommand from_help;
@@ -119,9 +120,9 @@ TEST_P(ManualPage, ListsExactlyTheOptionsOfEachHelp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ManualPage,
-                         testing::Values(ManualCase{"quarvo", "quarvo", QUARVO_BINARY},
+                         testing::Values(ManualCase{"quarvo", "quarvo", "QUARVO_BINARY"},
                                          ManualCase{"quarvo_sign", "quarvo-sign",
-                                                    QUARVO_SIGN_BINARY}),
+                                                    "QUARVO_SIGN_BINARY"}),
                          testing_support::CaseName());
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
 #include "tests/database/database_test_support.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {
@@ -139,7 +140,7 @@ TEST_P(ReportCommand, WritesThePdfAndBothCsvFilesWithoutADisplay) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUARVO_BINARY),
+    process.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
                   with_database({"report", "060901-A", "--pdf", pdf, "--csv", csv}));
     ASSERT_TRUE(process.waitForFinished(120000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -277,7 +278,7 @@ CommandRun run_with_file_limit(const QStringList& arguments, rlim_t limit) {
         const rlimit small{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &small);
     });
-    process.start(QStringLiteral(QUARVO_BINARY), arguments);
+    process.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")), arguments);
     CommandRun run;
     if (!process.waitForFinished(120000)) return run;
     run.status = process.exitCode();

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/test_paths.h"
+
 namespace quarvo::testing_support {
 
 struct Run {
@@ -40,7 +42,8 @@ inline Run run_program(const QString& program, const QStringList& arguments,
 
 inline Run run_quarvo(const QStringList& arguments, int timeout_ms = 120000,
                       bool without_platform = false) {
-    return run_program(QStringLiteral(QUARVO_BINARY), arguments, timeout_ms, without_platform);
+    return run_program(QString::fromStdString(test_path("QUARVO_BINARY")), arguments, timeout_ms,
+                       without_platform);
 }
 
 }  // namespace quarvo::testing_support

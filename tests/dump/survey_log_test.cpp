@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_paths.h"
+
 namespace quarvo {
 namespace {
 
@@ -177,13 +179,14 @@ TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
     EXPECT_EQ(entries(mount_point()), 1u);
 }
 
-#ifdef QUARVO_SAVE_LOG_PROBE
+#ifdef __unix__
 // The system calls of one save, one a line, as strace writes them.
 std::vector<std::string> traced_save(const fs::path& log, const fs::path& trace) {
     // LeakSanitizer cannot stop a process that strace already traces.
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + trace.string() +
                                 "' -e trace=openat,open,fsync,fdatasync,rename,renameat,renameat2 "
-                                "'" QUARVO_SAVE_LOG_PROBE "' '" +
+                                "'" +
+                                testing_support::test_path("QUARVO_SAVE_LOG_PROBE") + "' '" +
                                 log.string() + "' 'new dump' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
     std::vector<std::string> lines;

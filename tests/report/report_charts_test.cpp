@@ -15,6 +15,7 @@
 #include "report/compare_charts.h"
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"
+#include "tests/test_paths.h"
 
 namespace quarvo::testing {
 namespace {
@@ -118,7 +119,8 @@ TEST(ReportCharts, EachChartDrawsItsDataOrSaysWhyNot) {
         draw_report_chart(painter, QRectF(8, 6, 544, 268), c.kind, *c.report);
         painter.end();
         image.save(
-            QStringLiteral(QUARVO_SHOTS "/chart-%1.png").arg(QString(c.name).replace(' ', '-')));
+            (QString::fromStdString(testing_support::test_path("QUARVO_SHOTS")) + "/chart-%1.png")
+                .arg(QString(c.name).replace(' ', '-')));
         EXPECT_GT(inked(image), c.at_least);
         if (c.at_least < 0.01) {
             EXPECT_LT(inked(image), 0.02);

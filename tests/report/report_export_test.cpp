@@ -25,6 +25,7 @@
 #include "report/report_store.h"
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"
+#include "tests/test_paths.h"
 
 namespace quarvo::testing {
 namespace {
@@ -48,7 +49,8 @@ int pdf_pages(const QString& path) {
 // Renders every page as pdftoppm -png -r 60 does, beside the other window shots, for a person
 // to look at; returns the pages' images.
 std::vector<QImage> rendered(const QString& pdf, const QString& name) {
-    const QString prefix = QStringLiteral(QUARVO_SHOTS "/") + name;
+    const QString prefix =
+        QString::fromStdString(testing_support::test_path("QUARVO_SHOTS")) + "/" + name;
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", pdf, prefix});
     std::vector<QImage> pages;

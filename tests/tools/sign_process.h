@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_paths.h"
+
 extern char** environ;
 
 namespace quarvo::sign::testing {
@@ -57,13 +59,14 @@ inline Child spawn_sign(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> all{QUARVO_SIGN_EXE};
+    const std::string program = testing_support::test_path("QUARVO_SIGN_EXE");
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     Child child;
-    EXPECT_EQ(::posix_spawn(&child.pid, QUARVO_SIGN_EXE, &actions, nullptr, argv.data(), environ),
+    EXPECT_EQ(::posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), environ),
               0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);

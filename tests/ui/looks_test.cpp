@@ -10,6 +10,7 @@
 #include <QStyleOptionComboBox>
 #include <QTextEdit>
 
+#include "tests/test_paths.h"
 #include "ui/controls.h"
 #include "window_fixture.h"
 
@@ -117,7 +118,7 @@ TEST_F(WindowTest, EveryListEntryFitsItsBox) {
 
 TEST_F(WindowTest, PicturesOfTheWindowForAPersonToLookAt) {
     window->show();
-    const std::filesystem::path shots = QUARVO_UI_SHOTS;
+    const std::filesystem::path shots = testing_support::test_path("QUARVO_UI_SHOTS");
     auto take = [&](const char* name) {
         const std::filesystem::path file = shots / name;
         std::filesystem::remove(file);

@@ -25,6 +25,7 @@
 #ifndef _WIN32
 #include "tests/serial/pty_pair.h"
 #endif
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 #include "ui/compare_window.h"
 #include "ui/report_chart.h"
@@ -173,7 +174,9 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
         QWidget* widget = report->findChild<QWidget*>(chart);
         ASSERT_NE(widget, nullptr) << chart;
         const QImage shot = widget->grab().toImage();
-        shot.save(QStringLiteral(QUARVO_UI_SHOTS "/report-%1.png").arg(chart));
+        shot.save((QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
+                   "/report-%1.png")
+                      .arg(chart));
         int inked = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
@@ -289,7 +292,8 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
     EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\" WHERE \"Batch_Number\" = '060901-A'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\""), 1);
     EXPECT_EQ(count("SELECT count(*) FROM \"Radar\""), 1);
-    list->grab().save(QStringLiteral(QUARVO_UI_SHOTS "/survey-list-after-delete.png"));
+    list->grab().save(QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
+                      "/survey-list-after-delete.png");
 }
 
 TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsIt) {
@@ -319,7 +323,8 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     EXPECT_EQ(report->findChild<QLabel*>("ReportStatus")->text(),
               "The summary of batch 060901-A is stored.");
     EXPECT_EQ(count("SELECT count(*) FROM \"Summary\""), 1);
-    report->grab().save(QStringLiteral(QUARVO_UI_SHOTS "/report-summary-computed.png"));
+    report->grab().save(QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
+                        "/report-summary-computed.png");
 }
 
 TEST_F(ReportWindowTest, ASummaryThatRefusesTheStoredHeaderIsToldAndStoresNothing) {
@@ -588,7 +593,9 @@ TEST_F(ReportWindowTest, ASurveyOfMoreThanTwoDaysShowsItsDaysAndItsAverageDay) {
         auto* widget = report->findChild<ReportChart*>(chart);
         ASSERT_NE(widget, nullptr) << chart;
         const QImage shot = widget->grab().toImage();
-        shot.save(QStringLiteral(QUARVO_UI_SHOTS "/report-%1.png").arg(chart));
+        shot.save((QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
+                   "/report-%1.png")
+                      .arg(chart));
         int inked = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
@@ -640,7 +647,8 @@ TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
     EXPECT_NE(window->findChild<QLabel*>("ComparisonNotes")->text().indexOf("after minus before"),
               -1);
     const QImage shot = window->findChild<ReportChart*>("ComparedHistograms")->grab().toImage();
-    shot.save(QStringLiteral(QUARVO_UI_SHOTS "/comparison-histograms.png"));
+    shot.save(QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
+              "/comparison-histograms.png");
     int inked = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;

@@ -16,6 +16,7 @@
 #include "dump/records.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 #include "window_fixture.h"
 
@@ -68,8 +69,9 @@ TEST_F(SignDemo, TwoSurveysOfOneSimulatorRunGoThroughTheWindowInARow) {
     const auto second = sign::next_survey(first, dump1).value();
     const auto dump2 = sign::generate_dump(second).value();
 
-    sign.start(QStringLiteral(QUARVO_SIGN_EXE), {"--pty", "--link", link, "--repeat", "2", "--seed",
-                                                 "21", "--records", "400", "--baud", "57600"});
+    sign.start(QString::fromStdString(testing_support::test_path("QUARVO_SIGN_EXE")),
+               {"--pty", "--link", link, "--repeat", "2", "--seed", "21", "--records", "400",
+                "--baud", "57600"});
     ASSERT_TRUE(sign.waitForReadyRead(10000)) << sign.readAllStandardError().toStdString();
     const QString device = QString::fromLocal8Bit(sign.readLine()).trimmed();
     ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/pts/"))) << device.toStdString();

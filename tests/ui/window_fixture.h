@@ -20,6 +20,7 @@
 
 #include "dump/operator.h"
 #include "serial/port_devices.h"
+#include "tests/test_paths.h"
 #include "ui/download.h"
 
 namespace quarvo::testing {
@@ -68,7 +69,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 }
 
 inline std::string fixture_dump() {
-    return file_bytes(QUARVO_FIXTURES "/radar_short.log");
+    return file_bytes(testing_support::test_path("QUARVO_FIXTURES") + "/radar_short.log");
 }
 
 class WindowTest : public ::testing::Test {
