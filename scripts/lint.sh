@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The checks of the code itself: clang-format over every tracked C++ file (nothing may change) and
-# clang-tidy (.clang-tidy) over src/ and tools/, with the compile commands of the ci preset.
+# clang-tidy (.clang-tidy) over src/ and tools/, with the compile commands of the ci preset
+# (scripts/tidy.py, which remembers the files it found clean).
 #   lint.sh [format|tidy|all]     default all; QUARVO_LINT_BUILD_DIR chooses the build folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,18 +21,9 @@ check_format() {
 
 check_tidy() {
     [ -f "$build_dir/compile_commands.json" ] || cmake --preset ci -B "$build_dir" >/dev/null
-    local log
-    log=$(mktemp /tmp/quarvo-tidy.XXXXXX)
-    # The sources of src/ and tools/ only: generated files and tests are not ours to tidy.
-    if ! run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet \
-        "$(pwd)/(src|tools)/[^/]+/[^/]+\.cpp$" >"$log" 2>&1; then
-        grep -E -A3 '(warning|error):' "$log" | sed 's/\x1b\[[0-9;]*m//g' >&2 || cat "$log" >&2
-        echo "!! clang-tidy found the problems above" >&2
-        rm -f "$log"
-        return 1
-    fi
-    rm -f "$log"
-    echo "clang-tidy: src/ and tools/ clean"
+    # The sources of src/ and tools/ only: generated files and tests are not ours to tidy. Files
+    # found clean before and unchanged since, headers included, are not checked again.
+    python3 scripts/tidy.py "$build_dir"
 }
 
 case "$what" in
