@@ -10,7 +10,7 @@ run_packages=(
     libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev libboost-math-dev
 )
 test_packages=(
-    clang libclang-rt-14-dev postgresql xvfb xauth imagemagick xdotool socat poppler-utils
+    clang libclang-rt-14-dev clang-format clang-tidy ccache postgresql xvfb xauth imagemagick xdotool socat poppler-utils
     dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2 strace
 )
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then checks everything: the formatting and clang-tidy, the build with
-# every warning an error and its tests (also on a throwaway PostgreSQL server), the whole tree's
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run of the dump core,
-# and the Debian package installed and removed. The independent steps run side by side, so the
+# Installs what is missing, then checks everything: the formatting and clang-tidy; the release
+# build (GCC) with every warning an error, its benchmarks compiled and the Debian package built,
+# installed and removed; the whole tree and every test (also on a throwaway PostgreSQL server)
+# built by clang under AddressSanitizer and UndefinedBehaviorSanitizer, every warning an error;
+# and a bounded fuzz run of the dump core. The independent steps run side by side, so the
 # machine's cores stay busy; each keeps its output in a log that is shown when the step fails.
+# Compiled objects and clang-tidy's findings are kept between runs (ccache, lint.sh), so a run
+# compiles and checks only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
@@ -24,21 +27,20 @@ source scripts/postgres.sh
 postgres_start
 trap postgres_stop EXIT
 
-# The builds that only feed later steps yield to the tests that run meanwhile, whose pseudo-terminal
-# downloads and timers want the processor when they ask for it.
-build_and_test() {
-    cmake --build --preset ci -j "$jobs"
-    ctest --preset ci -j "$jobs"
+# The sanitized build and its tests are the longest road, so the other steps yield to them; the
+# tests' pseudo-terminal downloads and timers want the processor when they ask for it.
+release() {
+    nice -n 5 cmake --build --preset ci -j "$jobs"
     QUARVO_BUILD_DIR=build-ci bash scripts/package-test.sh
 }
 sanitized() {
-    nice -n 5 cmake --build --preset sanitize -j "$jobs"
+    cmake --build --preset sanitize -j "$jobs"
     ctest --preset sanitize -j "$jobs"
 }
 tidy() { nice -n 10 bash scripts/lint.sh tidy; }
 fuzz() { nice -n 10 bash scripts/fuzz.sh "${QUARVO_FUZZ_SECONDS:-60}"; }
 
-steps=(build_and_test sanitized tidy fuzz)
+steps=(release sanitized tidy fuzz)
 declare -A pid
 for name in "${steps[@]}"; do
     (
