@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/database_options.h"
@@ -50,12 +51,7 @@ int run_delete(int argc, char** argv) {
     const QCommandLineOption data_dir = data_dir_option();
     const QCommandLineOption database = database_option();
     parser.addOptions({yes, data_dir, database});
-    if (!parser.parse(app.arguments())) {
-        print(stderr, parser.errorText());
-        return failed_status;
-    }
-    if (parser.isSet("help")) parser.showHelp(0);
-    if (parser.isSet("version")) parser.showVersion();
+    if (!read_arguments(parser, app.arguments())) return failed_status;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/database_options.h"
@@ -102,12 +103,7 @@ struct ImportCommandLine {
 
     // The status to end with when the arguments do not ask for an import; none when they do.
     std::optional<int> refusal(const QStringList& arguments) {
-        if (!parser.parse(arguments)) {
-            print(stderr, parser.errorText());
-            return failed_status;
-        }
-        if (parser.isSet("help")) parser.showHelp(0);
-        if (parser.isSet("version")) parser.showVersion();
+        if (!read_arguments(parser, arguments)) return failed_status;
         const QString mode_text = parser.value(mode);
         if (parser.positionalArguments().size() != 2 ||
             (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
 #include "dump/capture.h"
@@ -87,12 +88,7 @@ int run_inspect(int argc, char** argv) {
     QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",
                                "LETTER", "A");
     parser.addOption(trailer);
-    if (!parser.parse(app.arguments())) {
-        print(stderr, parser.errorText());
-        return 2;
-    }
-    if (parser.isSet("help")) parser.showHelp(0);
-    if (parser.isSet("version")) parser.showVersion();
+    if (!read_arguments(parser, app.arguments())) return 2;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         std::fprintf(stderr, "usage: quarvo inspect FILE [--trailer LETTER]\n");

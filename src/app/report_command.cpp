@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/database_options.h"
@@ -113,12 +114,7 @@ int run_report(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ReportCommandLine line;
-    if (!line.parser.parse(app.arguments())) {
-        print(stderr, line.parser.errorText());
-        return failed_status;
-    }
-    if (line.parser.isSet("help")) line.parser.showHelp(0);
-    if (line.parser.isSet("version")) line.parser.showVersion();
+    if (!read_arguments(line.parser, app.arguments())) return failed_status;
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--data-dir DIR] "
