@@ -20,7 +20,6 @@
 #include "report/compare_figures.h"
 #include "ui/elided_label.h"
 #include "ui/report_chart.h"
-#include "ui/report_launcher.h"
 #include "ui/report_widgets.h"
 #include "ui/screen_fit.h"
 
@@ -169,12 +168,7 @@ void CompareWindow::save_csv(const QString& path) {
 
 void CompareWindow::finish_save(bool ok, const QString& message,
                                 const std::vector<SavedFileEntry>& files) {
-    status_->setText(ok ? message : QString());
-    status_->setToolTip(ok ? message : QString());
-    if (ok)
-        offer_to_open(this, message, files, opener_);
-    else
-        tell_without_blocking(this, message);
+    show_save_outcome(this, status_, ok, message, files, opener_);
     emit saved(ok, message);
 }
 

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,6 +43,16 @@ QMessageBox* offer_to_open(QWidget* parent, const QString& message,
                      });
     box->show();
     return box;
+}
+
+void show_save_outcome(QWidget* window, QLabel* status, bool ok, const QString& message,
+                       const std::vector<SavedFileEntry>& files, const UrlOpener& opener) {
+    status->setText(ok ? message : QString());
+    status->setToolTip(ok ? message : QString());
+    if (ok)
+        offer_to_open(window, message, files, opener);
+    else
+        tell_without_blocking(window, message);
 }
 
 }  // namespace quarvo

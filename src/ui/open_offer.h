@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QMessageBox;
 class QWidget;
 
@@ -29,5 +30,10 @@ struct SavedFileEntry {
 // that nothing opens is told in a box of its own.
 QMessageBox* offer_to_open(QWidget* parent, const QString& message,
                            const std::vector<SavedFileEntry>& files, const UrlOpener& opener);
+
+// How a report window ends a save: a saved file's message in its status line and the offer to
+// open the files; a failure told in a box that leaves the window usable, the status line cleared.
+void show_save_outcome(QWidget* window, QLabel* status, bool ok, const QString& message,
+                       const std::vector<SavedFileEntry>& files, const UrlOpener& opener);
 
 }  // namespace quarvo

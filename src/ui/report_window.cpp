@@ -392,12 +392,7 @@ void ReportWindow::save_csv(const QString& path) {
 
 void ReportWindow::finish_save(bool ok, const QString& message,
                                const std::vector<SavedFileEntry>& files) {
-    status_->setText(ok ? message : QString());
-    status_->setToolTip(ok ? message : QString());
-    if (ok)
-        offer_to_open(this, message, files, opener_);
-    else
-        tell_without_blocking(this, message);
+    show_save_outcome(this, status_, ok, message, files, opener_);
     emit saved(ok, message);
 }
 
