@@ -72,8 +72,11 @@ def check(entry: dict, build_dir: Path, common: bytes, store: Path) -> tuple[str
     said = run.stdout + run.stderr
     clean = run.returncode == 0 and not re.search(r"(warning|error):", said)
     if clean and key:
-        store.mkdir(parents=True, exist_ok=True)
-        (store / key).write_text(source + "\n")
+        try:
+            store.mkdir(parents=True, exist_ok=True)
+            (store / key).write_text(source + "\n")
+        except OSError:
+            pass  # a cache that cannot be written only costs the next run its time
     return source, clean, said
 
 
