@@ -23,8 +23,11 @@ QString unique_connection_name() {
 
 // SQLite reads a double-quoted name it cannot resolve as a text literal, so a misspelled field
 // would silently compare with or store its own name. Turned off, it is an error like anywhere
-// else.
+// else. The setting is made with this program's SQLite, which may touch only a handle of that same
+// library (engine_handles.h); where the driver carries its own, the statements, checked with the
+// setting on every other build, go without it.
 bool refuse_quoted_literals(const QSqlDatabase& db) {
+    if (!drivers_share_engines()) return true;
     sqlite3* sqlite = sqlite_handle(db);
     if (sqlite == nullptr) return false;
     return sqlite3_db_config(sqlite, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) == SQLITE_OK &&
