@@ -16,6 +16,7 @@
 #include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
 #include "tests/database/database_test_support.h"
+#include "tests/file_bytes.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {
@@ -25,11 +26,7 @@ using testing_support::EngineTest;
 using testing_support::run_quarvo;
 using CommandRun = testing_support::Run;
 
-std::string file_text(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
+using testing_support::file_bytes;
 
 class CompareCommand : public EngineTest {
   protected:
@@ -147,8 +144,8 @@ TEST_P(CompareCommand, WritesThePdfAndTheCsv) {
                   ".\nThe comparison of batch 060901-A and batch 061601-A: its figures are saved "
                   "as " +
                   csv.toStdString() + ".\n");
-    EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
-    const std::string figures = file_text(csv);
+    EXPECT_EQ(file_bytes(pdf.toStdString()).substr(0, 5), "%PDF-");
+    const std::string figures = file_bytes(csv.toStdString());
     EXPECT_EQ(figures.rfind("Section,Figure,Direction,Before,After,Difference,Low (95 %),High "
                             "(95 %),Unit\r\n",
                             0),

@@ -9,6 +9,7 @@
 
 #include "dump/latin1.h"
 #include "run_binary.h"
+#include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::run_quarvo;
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::file_bytes;
 
 fs::path small_dump_path() {
     return fs::path(testing_support::test_path("QUARVO_FIXTURES")) / "survey_small.log";
@@ -38,7 +36,7 @@ class Inspect : public testing::Test {
 
     // A copy of the small dump with some bytes replaced at a 1-based position.
     fs::path variant(const std::string& name, std::size_t position, const std::string& bytes) {
-        std::string text = read_bytes(small_dump_path());
+        std::string text = file_bytes(small_dump_path());
         text.replace(position - 1, bytes.size(), bytes);
         fs::path path = folder_ / name;
         std::ofstream(path, std::ios::binary) << text;
@@ -55,7 +53,7 @@ class Inspect : public testing::Test {
 };
 
 TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
-    const std::string before = read_bytes(small_dump_path());
+    const std::string before = file_bytes(small_dump_path());
     auto run = run_quarvo({"inspect", QString::fromStdString(small_dump_path().string())});
     ASSERT_EQ(run.status, 0) << run.err;
     // The dump ends with twelve records; the end marks fall on the directions of the last two,
@@ -74,7 +72,7 @@ TEST_F(Inspect, PrintsTheHeaderAndTheRecordsKeptBeforeTheEndMarks) {
         R"({"Offset": "36000", "Veh_Direction": "-", "Speed": "52", "Time": "12:05 AM", "Date": "06/10/01"}, )"
         R"({"Offset": "36060", "Veh_Direction": "+", "Speed": "47", "Time": "12:06 AM", "Date": "06/10/01"}]})"
         "\n");
-    EXPECT_EQ(read_bytes(small_dump_path()), before) << "inspect must not change the file";
+    EXPECT_EQ(file_bytes(small_dump_path()), before) << "inspect must not change the file";
 }
 
 TEST_F(Inspect, SimulatedDumpGivesTheSignsRecordsInOrder) {
@@ -133,7 +131,7 @@ TEST_F(Inspect, ExtractionFailuresGiveTheErrorAndStatusOne) {
          "records. Download the survey again, or correct the saved file."},
         // No direction character at all, so the finishing writes no end mark.
         {written("no-directions.log",
-                 read_bytes(small_dump_path()).substr(0, 140) + "0,0,35,\r\nEND\r\n"),
+                 file_bytes(small_dump_path()).substr(0, 140) + "0,0,35,\r\nEND\r\n"),
          "The survey data has no end of records after the header. Download the survey again, or "
          "correct the saved file."},
     };

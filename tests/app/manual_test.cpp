@@ -11,6 +11,7 @@
 
 #include "run_binary.h"
 #include "tests/case_name.h"
+#include "tests/file_bytes.h"
 
 namespace quarvo {
 namespace {
@@ -20,10 +21,7 @@ using Options = std::set<std::string>;
 // The long options of the program itself ("") and of each headless command.
 using OptionsByCommand = std::map<std::string, Options>;
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::file_bytes;
 
 void add_long_options(const std::string& text, Options& into) {
     static const std::regex long_option("--[a-z0-9][a-z0-9-]*");
@@ -91,7 +89,7 @@ class ManualPage : public testing::TestWithParam<ManualCase> {};
 TEST_P(ManualPage, ListsExactlyTheOptionsOfEachHelp) {
     const ManualCase& c = GetParam();
     const std::string page =
-        read_text(testing_support::test_path("QUARVO_MANUAL_DIR") + "/" + c.program + ".1");
+        file_bytes(testing_support::test_path("QUARVO_MANUAL_DIR") + "/" + c.program + ".1");
     ASSERT_FALSE(page.empty()) << "no page for " << c.program;
     EXPECT_NE(page.find("\"quarvo " QUARVO_VERSION "\""), std::string::npos);
 

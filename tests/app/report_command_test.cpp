@@ -25,6 +25,7 @@
 #include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
 #include "tests/database/database_test_support.h"
+#include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
@@ -35,11 +36,7 @@ using testing_support::EngineTest;
 using testing_support::run_quarvo;
 using CommandRun = testing_support::Run;
 
-std::string file_text(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
+using testing_support::file_bytes;
 
 class ReportCommand : public EngineTest {
   protected:
@@ -150,8 +147,8 @@ TEST_P(ReportCommand, WritesThePdfAndBothCsvFilesWithoutADisplay) {
                   csv.toStdString() + ", the figures as " + db().folder().toStdString() +
                   "/report-figures.csv.\n");
 
-    EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
-    const std::string records_csv = file_text(csv);
+    EXPECT_EQ(file_bytes(pdf.toStdString()).substr(0, 5), "%PDF-");
+    const std::string records_csv = file_bytes(csv.toStdString());
     EXPECT_EQ(std::count(records_csv.begin(), records_csv.end(), '\n'), vehicles() + 1);
     std::string expected = "Batch_Number,Offset,Veh_Direction,Speed,Time,Date\r\n";
     for (const auto& row : db().rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\"")) {
@@ -159,7 +156,7 @@ TEST_P(ReportCommand, WritesThePdfAndBothCsvFilesWithoutADisplay) {
         expected += "\r\n";
     }
     EXPECT_EQ(records_csv, expected);
-    const std::string figures = file_text(db().folder() + "/report-figures.csv");
+    const std::string figures = file_bytes((db().folder() + "/report-figures.csv").toStdString());
     EXPECT_NE(figures.find("\r\nSurvey,Location,,\"Oak St, by the \"\"school\"\"\",,\r\n"),
               std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 
 namespace quarvo {
@@ -22,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::file_bytes;
 
 class SurveyLog : public testing::Test {
   protected:

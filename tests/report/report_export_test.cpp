@@ -23,6 +23,7 @@
 #include "report/report_figures.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
+#include "tests/file_bytes.h"
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"
 #include "tests/test_paths.h"
@@ -30,11 +31,7 @@
 namespace quarvo::testing {
 namespace {
 
-std::string file_text(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
+using testing_support::file_bytes;
 
 // What pdfinfo says of the file's pages; -1 when it cannot read it.
 int pdf_pages(const QString& path) {
@@ -183,7 +180,7 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
         const QString pdf = path(c.name) + ".pdf";
         auto written = write_report_pdf(c.report, pdf);
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
-        EXPECT_EQ(file_text(pdf).substr(0, 5), "%PDF-");
+        EXPECT_EQ(file_bytes(pdf.toStdString()).substr(0, 5), "%PDF-");
         const std::vector<PdfPageWords> pages = pdf_words(pdf);
         EXPECT_GE(pages.size(), c.pages_at_least);
         EXPECT_EQ(pdf_pages(pdf), static_cast<int>(pages.size()));
@@ -248,7 +245,7 @@ TEST(ReportCsv, FieldsAreQuotedAsRfc4180Says) {
 TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     const QString csv = path("figures.csv");
     ASSERT_TRUE(write_figures_csv(worked_report("Oak St, by the \"school\""), csv).ok());
-    const std::string text = file_text(csv);
+    const std::string text = file_bytes(csv.toStdString());
     auto has = [&](const std::string& record) {
         return text.find("\r\n" + record + "\r\n") != std::string::npos;
     };
@@ -307,7 +304,7 @@ TEST_F(ReportExport, TheRecordsCsvIsTheBatchAsStored) {
     auto written = write_records_csv(location, "060901-A", csv);
     ASSERT_TRUE(written.ok()) << written.error().toStdString();
     EXPECT_EQ(*written, 2u);
-    EXPECT_EQ(file_text(csv),
+    EXPECT_EQ(file_bytes(csv.toStdString()),
               "Batch_Number,Offset,Veh_Direction,Speed,Time,Date\r\n"
               "060901-A,5,-,,08:30 AM,06/09/01\r\n"
               "060901-A,12,+,41,08:30 AM,06/09/01\r\n");

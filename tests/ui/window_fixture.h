@@ -20,6 +20,7 @@
 
 #include "dump/operator.h"
 #include "serial/port_devices.h"
+#include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "ui/download.h"
 
@@ -58,10 +59,7 @@ class RecordingOperator : public Operator {
     std::vector<Pointer> pointers;
 };
 
-inline std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_bytes;
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
