@@ -44,6 +44,20 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = 20000) 
     return testing_support::wait_until(condition, timeout_ms);
 }
 
+// Whether the chart is drawn: ink on more than a hundredth of it. Its picture is kept for a person
+// to look at.
+::testing::AssertionResult drawn_on(QWidget* chart, const char* name) {
+    const QImage shot = chart->grab().toImage();
+    shot.save(QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) + "/report-" +
+              name + ".png");
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
+    if (inked > shot.width() * shot.height() / 100) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << name << ": " << inked << " inked pixels of " << shot.width() * shot.height();
+}
+
 struct Vehicle {
     const char* direction;
     std::optional<std::string> speed;
@@ -173,14 +187,7 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
     for (const char* chart : {"Histogram", "HourlyChart"}) {
         QWidget* widget = report->findChild<QWidget*>(chart);
         ASSERT_NE(widget, nullptr) << chart;
-        const QImage shot = widget->grab().toImage();
-        shot.save((QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
-                   "/report-%1.png")
-                      .arg(chart));
-        int inked = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
-        EXPECT_GT(inked, shot.width() * shot.height() / 100) << chart;
+        EXPECT_TRUE(drawn_on(widget, chart));
     }
 }
 
@@ -592,14 +599,7 @@ TEST_F(ReportWindowTest, ASurveyOfMoreThanTwoDaysShowsItsDaysAndItsAverageDay) {
     for (const char* chart : {"Histogram", "DailyChart", "AverageDayChart"}) {
         auto* widget = report->findChild<ReportChart*>(chart);
         ASSERT_NE(widget, nullptr) << chart;
-        const QImage shot = widget->grab().toImage();
-        shot.save((QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS")) +
-                   "/report-%1.png")
-                      .arg(chart));
-        int inked = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x) inked += qGray(shot.pixel(x, y)) < 160;
-        EXPECT_GT(inked, shot.width() * shot.height() / 100) << chart;
+        EXPECT_TRUE(drawn_on(widget, chart));
     }
     auto* average = report->findChild<QTableWidget*>("AverageDay");
     ASSERT_EQ(average->rowCount(), 24);
