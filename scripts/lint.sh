@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The checks of the code itself: clang-format over every tracked C++ file (nothing may change) and
-# clang-tidy (.clang-tidy) over src/ and tools/, with the compile commands of the ci preset
-# (scripts/tidy.py, which remembers the files it found clean).
-#   lint.sh [format|tidy|all]     default all; QUARVO_LINT_BUILD_DIR chooses the build folder
+# The checks of the code itself: clang-format over every tracked C++ file (nothing may change), the
+# includes of src/ and tools/ against the table of allowed edges between the folders
+# (scripts/layers.py), and clang-tidy (.clang-tidy) over src/ and tools/, with the compile
+# commands of the ci preset (scripts/tidy.py, which remembers the files it found clean).
+#   lint.sh [format|layers|tidy|all]     default all; QUARVO_LINT_BUILD_DIR chooses the build folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +27,12 @@ check_tidy() {
     python3 scripts/tidy.py "$build_dir"
 }
 
+check_layers() { python3 scripts/layers.py; }
+
 case "$what" in
     format) check_format ;;
+    layers) check_layers ;;
     tidy) check_tidy ;;
-    all) check_format && check_tidy ;;
-    *) echo "usage: $0 [format|tidy|all]" >&2; exit 2 ;;
+    all) check_format && check_layers && check_tidy ;;
+    *) echo "usage: $0 [format|layers|tidy|all]" >&2; exit 2 ;;
 esac

@@ -16,8 +16,9 @@ jobs=$(nproc)
 logs=$(mktemp -d /tmp/quarvo-test.XXXXXX)
 started=$SECONDS
 
-echo "== formatting"
+echo "== formatting and layers"
 bash scripts/lint.sh format
+bash scripts/lint.sh layers
 
 echo "== configuring"
 cmake --preset ci >/dev/null

@@ -182,7 +182,8 @@ quarvo::Result<DumpOptions, std::string> next_survey(const DumpOptions& previous
                             " is no date and time of the calendar, so no survey can follow it.");
 
     const uint32_t last_offset = dump.records.empty() ? 0 : dump.records.back().offset;
-    const auto end_seconds = static_cast<int64_t>(hour) * 3600 + minute * 60 + last_offset;
+    const auto end_seconds =
+        static_cast<int64_t>(hour) * 3600 + static_cast<int64_t>(minute) * 60 + last_offset;
     const year_month_day next{sys_days(start) + days(end_seconds / 86400 + 1)};
     if (next.year() > year{2099})
         return quarvo::fail(std::string(

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -117,6 +118,99 @@ constexpr std::string_view value_options[] = {"--seed",     "--records",  "--rec
                                               "--baud",     "--wait",     "--hold",
                                               "--link",     "--repeat",   "--stall-timeout"};
 
+// The options that take a text as it is.
+std::optional<std::string> take_text(Command& c, std::string_view option, std::string_view value) {
+    if (option == "--location") {
+        c.dump.location_code = value;
+    } else if (option == "--posted") {
+        c.dump.posted_speed = value;
+    } else if (option == "--cutoff") {
+        c.dump.cutoff = value;
+    } else if (option == "--alarm") {
+        c.dump.alarm = value;
+    } else if (option == "--out") {
+        c.out = std::string(value);
+    } else if (option == "--device") {
+        c.device = std::string(value);
+    } else if (option == "--link") {
+        if (value.empty()) return "Option --link needs a path, not \"\".";
+        c.link = std::string(value);
+    }
+    return std::nullopt;
+}
+
+// Puts the value of one option into the command; the message when the value does not do.
+std::optional<std::string> take_value(Command& c, std::string_view option, std::string_view value) {
+    const auto bad = [&](std::string_view wanted) -> std::optional<std::string> {
+        return "Option " + std::string(option) + " needs " + std::string(wanted) + ", not \"" +
+               std::string(value) + "\".";
+    };
+    if (option == "--seed") {
+        auto n = number<uint32_t>(value);
+        if (!n) return bad("a whole number from 0 to 4294967295");
+        c.dump.seed = *n;
+    } else if (option == "--records") {
+        auto n = number<std::size_t>(value);
+        if (!n) return bad("a whole number");
+        c.dump.records = *n;
+    } else if (option == "--records-per-line") {
+        auto n = number<std::size_t>(value);
+        if (!n) return bad("a whole number");
+        c.dump.records_per_line = *n;
+    } else if (option == "--mean-gap") {
+        auto n = number<uint32_t>(value);
+        if (!n || *n == 0) return bad("a whole number of seconds, at least 1");
+        c.dump.mean_gap = *n;
+    } else if (option == "--date") {
+        auto p = pieces(value, '/', 3);
+        if (!p) return bad("a date MM/DD/YY");
+        c.dump.month = (*p)[0];
+        c.dump.day = (*p)[1];
+        c.dump.year = (*p)[2];
+    } else if (option == "--time") {
+        auto p = pieces(value, ':', 2);
+        if (!p) return bad("a time HH:MM");
+        c.dump.hour = (*p)[0];
+        c.dump.minute = (*p)[1];
+    } else if (option == "--baud") {
+        auto n = number<unsigned>(value);
+        if (!n) return bad("a whole number of baud, or 0");
+        c.baud = *n;
+    } else if (option == "--wait" || option == "--hold") {
+        auto limit = seconds(value);
+        if (!limit) return bad("a number of seconds");
+        (option == "--wait" ? c.wait : c.hold) = limit;
+    } else if (option == "--repeat") {
+        auto n = number<std::size_t>(value);
+        if (!n || *n == 0) return bad("a whole number of surveys, at least 1");
+        c.repeat = *n;
+    } else if (option == "--stall-timeout") {
+        auto limit = seconds(value);
+        if (!limit || *limit <= 0) return bad("a number of seconds above 0");
+        c.stall_limit =
+            std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
+    } else {
+        return take_text(c, option, value);
+    }
+    return std::nullopt;
+}
+
+// The options that cannot go together, and the dump's own settings.
+std::optional<std::string> combination_problem(const Command& c) {
+    if (c.pty && c.device) return "Give either --device or --pty, not both.";
+#if !QUARVO_SIGN_LINE
+    if (c.pty || c.device)
+        return "This build cannot send down a serial line (it needs POSIX terminals); write the "
+               "dump with --out or to standard output.";
+#endif
+    if (c.link && !c.pty) return "--link needs --pty: it names the end to read from.";
+    if (c.repeat > 1 && !c.pty && !c.device)
+        return "--repeat needs --pty or --device: a file or standard output takes one survey.";
+    std::string problem = quarvo::sign::options_problem(c.dump);
+    if (!problem.empty()) return problem;
+    return std::nullopt;
+}
+
 // The parsed command, or the message for a command line that cannot be followed.
 quarvo::Result<Command, std::string> parse(int argc, char** argv) {
     Command c;
@@ -134,90 +228,10 @@ quarvo::Result<Command, std::string> parse(int argc, char** argv) {
             std::end(value_options))
             return quarvo::fail("Unknown option " + std::string(option) + ".");
         if (i + 1 >= argc) return quarvo::fail("Option " + std::string(option) + " needs a value.");
-        const std::string_view value = argv[++i];
-        const auto bad = [&](std::string_view wanted) {
-            return quarvo::fail("Option " + std::string(option) + " needs " + std::string(wanted) +
-                                ", not \"" + std::string(value) + "\".");
-        };
-        if (option == "--seed") {
-            auto n = number<uint32_t>(value);
-            if (!n) return bad("a whole number from 0 to 4294967295");
-            c.dump.seed = *n;
-        } else if (option == "--records") {
-            auto n = number<std::size_t>(value);
-            if (!n) return bad("a whole number");
-            c.dump.records = *n;
-        } else if (option == "--records-per-line") {
-            auto n = number<std::size_t>(value);
-            if (!n) return bad("a whole number");
-            c.dump.records_per_line = *n;
-        } else if (option == "--mean-gap") {
-            auto n = number<uint32_t>(value);
-            if (!n || *n == 0) return bad("a whole number of seconds, at least 1");
-            c.dump.mean_gap = *n;
-        } else if (option == "--location") {
-            c.dump.location_code = value;
-        } else if (option == "--date") {
-            auto p = pieces(value, '/', 3);
-            if (!p) return bad("a date MM/DD/YY");
-            c.dump.month = (*p)[0];
-            c.dump.day = (*p)[1];
-            c.dump.year = (*p)[2];
-        } else if (option == "--time") {
-            auto p = pieces(value, ':', 2);
-            if (!p) return bad("a time HH:MM");
-            c.dump.hour = (*p)[0];
-            c.dump.minute = (*p)[1];
-        } else if (option == "--posted") {
-            c.dump.posted_speed = value;
-        } else if (option == "--cutoff") {
-            c.dump.cutoff = value;
-        } else if (option == "--alarm") {
-            c.dump.alarm = value;
-        } else if (option == "--out") {
-            c.out = std::string(value);
-        } else if (option == "--device") {
-            c.device = std::string(value);
-        } else if (option == "--baud") {
-            auto n = number<unsigned>(value);
-            if (!n) return bad("a whole number of baud, or 0");
-            c.baud = *n;
-        } else if (option == "--wait") {
-            c.wait = seconds(value);
-            if (!c.wait) return bad("a number of seconds");
-        } else if (option == "--hold") {
-            c.hold = seconds(value);
-            if (!c.hold) return bad("a number of seconds");
-        } else if (option == "--link") {
-            if (value.empty()) return bad("a path");
-            c.link = std::string(value);
-        } else if (option == "--repeat") {
-            auto n = number<std::size_t>(value);
-            if (!n || *n == 0) return bad("a whole number of surveys, at least 1");
-            c.repeat = *n;
-        } else if (option == "--stall-timeout") {
-            auto limit = seconds(value);
-            if (!limit || *limit <= 0) return bad("a number of seconds above 0");
-            c.stall_limit =
-                std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
-        }
+        if (auto problem = take_value(c, option, argv[++i]))
+            return quarvo::fail(std::move(*problem));
     }
-    if (c.pty && c.device)
-        return quarvo::fail(std::string("Give either --device or --pty, not both."));
-#if !QUARVO_SIGN_LINE
-    if (c.pty || c.device)
-        return quarvo::fail(std::string(
-            "This build cannot send down a serial line (it needs POSIX terminals); write the dump "
-            "with --out or to standard output."));
-#endif
-    if (c.link && !c.pty)
-        return quarvo::fail(std::string("--link needs --pty: it names the end to read from."));
-    if (c.repeat > 1 && !c.pty && !c.device)
-        return quarvo::fail(
-            std::string("--repeat needs --pty or --device: a file or standard output takes one "
-                        "survey."));
-    std::string problem = quarvo::sign::options_problem(c.dump);
-    if (!problem.empty()) return quarvo::fail(std::move(problem));
+    if (auto problem = combination_problem(c)) return quarvo::fail(std::move(*problem));
     return c;
 }
 
@@ -301,8 +315,9 @@ int run_pty(const Command& c, const std::vector<Survey>& surveys) {
             pause(*c.wait);
         } else {
             const std::string first = surveys.size() > 1 ? " " + which(surveys, 0) : "";
-            wait_for_enter("Open " + where + " in quarvo, then press Enter to send" + first +
-                           ".\n");
+            std::string prompt = "Open " + where;
+            prompt += " in quarvo, then press Enter to send" + first + ".\n";
+            wait_for_enter(prompt);
         }
         if (const int status = send(pty->master.get(), c, surveys[i].dump.text); status != 0)
             return status;
@@ -371,9 +386,7 @@ quarvo::Result<std::vector<Survey>, std::string> surveys_of(const Command& c) {
     return surveys;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int sign_main(int argc, char** argv) {
     auto command = parse(argc, argv);
     if (!command) {
         std::cerr << "quarvo-sign: " << command.error() << "\nTry quarvo-sign --help.\n";
@@ -389,4 +402,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     return run(*command, *surveys);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What the standard library may throw (memory, a stream) ends the run with its words.
+    try {
+        return sign_main(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "quarvo-sign: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "quarvo-sign: an unexpected failure\n";
+    }
+    return 2;
 }

@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "dump/capture.h"
 
 #include <algorithm>
 

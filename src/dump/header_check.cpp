@@ -1,8 +1,8 @@
-#include "header_check.h"
+#include "dump/header_check.h"
 
 #include <algorithm>
 
-#include "values.h"
+#include "dump/values.h"
 
 namespace quarvo {
 namespace {

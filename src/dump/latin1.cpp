@@ -1,4 +1,4 @@
-#include "latin1.h"
+#include "dump/latin1.h"
 
 namespace quarvo {
 

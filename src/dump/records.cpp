@@ -1,11 +1,11 @@
-#include "records.h"
+#include "dump/records.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "survey_clock.h"
-#include "values.h"
+#include "dump/survey_clock.h"
+#include "dump/values.h"
 
 namespace quarvo {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capture.h"
-#include "result.h"
+#include "dump/capture.h"
+#include "dump/result.h"
 
 namespace quarvo {
 

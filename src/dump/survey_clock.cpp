@@ -1,4 +1,4 @@
-#include "survey_clock.h"
+#include "dump/survey_clock.h"
 
 namespace quarvo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
-#include "values.h"
+#include "dump/result.h"
+#include "dump/values.h"
 
 namespace quarvo {
 

@@ -1,4 +1,4 @@
-#include "survey_log.h"
+#include "dump/survey_log.h"
 
 #ifdef _WIN32
 #include <windows.h>

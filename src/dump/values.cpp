@@ -1,4 +1,4 @@
-#include "values.h"
+#include "dump/values.h"
 
 #include <algorithm>
 #include <array>
