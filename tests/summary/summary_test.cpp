@@ -11,6 +11,7 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "tests/database/database_test_support.h"
+#include "tests/row_difference.h"
 
 namespace quarvo {
 namespace {
@@ -150,7 +151,7 @@ TEST_P(Summaries, TheWorkedExampleInMph) {
     EXPECT_EQ(status, SummaryStatus::Stored);
     EXPECT_TRUE(op.told.empty());
     EXPECT_EQ(op.pointers, std::vector<Pointer>{Pointer::Default});
-    EXPECT_EQ(row, worked_mph);
+    EXPECT_TRUE(testing_support::same_fields(row, worked_mph));
 }
 
 TEST_P(Summaries, TheWorkedExampleInKph) {
@@ -168,7 +169,7 @@ TEST_P(Summaries, TheWorkedExampleInKph) {
                                                                   {"Over_25", "0"},
                                                                   {"Over_26", "0"}})
         expected[field] = value;
-    EXPECT_EQ(summarise(survey_header("35", "KPH")), expected);
+    EXPECT_TRUE(testing_support::same_fields(summarise(survey_header("35", "KPH")), expected));
 }
 
 struct EdgeCase {
