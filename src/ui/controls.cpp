@@ -216,15 +216,20 @@ void fill(QWidget* widget, QPalette::ColorRole role, QColor colour) {
 
 }  // namespace
 
-QFrame* add_frame(QWidget* parent, const QString& name, Twips where, QColor background,
-                  bool border) {
-    auto* frame = place(new QFrame(parent), name, where);
+void set_up_frame(QFrame* frame, const QString& name, Twips where, QColor background, bool border) {
+    place(frame, name, where);
     frame->setAutoFillBackground(true);
     fill(frame, QPalette::Window, background);
     if (border) {
         frame->setFrameStyle(QFrame::Box | QFrame::Plain);
         frame->setLineWidth(1);
     }
+}
+
+QFrame* add_frame(QWidget* parent, const QString& name, Twips where, QColor background,
+                  bool border) {
+    auto* frame = new QFrame(parent);
+    set_up_frame(frame, name, where, background, border);
     return frame;
 }
 

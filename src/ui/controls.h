@@ -123,8 +123,19 @@ inline LabelLook display_look() {
     return {QColor(Qt::white), true, Qt::AlignHCenter, {}};
 }
 
+inline LabelLook transparent_centred() {
+    return {{}, false, Qt::AlignHCenter, {}};
+}
+
+// A run of blanks in a caption, which takes room when the caption wraps.
+inline QString blanks(int count) {
+    return QString(count, u' ');
+}
+
 QFrame* add_frame(QWidget* parent, const QString& name, Twips place, QColor background,
                   bool border);
+// The same for a frame made elsewhere: a panel, which is a frame of its own class.
+void set_up_frame(QFrame* frame, const QString& name, Twips place, QColor background, bool border);
 Caption* add_label(QWidget* parent, const QString& name, Twips place, const QString& caption,
                    const LabelLook& look = {});
 QPushButton* add_button(QWidget* parent, const QString& name, Twips place, const QString& caption);

@@ -1,17 +1,28 @@
+// The window put together: Frame1 with its panels and the window's own controls, the focus order,
+// the wiring of every button and event to its operation, the load, and the window's own small
+// operations.
+
 #include "ui/download.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QIcon>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
 
+#include <initializer_list>
+#include <vector>
+
 #include "database/data_source.h"
+#include "serial/mscomm.h"
+#include "ui/block_counter.h"
 #include "ui/controls.h"
+#include "ui/download_panel.h"
+#include "ui/finish_panel.h"
+#include "ui/header_editor_panel.h"
 #include "ui/message_box_operator.h"
+#include "ui/port_panel.h"
 #include "ui/report_launcher.h"
 #include "ui/twips.h"
 
@@ -24,20 +35,6 @@ QIcon window_icon() {
     for (int size : {16, 32})
         icon.addFile(QStringLiteral(":/icons/quarvo-%1.png").arg(size), QSize(size, size));
     return icon;
-}
-
-void set_text(Caption* label, const std::string& text) {
-    label->setText(from_latin1(text));
-}
-
-void set_text(QLineEdit* box, const std::string& text) {
-    const QString shown = from_latin1(text);
-    if (box->text() != shown) box->setText(shown);
-}
-
-void set_text(QComboBox* list, const std::string& text) {
-    const QString shown = from_latin1(text);
-    if (list->currentText() != shown) list->setEditText(shown);
 }
 
 }  // namespace
@@ -62,16 +59,20 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
     setFont(window_font());
     setFixedSize(twips_to_pixels(10680), twips_to_pixels(7815));
 
-    build_hidden_labels();
+    summary_labels_ = std::make_unique<SummaryLabels>(this);
     build_frame1();
-    build_download();
+    MSComm1 = new MSComm(options_.port1, options_.port2, this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    show_port_devices();
 
-    CommPanel->show();
+    // At start: the port panel, "Process the old "radar.log" file." and "Close".
+    port_panel_->show();
     Command14->show();
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{ProcessPanel, BlockPanel, FinishPanel, txtTerm, SaveLog,
-                                         Modify, Shape7, ModifyFrame, Label38})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{download_panel_, block_counter_,
+                                                           finish_panel_, txtTerm, SaveLog})
         hidden->hide();
+    finish_panel_->hide_modify_button();
+    header_editor_->hide();
 
     set_focus_order();
     connect_operations();
@@ -81,31 +82,83 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
 // Out of line, where DataSource is a complete type.
 Download::~Download() = default;
 
+void Download::build_frame1() {
+    Frame1 = add_frame(this, QStringLiteral("Frame1"), {-15, -15, 10695, 7845}, beige(), false);
+    header_editor_ = new HeaderEditorPanel(Frame1);
+    SaveLog = add_button(Frame1, QStringLiteral("SaveLog"), {1245, 4920, 2430, 405},
+                         QStringLiteral("Save this file as \"radar.log\""));
+    download_panel_ = new DownloadPanel(Frame1);
+    finish_panel_ = new FinishPanel(Frame1);
+    port_panel_ = new PortPanel(Frame1);
+    Command1 = add_button(Frame1, QStringLiteral("Command1"), {9600, 7320, 915, 315},
+                          QStringLiteral("Close"));
+    // Not one of the designed controls: in the free strip beside "Close", over nothing.
+    Reports = add_button(Frame1, QStringLiteral("Reports"), {7560, 7320, 1935, 315},
+                         QStringLiteral("Survey Reports..."));
+    block_counter_ = new BlockCounter(Frame1);
+    build_dump_view();
+    Command14 = add_button(Frame1, QStringLiteral("Command14"), {1170, 3270, 2580, 645},
+                           QStringLiteral("Process the old \"radar.log\" file."));
+    Label6 = add_label(Frame1, QStringLiteral("Label6"), {300, 7470, 960, 255},
+                       QStringLiteral("Rev 1.2.1"), {{}, true, Qt::AlignHCenter, {}});
+    // The label keeps its designed text; the version of the program is one hover away.
+    if (!QCoreApplication::applicationVersion().isEmpty())
+        Label6->setToolTip(application_title() + u' ' + QCoreApplication::applicationVersion());
+
+    stack({header_editor_, SaveLog, download_panel_, finish_panel_, port_panel_, Command1,
+           block_counter_, txtTerm, Command14, Label6});
+    Frame1->raise();
+}
+
+void Download::build_dump_view() {
+    txtTerm = new QTextEdit(Frame1);
+    txtTerm->setObjectName(QStringLiteral("txtTerm"));
+    txtTerm->setGeometry(to_pixels({390, 5355, 9735, 1890}));
+    txtTerm->setFont(dump_view_font());
+    txtTerm->setLineWrapMode(QTextEdit::NoWrap);
+    txtTerm->setAcceptRichText(false);
+    // Only the window writes the dump view; nothing typed there would count.
+    txtTerm->setReadOnly(true);
+    txtTerm->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtTerm->setFocusPolicy(Qt::StrongFocus);
+    txtTerm->setTabChangesFocus(true);
+}
+
+void Download::show_capture() {
+    const QString text = from_latin1(capture_buffer_);
+    txtTerm->setPlainText(text);
+    txtTerm->show();
+    txtTerm->setPlainText(text);
+}
+
 void Download::set_focus_order() {
-    const std::vector<QWidget*> order = {
-        Command13,       Text4[0],           Text4[2],     Text4[3],       Text4[4],
-        Text4[5],        Text4[6],           Text4[1],     Command1,       Command7,
-        Option1[1],      Option1[0],         Command14,    Modify,         Combo1,
-        Command2,        Input_Posted_Speed, Trailer_code, Input_Location, Command3,
-        Input_Direction, Input_Zone,         Process_Data, txtTerm,        SaveLog};
-    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    std::vector<QWidget*> order = header_editor_->focus_order();
+    order.push_back(Command1);
+    for (QWidget* control : port_panel_->focus_order()) order.push_back(control);
+    order.push_back(Command14);
+    for (QWidget* control : finish_panel_->focus_order()) order.push_back(control);
+    for (QWidget* control : download_panel_->focus_order()) order.push_back(control);
+    order.insert(order.end(), {txtTerm, SaveLog});
     // After every designed control.
-    setTabOrder(order.back(), Reports);
-    setTabOrder(Reports, Devices);
+    order.insert(order.end(), {Reports, port_panel_->devices_button()});
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void Download::connect_operations() {
     connect(Command1, &QPushButton::clicked, this, &Download::close_program);
-    connect(Label4, &Caption::double_clicked, this, &Download::open_hidden_spot);
-    connect(Trailer_code, &DropDownList::entry_chosen, this, &Download::compose_batch_number);
+    connect(port_panel_, &PortPanel::hidden_spot_double_clicked, this, &Download::open_hidden_spot);
+    connect(finish_panel_, &FinishPanel::trailer_chosen, this, &Download::compose_batch_number);
+    connect(port_panel_, &PortPanel::ok_pressed, this, &Download::start_download);
+    connect(MSComm1, &MSComm::OnComm, this, &Download::receive_data);
+    connect(download_panel_, &DownloadPanel::process_pressed, this, &Download::finish_download);
+    connect(finish_panel_, &FinishPanel::another_file_pressed, this, &Download::rearm_download);
     connect(Command14, &QPushButton::clicked, this, &Download::reload_survey_log);
     connect(SaveLog, &QPushButton::clicked, this, &Download::save_survey_log);
-    connect(Modify, &QPushButton::clicked, this, &Download::open_header_editor);
-    connect(Command13, &QPushButton::clicked, this, &Download::apply_header_edits);
-    connect(Command2, &QPushButton::clicked, this, &Download::import_survey);
+    connect(finish_panel_, &FinishPanel::database_pressed, this, &Download::import_survey);
+    connect(finish_panel_, &FinishPanel::modify_pressed, this, &Download::open_header_editor);
+    connect(header_editor_, &HeaderEditorPanel::apply_pressed, this, &Download::apply_header_edits);
     connect(Reports, &QPushButton::clicked, this, &Download::open_survey_reports);
-    connect(Devices, &QPushButton::clicked, this, &Download::open_port_devices);
-    // The download's buttons are wired by build_download.
+    connect(port_panel_, &PortPanel::devices_pressed, this, &Download::open_port_devices);
 }
 
 void Download::showEvent(QShowEvent* event) {
@@ -132,69 +185,13 @@ void Download::centre_on_screen() {
     move(area.left() + twips_to_pixels(place.left), area.top() + twips_to_pixels(place.top));
 }
 
-ReportLauncher* Download::report_launcher() {
-    if (reports_ == nullptr && database_) reports_ = new ReportLauncher(*database_, this);
-    return reports_;
-}
-
-void Download::open_survey_reports() {
-    if (ReportLauncher* reports = report_launcher())
-        reports->open_survey_list();
-    else
-        operator_.tell(database_problem_);
-}
-
 void Download::close_program() {
     QCoreApplication::exit(0);
 }
 
 void Download::open_hidden_spot() {
     Command14->show();
-    CommPanel->hide();
-}
-
-void Download::compose_batch_number() {
-    SurveyHeader header = read_survey_header();
-    quarvo::compose_batch_number(header);
-    write_survey_header(header);
-}
-
-SurveyHeader Download::read_survey_header() const {
-    SurveyHeader h;
-    h.Input_Batch_Date = to_latin1(Input_Batch_Date->text());
-    h.Input_Start_Time = to_latin1(Input_Start_Time->text());
-    h.Input_Batch_Number = to_latin1(Input_Batch_Number->text());
-    h.Input_Location_Code = to_latin1(Input_Location_Code->text());
-    h.Input_Posted_Speed = to_latin1(Input_Posted_Speed->text());
-    h.Input_Cutoff_Set = to_latin1(Input_Cutoff_Set->text());
-    h.Input_Alarm_Set = to_latin1(Input_Alarm_Set->text());
-    h.Input_Min_Speed = to_latin1(Input_Min_Speed->text());
-    h.Input_Max_Speed = to_latin1(Input_Max_Speed->text());
-    h.Label38 = to_latin1(Label38->text());
-    h.Trailer_code = to_latin1(Trailer_code->currentText());
-    h.Input_Location = to_latin1(Input_Location->text());
-    h.Input_Direction = to_latin1(Input_Direction->currentText());
-    h.Input_Zone = to_latin1(Input_Zone->currentText());
-    h.Combo1 = to_latin1(Combo1->currentText());
-    return h;
-}
-
-void Download::write_survey_header(const SurveyHeader& h) {
-    set_text(Input_Batch_Date, h.Input_Batch_Date);
-    set_text(Input_Start_Time, h.Input_Start_Time);
-    set_text(Input_Batch_Number, h.Input_Batch_Number);
-    set_text(Input_Location_Code, h.Input_Location_Code);
-    set_text(Input_Posted_Speed, h.Input_Posted_Speed);
-    set_text(Input_Cutoff_Set, h.Input_Cutoff_Set);
-    set_text(Input_Alarm_Set, h.Input_Alarm_Set);
-    set_text(Input_Min_Speed, h.Input_Min_Speed);
-    set_text(Input_Max_Speed, h.Input_Max_Speed);
-    set_text(Label38, h.Label38);
-    set_text(Trailer_code, h.Trailer_code);
-    set_text(Input_Location, h.Input_Location);
-    set_text(Input_Direction, h.Input_Direction);
-    set_text(Input_Zone, h.Input_Zone);
-    set_text(Combo1, h.Combo1);
+    port_panel_->hide();
 }
 
 }  // namespace quarvo

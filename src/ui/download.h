@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,21 +14,23 @@
 #include "dump/capture.h"
 #include "dump/operator.h"
 #include "serial/port_devices.h"
+#include "ui/summary_labels.h"
 
 class QFrame;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTextEdit;
 
 namespace quarvo {
 
+class BlockCounter;
 class Caption;
-class DropDownList;
 class DataSource;
+class DownloadPanel;
+class FinishPanel;
+class HeaderEditorPanel;
 class MSComm;
+class PortPanel;
 class ReportLauncher;
-class Shape;
 
 struct WindowOptions {
     QString data_dir = default_data_dir();
@@ -39,45 +40,10 @@ struct WindowOptions {
     QString database_url;
 };
 
-// The hidden labels through which a Summary row is written, each with the field of Summary that
-// Data1 binds it to.
-struct SummaryLabel {
-    const char* label;
-    const char* field;
-};
-inline constexpr std::array<SummaryLabel, 28> summary_labels = {{
-    {"aBatch_Number", "Batch_Number"},
-    {"aPosted_Limit", "Posted_Limit"},
-    {"aNumber_Under", "Number_Under"},
-    {"aNumber_Over", "Number_Over"},
-    {"aAverage_Over", "Averge_Over"},
-    {"aMin_Speed", "Min_Speed"},
-    {"aMax_Speed", "Max_Speed"},
-    {"aAverage_Speed", "Average_Speed"},
-    {"aPace_Low", "Pace_Low"},
-    {"aPace_High", "Pace_High"},
-    {"aPace_Total", "Pace_Total"},
-    {"aTotal_Vehicles", "Total_Vehicles"},
-    {"aPace_Percent", "Pace_Percent"},
-    {"a85th_Percentile", "85th_Percentile"},
-    {"aTotal_Approach", "Total_Approach"},
-    {"aTotal_Receeding", "Total_Receeding"},
-    {"aTotal_question", "Total_Unknown"},
-    {"aTotal_Time", "Total_Time"},
-    {"aStart_Time", "Start_Time"},
-    {"aStop_Time", "Stop_Time"},
-    {"aStart_Date", "Start_Date"},
-    {"aStop_Date", "Stop_Date"},
-    {"aOver_5", "Over_5"},
-    {"aOver_10", "Over_10"},
-    {"aOver_15", "Over_15"},
-    {"aOver_20", "Over_20"},
-    {"aOver_25", "Over_25"},
-    {"aOver_26", "Over_26"},
-}};
-
-// The main window. It owns the capture and, in its controls, every field of the survey header;
-// each public operation is the action of one button or event, its steps in their given order.
+// The main window. It owns the capture, the serial port and the data sources; it is put together
+// from its panels, which hold every field of the survey header in their controls, and wires their
+// buttons to its operations. Each public operation is the action of one button or event, its
+// steps in their given order.
 class Download : public QWidget {
     Q_OBJECT
   public:
@@ -146,24 +112,15 @@ class Download : public QWidget {
     Download(const WindowOptions& options, Operator* op, std::unique_ptr<Operator> own,
              QWidget* parent);
 
-    void build_hidden_labels();
+    // Frame1 with the panels and the window's own controls, in their stacking order.
     void build_frame1();
-    void build_port_panel();
-    void build_download_panel();
-    void build_block_counter();
-    void build_finish_panel();
-    void build_finish_fields();
-    void build_finish_buttons();
-    void build_finish_tags();
-    void build_header_editor();
+    void build_dump_view();
     void set_focus_order();
     void connect_operations();
 
     // The finishing's window steps shared by a download and a reload.
     void show_capture();
     void extract_header_into_window();
-    // MSComm1 and the wiring of the download's buttons and events.
-    void build_download();
     // Data1 on Summary, bound to the hidden labels, and Data7 on Radar, bound to Combo1; the
     // database is made at the first start.
     void open_data_sources();
@@ -189,64 +146,24 @@ class Download : public QWidget {
     std::string database_problem_;
     std::unique_ptr<DataSource> Data1;
     std::unique_ptr<DataSource> Data7;
+    ReportLauncher* reports_ = nullptr;
+
+    // The panels, each a frame in Frame1 under its control's name, and the hidden labels.
+    std::unique_ptr<SummaryLabels> summary_labels_;
+    HeaderEditorPanel* header_editor_ = nullptr;  // ModifyFrame
+    DownloadPanel* download_panel_ = nullptr;     // ProcessPanel
+    FinishPanel* finish_panel_ = nullptr;         // FinishPanel
+    PortPanel* port_panel_ = nullptr;             // CommPanel
+    BlockCounter* block_counter_ = nullptr;       // BlockPanel
+
+    // The window's own controls in Frame1.
     QFrame* Frame1 = nullptr;
-    QFrame* ModifyFrame = nullptr;
-    QFrame* ProcessPanel = nullptr;
-    QFrame* FinishPanel = nullptr;
-    QFrame* CommPanel = nullptr;
-    QFrame* BlockPanel = nullptr;
     QPushButton* SaveLog = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Reports = nullptr;
-    ReportLauncher* reports_ = nullptr;
-    QPushButton* Command14 = nullptr;
     QTextEdit* txtTerm = nullptr;
+    QPushButton* Command14 = nullptr;
     Caption* Label6 = nullptr;
-
-    std::array<QRadioButton*, 2> Option1{};
-    QPushButton* Command7 = nullptr;
-    Caption* Label4 = nullptr;
-    Caption* Label11 = nullptr;
-    QPushButton* Devices = nullptr;
-
-    QPushButton* Process_Data = nullptr;
-    Caption* Label2 = nullptr;
-    Caption* Label1 = nullptr;
-    Caption* Label3 = nullptr;
-
-    Caption* Label5 = nullptr;
-    Caption* BlockText = nullptr;
-
-    Caption* Label26 = nullptr;
-    Caption* Input_Batch_Date = nullptr;
-    Caption* Input_Start_Time = nullptr;
-    DropDownList* Combo1 = nullptr;
-    DropDownList* Trailer_code = nullptr;
-    Caption* Input_Batch_Number = nullptr;
-    Caption* Input_Location_Code = nullptr;
-    QLineEdit* Input_Location = nullptr;
-    DropDownList* Input_Direction = nullptr;
-    DropDownList* Input_Zone = nullptr;
-    Shape* Shape2 = nullptr;
-    QLineEdit* Input_Posted_Speed = nullptr;
-    Caption* Input_Min_Speed = nullptr;
-    Caption* Input_Max_Speed = nullptr;
-    Caption* Input_Cutoff_Set = nullptr;
-    Caption* Input_Alarm_Set = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Modify = nullptr;
-    Shape* Shape7 = nullptr;
-    Caption* Label38 = nullptr;
-    std::array<Caption*, 15> tags{};
-
-    Caption* Label42 = nullptr;
-    Caption* Label43 = nullptr;
-    std::array<QLineEdit*, 7> Text4{};
-    std::array<Caption*, 8> Label48{};
-    QPushButton* Command13 = nullptr;
-
-    std::array<Caption*, summary_labels.size()> summary_label_controls_{};
 };
 
 }  // namespace quarvo

@@ -7,16 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <utility>
-
-#include "serial/mscomm.h"
-#include "ui/download.h"
 
 namespace quarvo {
 namespace {
@@ -151,35 +147,6 @@ void PortDevicesDialog::show_choice() {
         if (chosen_[i] != current_[i]) text += QStringLiteral("  (now %1)").arg(current_[i]);
         port_device_[i]->setText(text);
     }
-}
-
-PortDevices Download::port_devices() const {
-    return {MSComm1->device(1), MSComm1->device(2)};
-}
-
-void Download::open_port_devices() {
-    PortDevicesDialog dialog(port_devices(), present_serial_devices, this);
-    if (dialog.exec() == QDialog::Accepted) use_port_devices(dialog.chosen());
-}
-
-void Download::use_port_devices(const PortDevices& chosen) {
-    for (std::int16_t port = 1; port <= 2; ++port) {
-        const QString& device = chosen[static_cast<std::size_t>(port - 1)];
-        // Only a change is saved, so a device given on the command line stays out of the
-        // settings.
-        if (device.isEmpty() || device == MSComm1->device(port)) continue;
-        MSComm1->set_device(port, device);
-        auto saved = save_port_device(port, device);
-        if (!saved) operator_.tell(saved.error());
-    }
-    show_port_devices();
-}
-
-void Download::show_port_devices() {
-    const std::vector<SerialDevice> present = present_serial_devices();
-    for (std::int16_t port = 1; port <= 2; ++port)
-        Option1[static_cast<std::size_t>(port - 1)]->setToolTip(
-            device_summary(device_at(MSComm1->device(port), present)));
 }
 
 }  // namespace quarvo

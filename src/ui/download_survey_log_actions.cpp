@@ -1,15 +1,17 @@
-// The saved copy of a survey dump: "radar.log" in the data folder, saved and reloaded.
+// The window's saved copy of a survey dump: "radar.log" in the data folder, saved with "Save this
+// file as "radar.log"" and reloaded with "Process the old "radar.log" file.".
 
 #include <QDir>
-#include <QFrame>
 #include <QPushButton>
-#include <QTextEdit>
 
 #include <system_error>
 
 #include "dump/survey_log.h"
+#include "ui/block_counter.h"
 #include "ui/controls.h"
 #include "ui/download.h"
+#include "ui/finish_panel.h"
+#include "ui/port_panel.h"
 
 namespace quarvo {
 namespace {
@@ -50,16 +52,15 @@ void Download::reload_survey_log() {
                        lower_first(read.error().reason) + ".\nNothing has been changed.");
         return;
     }
-    CommPanel->hide();
-    BlockPanel->hide();
+    port_panel_->hide();
+    block_counter_->hide();
     capture_buffer_.clear();
     close_port_if_open();
     capture_buffer_ = std::move(*read);
     mark_capture_end(capture_buffer_);
     show_capture();
-    FinishPanel->show();
-    Modify->show();
-    Shape7->show();
+    finish_panel_->show();
+    finish_panel_->show_modify_button();
     SaveLog->show();
     extract_header_into_window();
 }
@@ -76,19 +77,6 @@ void Download::save_survey_log() {
                        ".\nThe survey is still here: you can save it again or process it to the "
                        "database.");
     }
-}
-
-void Download::show_capture() {
-    const QString text = from_latin1(capture_buffer_);
-    txtTerm->setPlainText(text);
-    txtTerm->show();
-    txtTerm->setPlainText(text);
-}
-
-void Download::extract_header_into_window() {
-    SurveyHeader header = read_survey_header();
-    extract_survey_header(capture_buffer_, header);
-    write_survey_header(header);
 }
 
 }  // namespace quarvo

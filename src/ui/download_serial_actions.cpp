@@ -1,21 +1,23 @@
-// The serial download: the port opened for the sign, every receive event appended to the capture
-// and counted, the capture finished, and the port opened again for the next dump.
+// The window's serial download: the port opened for the sign, every receive event appended to the
+// capture and counted, the capture finished, and the port opened again for the next dump; and the
+// device behind each port, chosen with "Devices...".
 
-#include <QFrame>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTextEdit>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
-#include "dump/values.h"
 #include "serial/mscomm.h"
-#include "ui/controls.h"
+#include "ui/block_counter.h"
 #include "ui/download.h"
+#include "ui/download_panel.h"
+#include "ui/finish_panel.h"
+#include "ui/port_devices_dialog.h"
+#include "ui/port_panel.h"
 
 namespace quarvo {
 namespace {
@@ -50,16 +52,6 @@ QString lost_port_status(const MSComm& comm) {
 
 }  // namespace
 
-void Download::build_download() {
-    MSComm1 = new MSComm(options_.port1, options_.port2, this);
-    MSComm1->setObjectName(QStringLiteral("MSComm1"));
-    show_port_devices();
-    connect(MSComm1, &MSComm::OnComm, this, &Download::receive_data);
-    connect(Command7, &QPushButton::clicked, this, &Download::start_download);
-    connect(Process_Data, &QPushButton::clicked, this, &Download::finish_download);
-    connect(Command3, &QPushButton::clicked, this, &Download::rearm_download);
-}
-
 void Download::close_port_if_open() {
     // Closing cannot be refused; it keeps what waits, which the next opening empties.
     if (MSComm1->PortOpen()) (void)MSComm1->PortOpen(false);
@@ -73,10 +65,10 @@ void Download::start_download() {
     close_port_if_open();
     capture_buffer_.clear();
     last_arrival_.reset();
-    FinishPanel->hide();
-    BlockPanel->hide();
+    finish_panel_->hide();
+    block_counter_->hide();
     txtTerm->hide();
-    const std::int16_t port = !Option1[0]->isChecked() && Option1[1]->isChecked() ? 2 : 1;
+    const std::int16_t port = port_panel_->port_choice();
 
     Result<Done, PortError> opened = MSComm1->CommPort(port);
     if (opened) opened = open_for_download(*MSComm1);
@@ -85,10 +77,10 @@ void Download::start_download() {
         operator_.tell(port_unavailable);
         return;
     }
-    Label2->setText(port_status(*MSComm1));
-    ProcessPanel->show();
-    BlockPanel->show();
-    CommPanel->hide();
+    download_panel_->show_port_status(port_status(*MSComm1));
+    download_panel_->show();
+    block_counter_->show();
+    port_panel_->hide();
 }
 
 void Download::receive_data() {
@@ -96,22 +88,20 @@ void Download::receive_data() {
     if (event == comm_event_device_lost) {
         // The layer has closed the port and delivered every character that came before. After
         // "<< Download Another File" the download panel is gone and "OK" is the way on.
-        Label2->setText(lost_port_status(*MSComm1));
+        download_panel_->show_port_status(lost_port_status(*MSComm1));
         std::string message = MSComm1->error_text();
-        if (!ProcessPanel->isHidden())
+        if (!download_panel_->isHidden())
             message += "\nPress \"Process The Imported Data\" to finish what has arrived.";
         operator_.tell(message);
         return;
     }
     if (event != comm_event_receive) return;
-    BlockPanel->show();
+    block_counter_->show();
     do {
         const std::string input = MSComm1->Input();
         if (!input.empty()) last_arrival_ = clock_();
         capture_buffer_ += input;
-        // The caption is only ever written as a count, so it always reads as a number.
-        const auto count = parse_number(to_latin1(BlockText->text()));
-        BlockText->setText(from_latin1(number_text((count ? *count : 0) + 1)));
+        block_counter_->count_block();
     } while (MSComm1->InBufferCount() != 0);
 }
 
@@ -119,42 +109,69 @@ void Download::finish_download() {
     // Finishing closes the port and loses the rest of a survey still on its way; No leaves the
     // download going on as it was.
     if (characters_still_arriving() && !operator_.ask(still_arriving_question)) return;
-    BlockText->setText(QStringLiteral("0"));
-    BlockPanel->hide();
+    block_counter_->reset();
+    block_counter_->hide();
     SaveLog->show();
     close_port_if_open();
     mark_capture_end(capture_buffer_);
     show_capture();
-    FinishPanel->show();
-    Modify->show();
-    Shape7->show();
+    finish_panel_->show();
+    finish_panel_->show_modify_button();
     extract_header_into_window();
 }
 
 void Download::rearm_download() {
-    ProcessPanel->hide();
-    CommPanel->show();
-    BlockText->setText(QStringLiteral("0"));
-    BlockPanel->show();
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{FinishPanel, txtTerm, SaveLog, Modify, Shape7})
-        hidden->hide();
+    download_panel_->hide();
+    port_panel_->show();
+    block_counter_->reset();
+    block_counter_->show();
+    finish_panel_->hide();
+    txtTerm->hide();
+    SaveLog->hide();
+    finish_panel_->hide_modify_button();
 
     const bool opened = open_for_download(*MSComm1).ok();
     // Without an open port the block counter and the status would promise data that cannot come;
     // the window is left as after an "OK" that failed, the header emptied all the same.
     if (opened) {
-        Label2->setText(port_status(*MSComm1));
+        download_panel_->show_port_status(port_status(*MSComm1));
     } else {
-        BlockPanel->hide();
+        block_counter_->hide();
     }
     txtTerm->clear();
-    for (Caption* field : {Input_Batch_Date, Input_Start_Time, Input_Batch_Number,
-                           Input_Location_Code, Input_Cutoff_Set, Input_Alarm_Set})
-        field->clear();
-    Input_Location->clear();
-    Input_Posted_Speed->clear();
+    finish_panel_->clear_dump_fields();
     if (!opened) operator_.tell(port_unavailable);
+}
+
+PortDevices Download::port_devices() const {
+    return {MSComm1->device(1), MSComm1->device(2)};
+}
+
+void Download::open_port_devices() {
+    PortDevicesDialog dialog(port_devices(), present_serial_devices, this);
+    if (dialog.exec() == QDialog::Accepted) use_port_devices(dialog.chosen());
+}
+
+void Download::use_port_devices(const PortDevices& chosen) {
+    for (std::int16_t port = 1; port <= 2; ++port) {
+        const QString& device = chosen[static_cast<std::size_t>(port - 1)];
+        // Only a change is saved, so a device given on the command line stays out of the
+        // settings.
+        if (device.isEmpty() || device == MSComm1->device(port)) continue;
+        MSComm1->set_device(port, device);
+        auto saved = save_port_device(port, device);
+        if (!saved) operator_.tell(saved.error());
+    }
+    show_port_devices();
+}
+
+void Download::show_port_devices() {
+    const std::vector<SerialDevice> present = present_serial_devices();
+    std::array<QString, 2> summaries;
+    for (std::int16_t port = 1; port <= 2; ++port)
+        summaries[static_cast<std::size_t>(port - 1)] =
+            device_summary(device_at(MSComm1->device(port), present));
+    port_panel_->show_port_devices(summaries);
 }
 
 }  // namespace quarvo

@@ -1,7 +1,5 @@
-// The window's side of the survey database: the data sources opened at load, and the import of
-// the finished capture with the summary of its batch as its last step.
-
-#include <QComboBox>
+// The window's side of the survey database: the data sources opened at load, the import of the
+// finished capture with the summary of its batch as its last step, and the stored surveys' reports.
 
 #include "database/data_source.h"
 #include "database/schema.h"
@@ -9,6 +7,7 @@
 #include "summary/summary.h"
 #include "ui/controls.h"
 #include "ui/download.h"
+#include "ui/finish_panel.h"
 #include "ui/report_launcher.h"
 
 namespace quarvo {
@@ -23,18 +22,9 @@ void Download::open_data_sources() {
     database_ = *where;
 
     Data1 = std::make_unique<DataSource>(*database_, QStringLiteral("Summary"));
-    for (std::size_t i = 0; i < summary_labels.size(); ++i) {
-        Caption* label = summary_label_controls_[i];
-        Data1->bind(
-            summary_labels[i].field,
-            [label](const std::string& text) { label->setText(from_latin1(text)); },
-            [label] { return to_latin1(label->text()); });
-    }
+    summary_labels_->bind(*Data1);
     Data7 = std::make_unique<DataSource>(*database_, QStringLiteral("Radar"));
-    QComboBox* mode = Combo1;
-    Data7->bind(
-        "Radar_Mode", [mode](const std::string& text) { mode->setEditText(from_latin1(text)); },
-        [mode] { return to_latin1(mode->currentText()); });
+    finish_panel_->bind_radar_mode(*Data7);
 
     // A database that cannot be made or lacks a table is told once; the window stays usable for
     // downloading and saving, and each import tells again what stands in its way.
@@ -57,6 +47,18 @@ void Download::import_survey() {
         header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
     if (outcome.status != ImportStatus::Stored) return;
     report_launcher()->open_report(header.Input_Batch_Number);
+}
+
+ReportLauncher* Download::report_launcher() {
+    if (reports_ == nullptr && database_) reports_ = new ReportLauncher(*database_, this);
+    return reports_;
+}
+
+void Download::open_survey_reports() {
+    if (ReportLauncher* reports = report_launcher())
+        reports->open_survey_list();
+    else
+        operator_.tell(database_problem_);
 }
 
 }  // namespace quarvo
