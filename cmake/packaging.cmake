@@ -40,7 +40,16 @@ if(WIN32)
     endif()
 else()
     set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarvo_VERSION_ARCH.deb
+    # The package's version is the program's and the revision of the changelog's latest entry
+    # (1.2.1-1): a new package of the same program is a new entry there, and a new version of the
+    # program stops the configuration until its entry is written.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+    if(NOT changelog_top MATCHES "^quarvo \\(${PROJECT_VERSION}-([0-9]+)\\) ")
+        message(FATAL_ERROR "packaging/debian/changelog begins with \"${changelog_top}\"; its "
+                "latest entry must be for quarvo ${PROJECT_VERSION}: quarvo (${PROJECT_VERSION}-1)")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarvo_VERSION-REVISION_ARCH.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     # The libraries the programs link come from dpkg-shlibdeps; what Qt loads at run time does not
     # show there: the SQL driver of the embedded database, and the font the window is drawn with.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it. Builds it with CPack from the default build, checks what
-# it holds, its desktop entry and its metainfo, installs it (dpkg -i when run as root, otherwise
-# unpacked into a throwaway root), runs quarvo --version, quarvo inspect of a fixture, quarvo-sign
-# and the window from the installed files alone, then removes it and checks that nothing is left.
+# The Debian package as a user meets it. Builds it with CPack from the default build, has lintian
+# judge it, checks what it holds, its desktop entry and its metainfo, installs it (dpkg -i when run
+# as root, otherwise unpacked into a throwaway root), runs quarvo --version, quarvo inspect of a
+# fixture, quarvo-sign and the window from the installed files alone, then removes it and checks
+# that nothing is left.
 # The window's screenshot stays in BUILD/package-test/window.png.
 #   package-test.sh          after `cmake --build --preset default`; QUARVO_BUILD_DIR chooses another
 set -euo pipefail
@@ -33,11 +34,30 @@ done
 
 echo "-- building the package"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb="$build/packages/quarvo_${version}_$(dpkg --print-architecture).deb"
+# The program's version and the revision of the changelog's latest entry, as CMake makes it.
+package_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+deb="$build/packages/quarvo_${package_version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 [ -f "$deb" ] || fail "cpack made no $deb"
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || fail "the package's version is not $package_version"
 echo "   $deb"
+
+echo "-- lintian"
+# Every tag shown, info and overridden ones too; an error or a warning (E:, W:) fails. An
+# overridden tag (O:, with its reason) makes lintian's status 2 all the same, so the tags decide.
+status=0
+lintian --display-info --pedantic --show-overrides "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
+[ $status -eq 0 ] || [ $status -eq 2 ] || { cat "$work/lintian.err" >&2; fail "lintian did not run (status $status)"; }
+sed 's/^/   /' "$work/lintian.log"
+! grep -q '^[EW]: ' "$work/lintian.log" || fail "lintian found errors or warnings"
+for program in quarvo quarvo-sign; do
+    # The hardening flags reached both programs: lintian does not count every checked call.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$work/$program"
+    nm -D --undefined-only "$work/$program" | grep -q '__[a-z]*_chk@' ||
+        fail "$program calls none of the C library's checked functions: built without _FORTIFY_SOURCE?"
+    ! readelf -S "$work/$program" | grep -q '\.comment' || fail "$program still has a .comment section"
+done
 
 echo "-- what the package holds"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
