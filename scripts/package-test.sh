@@ -80,7 +80,8 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 echo "-- installing into a throwaway root"
 system_state() {
     dpkg-query -W -f='${binary:Package} ${Version} ${db:Status-Abbrev}\n' | sort
-    find /usr /etc /opt -xdev 2>/dev/null | sort
+    # A user cannot read every folder under /etc; what it can read is compared.
+    { find /usr /etc /opt -xdev 2>/dev/null || true; } | sort
 }
 system_state >"$work/before"
 # The programs use the machine's libraries, so what the package depends on must be installed
