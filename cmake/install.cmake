@@ -35,6 +35,35 @@ if(UNIX AND NOT APPLE)
     if(NOT CMAKE_CROSSCOMPILING)
         include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
     endif()
+
+    # What Debian's policy asks of every package's documentation folder: the copyright file and
+    # the package's changelog, compressed as dpkg's own tools compress it (-n: the same bytes on
+    # every build).
+    set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+    add_custom_command(
+        OUTPUT ${changelog}
+        COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/debian/changelog
+                ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+        COMMAND gzip -9 -n -f ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+        DEPENDS ${packaging}/debian/changelog
+        COMMENT "changelog.Debian.gz"
+        VERBATIM)
+    add_custom_target(quarvo_changelog ALL DEPENDS ${changelog})
+    install(FILES ${packaging}/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${packaging}/debian/quarvo.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quarvo)
+
+    # The compiler's version notes in .comment are of no use to anyone running the programs;
+    # Debian's packages go without them. After install(TARGETS), which strips them for a package.
+    if(CMAKE_OBJCOPY)
+        foreach(program ${programs})
+            install(CODE "
+                execute_process(
+                    COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+        endforeach()
+    endif()
 endif()
 
 if(WIN32 AND TARGET quarvo)

@@ -40,7 +40,20 @@ if(WIN32)
     endif()
 else()
     set(CPACK_GENERATOR DEB)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarvo_VERSION_ARCH.deb
+    # The package's version is the program's and the revision of the changelog's latest entry
+    # (1.2.1-1): a new package of the same program is a new entry there, and a new version of the
+    # program stops the configuration until its entry is written.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+    string(REGEX MATCH "^quarvo \\(([^)]*)\\)" changelog_entry "${changelog_top}")
+    set(changelog_version "${CMAKE_MATCH_1}")
+    string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+    if(NOT changelog_version MATCHES "^${version_pattern}-([0-9]+)$")
+        message(FATAL_ERROR "The latest entry of packaging/debian/changelog is for "
+                "\"${changelog_version}\"; quarvo ${PROJECT_VERSION} needs an entry of its own "
+                "first, such as quarvo (${PROJECT_VERSION}-1).")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quarvo_VERSION-REVISION_ARCH.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     # The libraries the programs link come from dpkg-shlibdeps; what Qt loads at run time does not
     # show there: the SQL driver of the embedded database, and the font the window is drawn with.

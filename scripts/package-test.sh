@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it. Builds it with CPack from the default build, checks what
-# it holds, its desktop entry and its metainfo, installs it (dpkg -i when run as root, otherwise
-# unpacked into a throwaway root), runs quarvo --version, quarvo inspect of a fixture, quarvo-sign
-# and the window from the installed files alone, then removes it and checks that nothing is left.
+# The Debian package as a user meets it. Builds it with CPack from the default build, has lintian
+# judge it, checks what it holds, its desktop entry and its metainfo, installs it with dpkg into a
+# throwaway root with a package database of its own, runs quarvo --version, quarvo inspect of a
+# fixture, quarvo-sign and the window from the installed files alone, then removes it with dpkg
+# and checks that nothing is left. The machine's own system is never touched and the package
+# manager's lock never taken, so it runs alike as a user or as root, and while apt is busy.
 # The window's screenshot stays in BUILD/package-test/window.png.
 #   package-test.sh          after `cmake --build --preset default`; QUARVO_BUILD_DIR chooses another
 set -euo pipefail
@@ -16,13 +18,7 @@ fail() {
 }
 
 work=$(mktemp -d /tmp/quarvo-package.XXXXXX)
-installed=0
-cleanup() {
-    # A test that stopped half-way must not leave the package on the machine.
-    if [ "$installed" -eq 1 ]; then dpkg --purge quarvo >/dev/null 2>&1 || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 echo "-- the icon's PNGs against a fresh rendering of its SVG"
 bash packaging/render-icons.sh "$work/icons"
@@ -33,11 +29,30 @@ done
 
 echo "-- building the package"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb="$build/packages/quarvo_${version}_$(dpkg --print-architecture).deb"
+# The program's version and the revision of the changelog's latest entry, as CMake makes it.
+package_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+deb="$build/packages/quarvo_${package_version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 [ -f "$deb" ] || fail "cpack made no $deb"
+[ "$(dpkg-deb -f "$deb" Version)" = "$package_version" ] || fail "the package's version is not $package_version"
 echo "   $deb"
+
+echo "-- lintian"
+# Every tag shown, info and overridden ones too; an error or a warning (E:, W:) fails. An
+# overridden tag (O:, with its reason) makes lintian's status 2 all the same, so the tags decide.
+status=0
+lintian --display-info --pedantic --show-overrides "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || status=$?
+[ $status -eq 0 ] || [ $status -eq 2 ] || { cat "$work/lintian.err" >&2; fail "lintian did not run (status $status)"; }
+sed 's/^/   /' "$work/lintian.log"
+! grep -q '^[EW]: ' "$work/lintian.log" || fail "lintian found errors or warnings"
+for program in quarvo quarvo-sign; do
+    # The hardening flags reached both programs: lintian does not count every checked call.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$work/$program"
+    nm -D --undefined-only "$work/$program" | grep -q '__[a-z]*_chk@' ||
+        fail "$program calls none of the C library's checked functions: built without _FORTIFY_SOURCE?"
+    ! readelf -S "$work/$program" | grep -q '\.comment' || fail "$program still has a .comment section"
+done
 
 echo "-- what the package holds"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
@@ -62,26 +77,42 @@ appstreamcli validate-tree --no-net "$work/unpacked" >"$work/appstream.log" 2>&1
     { cat "$work/appstream.log" >&2; fail "appstreamcli validate-tree refused the package's tree"; }
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
-echo "-- installing"
-snapshot() {
-    # Caches that dpkg's triggers rebuild for every package are not the package's own files.
-    find /usr /etc /opt -xdev 2>/dev/null | grep -v -e '/icon-theme\.cache$' -e '/mimeinfo\.cache$' | sort
+echo "-- installing into a throwaway root"
+system_state() {
+    dpkg-query -W -f='${binary:Package} ${Version} ${db:Status-Abbrev}\n' | sort
+    # A user cannot read every folder under /etc; what it can read is compared.
+    { find /usr /etc /opt -xdev 2>/dev/null || true; } | sort
 }
-if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W -f='${Status}' quarvo 2>/dev/null | grep -q 'ok installed'; then
-    mode=dpkg
-    snapshot >"$work/before"
-    installed=1
-    dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
-    root=""
-else
-    # Not root, or a quarvo of the machine's own is installed and must stay as it is.
-    mode=unpacked
-    snapshot >"$work/before"
-    root="$work/root"
-    dpkg-deb -x "$deb" "$root"
-fi
+system_state >"$work/before"
+# The programs use the machine's libraries, so what the package depends on must be installed
+# here; the throwaway database knows nothing of them, so dpkg is told to go on without them.
+installed_here() {  # one alternative of Depends, such as "libc6 (>= 2.34)"
+    local name relation wanted have
+    read -r name relation wanted <<<"$(printf '%s' "$1" | tr -d '()')"
+    have=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "${name%:any}" 2>/dev/null) || return 1
+    [[ "$have" == ii* ]] && { [ -z "$relation" ] || dpkg --compare-versions "${have##* }" "$relation" "$wanted"; }
+}
+IFS=',' read -r -a groups <<<"$(dpkg-deb -f "$deb" Depends)"
+for group in "${groups[@]}"; do
+    IFS='|' read -r -a alternatives <<<"$group"
+    met=0
+    for alternative in "${alternatives[@]}"; do installed_here "$alternative" && met=1; done
+    [ $met -eq 1 ] || fail "the package depends on ${group# }, which this machine has not installed"
+done
+root="$work/root"
+admin="$root/var/lib/dpkg"
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+touch "$admin/status" "$admin/available"
+dpkg_here() {
+    local as_user=()
+    [ "$(id -u)" -ne 0 ] && as_user=(--force-not-root)
+    env PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        dpkg --root="$root" --log="$work/dpkg-actions.log" "${as_user[@]}" "$@"
+}
+dpkg_here --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+dpkg_here -s quarvo 2>/dev/null | grep -q '^Status: install ok installed' || fail "dpkg does not count quarvo installed"
 prefix="$root/usr"
-echo "   $mode, programs in $prefix/bin"
+echo "   programs in $prefix/bin"
 
 # The installed files alone: no build folder on PATH, a home of its own for the data folder,
 # and the platform that a desktop session has rather than the tests' offscreen one.
@@ -153,21 +184,16 @@ as_user xvfb-run -a -s "-screen 0 1024x768x24" sh "$work/window.sh" >"$work/wind
 echo "   screenshot: $shots/window.png"
 
 echo "-- removing"
-if [ "$mode" = dpkg ]; then
-    dpkg --purge quarvo >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge failed"; }
-    installed=0
-    ! dpkg-query -W -f='${Status}' quarvo 2>/dev/null | grep -q 'ok installed' || fail "quarvo is still installed"
-else
-    rm -rf "$root"
-fi
-snapshot >"$work/after"
-if ! diff "$work/before" "$work/after" >"$work/left"; then
-    cat "$work/left" >&2
-    fail "the machine's files differ after removing the package"
-fi
+dpkg_here --purge quarvo >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg --purge failed"; }
+! dpkg_here -s quarvo >/dev/null 2>&1 || fail "quarvo is still known to the throwaway database"
 while read -r path; do
     [ "$path" = ./ ] && continue
-    case "$path" in */) continue ;; esac
     [ ! -e "$root${path#.}" ] || fail "${path#.} is left behind"
 done <"$work/contents"
+rm -rf "$root"
+system_state >"$work/after"
+if ! diff "$work/before" "$work/after" >"$work/left"; then
+    cat "$work/left" >&2
+    fail "the machine's packages or files under /usr, /etc or /opt changed while the package was tried"
+fi
 echo "   nothing left behind"

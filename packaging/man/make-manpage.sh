@@ -14,8 +14,7 @@ template="$1" version="$2" program="$3" output="$4"
 name=$(basename "$program")
 
 help_of() {
-    # The usage line names the program by the path it was started with.
-    "$program" "$@" --help 2>/dev/null | sed -e "1s|^Usage: [^ ]*|Usage: $name|"
+    "$program" "$@" --help 2>/dev/null
 }
 
 # Text for a roff text line: backslashes kept, option dashes as minus signs, and no line that

@@ -42,8 +42,7 @@ struct CompareCommandLine {
             "histograms as shares.\n"
             "Without --pdf or --csv the comparison is printed as JSON.\n"
             "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
-        parser.addHelpOption();
-        parser.addVersionOption();
+        add_help_and_version(parser);
         parser.addPositionalArgument("compare", "The command.");
         parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
         parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");

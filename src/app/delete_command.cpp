@@ -43,8 +43,7 @@ int run_delete(int argc, char** argv) {
         "terminal; without one, --yes must be given.\n"
         "Exit status: 0 deleted, 1 the batch is not stored or the deletion was declined, 2 a "
         "database failure.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    add_help_and_version(parser);
     parser.addPositionalArgument("delete", "The command.");
     parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
     const QCommandLineOption yes("yes", "Delete without asking.");

@@ -94,8 +94,7 @@ struct ImportCommandLine {
             "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
             "batch number, a file that is no survey dump, unreadable survey data), 2 a database "
             "or file failure.");
-        parser.addHelpOption();
-        parser.addVersionOption();
+        add_help_and_version(parser);
         parser.addPositionalArgument("import", "The command.");
         parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
         parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});

@@ -81,8 +81,7 @@ int run_inspect(int argc, char** argv) {
     parser.setApplicationDescription(
         "Finishes a copy of a saved survey dump as a download is finished and prints its header "
         "and vehicle records as JSON. The file is not changed.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    add_help_and_version(parser);
     parser.addPositionalArgument("inspect", "The command.");
     parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
     QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",

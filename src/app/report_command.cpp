@@ -49,8 +49,7 @@ struct ReportCommandLine {
             "day, its speed histogram, its hourly volume and its stored survey summary.\n"
             "Without --pdf or --csv the figures are printed as JSON.\n"
             "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
-        parser.addHelpOption();
-        parser.addVersionOption();
+        add_help_and_version(parser);
         parser.addPositionalArgument("report", "The command.");
         parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
         parser.addOptions({pdf, csv, data_dir, database});

@@ -39,8 +39,7 @@ int run_summary(int argc, char** argv) {
         "the batch's Summary rows with it.\n"
         "Exit status: 0 stored, 1 the batch is not stored or the summary refuses its header, 2 a "
         "database failure.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    add_help_and_version(parser);
     parser.addPositionalArgument("summary", "The command.");
     parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
     const QCommandLineOption data_dir = data_dir_option();

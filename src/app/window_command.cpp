@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/database_options.h"
 #include "serial/port_devices.h"
@@ -25,6 +26,18 @@ QCommandLineOption port_option(int port, const QString& standard) {
         QStringLiteral("DEVICE"));
 }
 
+// The options of Qt's own that the window takes (QGuiApplication's and QApplication's). Qt's
+// parser lists them only from a GUI application, which needs a display, and --help-all needs none.
+constexpr const char* qt_options_help =
+    "\n"
+    "Qt's options for the window:\n"
+    "  -platform <NAME>       The window system: xcb (X11), wayland or offscreen.\n"
+    "  -display <DISPLAY>     The X display to open the window on (xcb).\n"
+    "  -platformtheme <NAME>  The desktop theme to follow, such as gtk3.\n"
+    "  -style <STYLE>         The widget style, such as Fusion.\n"
+    "  -stylesheet <FILE>     A Qt style sheet to draw the window with.\n"
+    "  -reverse               Lay the window out from right to left.\n";
+
 struct WindowCommandLine {
     WindowOptions defaults;
     QCommandLineParser parser;
@@ -33,6 +46,9 @@ struct WindowCommandLine {
     QCommandLineOption port1 = port_option(1, defaults.port1);
     QCommandLineOption port2 = port_option(2, defaults.port2);
     QCommandLineOption database = database_option();
+    QCommandLineOption help_all{QStringLiteral("help-all"),
+                                QStringLiteral("Show this help and Qt's options for the window, "
+                                               "and exit.")};
 
     WindowCommandLine() {
         // The manual page takes the headless commands from the "Headless commands" line.
@@ -42,9 +58,8 @@ struct WindowCommandLine {
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
             "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER, quarvo delete "
             "BATCH, quarvo summary BATCH.");
-        parser.addHelpOption();
-        parser.addVersionOption();
-        parser.addOptions({data_dir, database, port1, port2});
+        add_help_and_version(parser);
+        parser.addOptions({help_all, data_dir, database, port1, port2});
     }
 
     // --help and --version are answered without a display, as the headless commands are: on a
@@ -54,7 +69,14 @@ struct WindowCommandLine {
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         // A line that does not parse here may still hold the GUI's own options (-platform).
         return parser.parse(arguments) &&
-               (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version"));
+               (parser.isSet("help") || parser.isSet(help_all) || parser.isSet("version"));
+    }
+
+    // Ends the process when the line asks for text only.
+    void answer_text() {
+        if (parser.isSet(help_all))
+            show_text_and_exit(help_text(parser) + QLatin1String(qt_options_help));
+        answer_help_and_version(parser);
     }
 
     std::optional<QString> given(const QCommandLineOption& option) const {
@@ -78,12 +100,14 @@ int run_window(int argc, char** argv) {
     WindowCommandLine line;
     if (line.asks_only_for_text(argc, argv)) {
         QCoreApplication app(argc, argv);
-        line.parser.process(app);  // prints the text and ends the process
+        line.answer_text();
         return 0;
     }
 
     QApplication app(argc, argv);
-    line.parser.process(app);
+    line.parser.process(app);  // ends the process when the line cannot be read
+    // A line with Qt's own options (-platform) asks for text only once QApplication took them.
+    line.answer_text();
     Download window(line.options());
     window.show();
     return app.exec();

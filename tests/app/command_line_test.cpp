@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "run_binary.h"
@@ -41,30 +42,66 @@ INSTANTIATE_TEST_SUITE_P(
     Window, AnswersWithoutADisplay,
     testing::Values(TextCase{"Version", {"--version"}, "quarvo " QUARVO_VERSION "\n", ""},
                     TextCase{"ShortVersion", {"-v"}, "quarvo " QUARVO_VERSION "\n", ""},
-                    TextCase{"Help", {"--help"}, "Usage: ", "--data-dir <DIR>"},
+                    TextCase{"Help", {"--help"}, "Usage: quarvo [options]\n", "--data-dir <DIR>"},
                     TextCase{"HelpAfterAnOption",
                              {"--port1", "/dev/ttyUSB0", "--help"},
-                             "Usage: ",
+                             "Usage: quarvo [options]\n",
                              "Headless commands"},
-                    TextCase{"HelpAll", {"--help-all"}, "Usage: ", "--port2 <DEVICE>"}),
+                    TextCase{
+                        "HelpAll", {"--help-all"}, "Usage: quarvo [options]\n", "--port2 <DEVICE>"},
+                    TextCase{"HelpAllWithQtsOptions",
+                             {"--help-all"},
+                             "Usage: quarvo [options]\n",
+                             "\nQt's options for the window:\n  -platform <NAME> "}),
     testing_support::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Headless, AnswersWithoutADisplay,
     testing::Values(
-        TextCase{"InspectHelp", {"inspect", "--help"}, "Usage: ", "inspect FILE"},
+        TextCase{"InspectHelp",
+                 {"inspect", "--help"},
+                 "Usage: quarvo [options] inspect FILE\n",
+                 "--trailer"},
         TextCase{"InspectVersion", {"inspect", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"ImportHelp", {"import", "--help"}, "Usage: ", "--location <TEXT>"},
+        TextCase{"ImportHelp",
+                 {"import", "--help"},
+                 "Usage: quarvo [options] import ",
+                 "--location <TEXT>"},
         TextCase{"ImportVersion", {"import", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"ReportHelp", {"report", "--help"}, "Usage: ", "--pdf <FILE>"},
+        TextCase{
+            "ReportHelp", {"report", "--help"}, "Usage: quarvo [options] report ", "--pdf <FILE>"},
         TextCase{"ReportVersion", {"report", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"CompareHelp", {"compare", "--help"}, "Usage: ", "BATCH_BEFORE BATCH_AFTER"},
+        TextCase{"CompareHelp",
+                 {"compare", "--help"},
+                 "Usage: quarvo [options] compare BATCH_BEFORE BATCH_AFTER",
+                 "--csv"},
         TextCase{"CompareVersion", {"compare", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"DeleteHelp", {"delete", "--help"}, "Usage: ", "--yes"},
+        TextCase{"DeleteHelp", {"delete", "--help"}, "Usage: quarvo [options] delete ", "--yes"},
         TextCase{"DeleteVersion", {"delete", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
-        TextCase{"SummaryHelp", {"summary", "--help"}, "Usage: ", "summary BATCH"},
+        TextCase{"SummaryHelp",
+                 {"summary", "--help"},
+                 "Usage: quarvo [options] summary BATCH",
+                 "--data-dir"},
         TextCase{"SummaryVersion", {"summary", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
     testing_support::CaseName());
+
+// Every help names the program, not the path it was started by (the test starts the binary by
+// its path in the build folder), and describes --help and --version in our words, not Qt's.
+TEST(Help, DescribesHelpAndVersionInOurWords) {
+    const QStringList lines[] = {{"--help"},           {"inspect", "--help"}, {"import", "--help"},
+                                 {"report", "--help"}, {"compare", "--help"}, {"delete", "--help"},
+                                 {"summary", "--help"}};
+    const std::regex help("\n  -h, --help +Show this help and exit\\.\n");
+    const std::regex version("\n  -v, --version +Show the version and exit\\.\n");
+    for (const QStringList& arguments : lines) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        auto run = run_quarvo(arguments, 30000, /*without_platform=*/true);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::regex_search(run.out, help)) << run.out;
+        EXPECT_TRUE(std::regex_search(run.out, version)) << run.out;
+        EXPECT_EQ(run.out.find("Displays"), std::string::npos) << run.out;
+    }
+}
 
 // What the headless commands print to standard error is the operator's messages only: no warning
 // of a GUI platform or a desktop session, which a server or a remote shell has not.
