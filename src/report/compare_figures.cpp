@@ -139,11 +139,11 @@ std::vector<GroupComparisonLines> comparison_lines(const SurveyComparison& c) {
         b.speed(
             "50th percentile speed (median)",
             [](const SpeedFigures& s) { return speed_text(s.percentiles[1]); }, g.p50_difference,
-            std::nullopt, true);
+            g.p50_difference_ci95, true);
         b.speed(
             "85th percentile speed",
             [](const SpeedFigures& s) { return speed_text(s.percentiles[2]); }, g.p85_difference,
-            std::nullopt, true);
+            g.p85_difference_ci95, true);
         b.over_limit();
         groups.push_back({d, std::move(b.lines)});
     }

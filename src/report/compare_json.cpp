@@ -13,8 +13,10 @@ namespace {
 using json::array;
 using json::Object;
 
+// A value that rounds to zero is 0.00, whichever side of zero it lies.
 std::string two_decimals(double value) {
-    return format_number(value, "0.00");
+    std::string text = format_number(value, "0.00");
+    return text == "-0.00" ? "0.00" : text;
 }
 
 std::string survey_json(const SurveyReport& report) {
@@ -44,7 +46,9 @@ std::string group_json(const GroupComparison& g) {
     difference(o, "mean_difference", g.mean_difference);
     interval(o, "mean_difference_ci95", g.mean_difference_ci95);
     difference(o, "p50_difference", g.p50_difference);
+    interval(o, "p50_difference_ci95", g.p50_difference_ci95);
     difference(o, "p85_difference", g.p85_difference);
+    interval(o, "p85_difference_ci95", g.p85_difference_ci95);
     difference(o, "over_limit_share_difference", g.over_limit_share_difference);
     interval(o, "over_limit_share_difference_ci95", g.over_limit_share_difference_ci95);
     return o.str();

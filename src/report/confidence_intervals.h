@@ -1,11 +1,13 @@
 #pragma once
 
 // The intervals of a comparison of two surveys: Welch's t interval for the difference of two
-// means, and the normal approximation for the difference of two proportions. Plain functions of
-// numbers, so that they can be checked against values worked out by hand.
+// means, Newcombe's hybrid score interval for the difference of two proportions, and an interval
+// from the order statistics of each survey for the difference of two percentile speeds. Plain
+// functions of numbers, so that they can be checked against values worked out by hand.
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace quarvo {
 
@@ -45,14 +47,73 @@ struct Proportion {
     std::size_t of = 0;
 };
 
+// Wilson's score interval of count / of at 95 %, without a continuity correction; none
+// without a value or with a count above the number.
+std::optional<Interval> wilson_interval(const Proportion& proportion);
+
 struct ShareDifference {
     double difference = 0;  // after minus before, in per cent points
     Interval interval;      // in per cent points
 };
 
-// The difference of the two shares with its 95 % interval by the normal approximation,
-// difference +- z_95 x sqrt(p1 (1 - p1) / n1 + p2 (1 - p2) / n2). Needs one value in each.
+// The difference of the two shares with Newcombe's hybrid score interval (Newcombe 1998,
+// method 10): each share's Wilson interval gives the distance to the share's own limits, and
+// the interval's ends lie the root of the summed squares of those distances from the
+// difference. Needs one value in each.
 std::optional<ShareDifference> share_difference_interval(const Proportion& before,
                                                          const Proportion& after);
+
+// A speed and the vehicles measured at it.
+struct SpeedCount {
+    double speed = 0;
+    std::size_t vehicles = 0;
+};
+
+// Each distinct speed of speeds sorted from the slowest, from the slowest, with its vehicles.
+std::vector<SpeedCount> speed_counts(const std::vector<double>& sorted_speeds);
+
+// The speeds of `counts` (distinct, from the slowest) read as a continuous distribution. The
+// stored speeds are whole numbers, so the vehicles at a speed drove somewhere within its unit,
+// 29.5 to 30.5 for 30 (narrowed to halfway to a neighbouring speed closer than one unit): the
+// number of vehicles below each unit's borders is known, and a monotone cubic joins them
+// (Fritsch and Carlson 1980, with the slopes of Fritsch and Butland 1984: the PCHIP of numerical
+// libraries), so that the density may rise or fall within a unit as it does across units. Evenly
+// spread vehicles are a straight line: the cubic bends only where the counts of the units
+// around change.
+class SpreadSpeeds {
+  public:
+    explicit SpreadSpeeds(const std::vector<SpeedCount>& counts);
+
+    double vehicles() const { return below_.empty() ? 0 : below_.back(); }
+    // The speed below which `rank` vehicles lie, rank from 0 to vehicles(); the slowest
+    // border below 0 and the fastest above vehicles().
+    double at_rank(double rank) const;
+
+  private:
+    std::vector<double> border_;  // the units' borders, from the slowest
+    std::vector<double> below_;   // vehicles below each border
+    std::vector<double> slope_;   // vehicles per unit of speed at each border
+};
+
+// Fewer measured vehicles than this in a survey give no percentile interval: with fewer, the
+// simulated coverage falls short of 95 %.
+inline constexpr std::size_t percentile_interval_needs = 20;
+
+struct PercentileDifference {
+    double difference = 0;          // after minus before, of the spread percentiles
+    double degrees_of_freedom = 0;  // Welch-Satterthwaite, n - 1 of each survey
+    Interval interval;
+};
+
+// The interval of the difference of the p-th percentile speeds (0 < share < 1, 0.85 for the
+// 85th) of two surveys, at `confidence`. In each survey of N vehicles the percentile is the
+// SpreadSpeeds speed at rank share x N, and its standard error half the distance between the
+// spread speeds at the ranks one binomial standard deviation, sqrt(N share (1 - share)), below and
+// above it: the order statistics that bracket the percentile, with no assumption about the
+// speeds' distribution. The two errors add in squares, and the t quantile takes the
+// Welch-Satterthwaite degrees of freedom. Needs percentile_interval_needs vehicles in each.
+std::optional<PercentileDifference> percentile_difference_interval(
+    const std::vector<SpeedCount>& before, const std::vector<SpeedCount>& after, double share,
+    double confidence = 0.95);
 
 }  // namespace quarvo

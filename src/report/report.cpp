@@ -232,7 +232,10 @@ GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sort
     GroupFigures group;
     group.vehicles = vehicles;
     group.measured = sorted_speeds.size();
-    if (!sorted_speeds.empty()) group.speeds = speed_figures(sorted_speeds);
+    if (!sorted_speeds.empty()) {
+        group.speeds = speed_figures(sorted_speeds);
+        group.speeds->distinct_speeds = speed_counts(sorted_speeds);
+    }
     if (limit) {
         group.over_limit = share_of(above(sorted_speeds, *limit), sorted_speeds.size());
         if (band_width) group.bands = speed_bands(sorted_speeds, *limit, *band_width);

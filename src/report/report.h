@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dump/values.h"
+#include "report/confidence_intervals.h"
 
 namespace quarvo {
 
@@ -63,6 +64,9 @@ struct SpeedFigures {
     double maximum = 0;
     std::array<double, report_percentiles.size()> percentiles{};
     Pace pace;
+    // Each speed measured, from the slowest, with its vehicles: what the intervals of a
+    // comparison's percentile differences are read from.
+    std::vector<SpeedCount> distinct_speeds;
 };
 
 // One of the six bands of the Summary row: low < speed <= high, or speed > low for the last.

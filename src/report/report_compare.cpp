@@ -27,22 +27,20 @@ SampleMoments moments_of(const GroupFigures& group) {
     return {group.measured, s.mean, deviation * deviation};
 }
 
-// The speed differences of one group, or the reason there are none.
-void compare_speeds(const GroupFigures& before, const GroupFigures& after, GroupComparison& into,
-                    const SurveyComparison& c, std::vector<std::string>& notes) {
-    const std::string group = group_words(into.direction);
-    if (!before.speeds || !after.speeds) {
-        const std::string which =
-            !before.speeds && !after.speeds
-                ? std::string("neither survey has")
-                : "batch " + (before.speeds ? c.after.batch : c.before.batch) + " has";
-        notes.push_back(group + ": no speed is compared, as " + which +
-                        " a vehicle with a measured speed there.");
-        return;
-    }
+// Why a group has no speed difference: the survey that has speeds there, if either has.
+std::string no_speeds_note(const GroupFigures& before, const GroupFigures& after,
+                           const SurveyComparison& c, const std::string& group) {
+    const std::string which =
+        !before.speeds && !after.speeds
+            ? std::string("neither survey has")
+            : "only batch " + (before.speeds ? c.before.batch : c.after.batch) + " has";
+    return group + ": no speed is compared, as " + which +
+           " a vehicle with a measured speed there.";
+}
+
+void compare_mean(const GroupFigures& before, const GroupFigures& after, GroupComparison& into,
+                  const std::string& group, std::vector<std::string>& notes) {
     into.mean_difference = after.speeds->mean - before.speeds->mean;
-    into.p50_difference = after.speeds->percentiles[1] - before.speeds->percentiles[1];
-    into.p85_difference = after.speeds->percentiles[2] - before.speeds->percentiles[2];
     if (const auto welch = welch_interval(moments_of(before), moments_of(after)))
         into.mean_difference_ci95 = welch->interval;
     else if (before.measured < 2 || after.measured < 2)
@@ -53,6 +51,25 @@ void compare_speeds(const GroupFigures& before, const GroupFigures& after, Group
         notes.push_back(group +
                         ": the interval of the mean difference needs speeds that vary in at "
                         "least one survey.");
+}
+
+void compare_percentiles(const GroupFigures& before, const GroupFigures& after,
+                         GroupComparison& into, const std::string& group,
+                         std::vector<std::string>& notes) {
+    into.p50_difference = after.speeds->percentiles[1] - before.speeds->percentiles[1];
+    into.p85_difference = after.speeds->percentiles[2] - before.speeds->percentiles[2];
+    const auto& b = before.speeds->distinct_speeds;
+    const auto& a = after.speeds->distinct_speeds;
+    if (const auto p50 = percentile_difference_interval(b, a, 0.50))
+        into.p50_difference_ci95 = p50->interval;
+    if (const auto p85 = percentile_difference_interval(b, a, 0.85))
+        into.p85_difference_ci95 = p85->interval;
+    if (into.p50_difference_ci95 && into.p85_difference_ci95) return;
+    notes.push_back(group + ": the intervals of the p50 and p85 differences need " +
+                    number_text(static_cast<double>(percentile_interval_needs)) +
+                    " measured vehicles in each survey (" +
+                    number_text(static_cast<double>(before.measured)) + " before, " +
+                    number_text(static_cast<double>(after.measured)) + " after).");
 }
 
 void compare_shares(const GroupFigures& before, const GroupFigures& after, GroupComparison& into,
@@ -70,11 +87,10 @@ void compare_shares(const GroupFigures& before, const GroupFigures& after, Group
     into.over_limit_share_difference_ci95 = d->interval;
 }
 
-// The normal approximation is poor with few vehicles on either side of the limit.
-bool few_either_side(const GroupFigures& group) {
-    if (!group.over_limit) return false;
-    const std::size_t over = group.over_limit->vehicles;
-    return over < 5 || group.measured - over < 5;
+// A nearest-rank difference outside its interval: the whole-number percentiles moved further
+// than the speeds driven did.
+bool outside(const std::optional<double>& difference, const std::optional<Interval>& interval) {
+    return difference && interval && (*difference < interval->low || *difference > interval->high);
 }
 
 std::vector<std::string> leading_notes(const SurveyComparison& c) {
@@ -84,8 +100,19 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     notes.emplace_back(
         "The 95 % interval of the mean difference is Welch's t interval, with the "
         "Welch-Satterthwaite degrees of freedom; that of the difference of the shares over the "
-        "limit is the normal approximation for two proportions, z = 1.959964. Percentiles are "
-        "by nearest rank, shares in per cent of the vehicles with a measured speed.");
+        "limit is Newcombe's hybrid score interval, from the Wilson interval of each share. "
+        "Percentiles are by nearest rank, shares in per cent of the vehicles with a measured "
+        "speed.");
+    if (c.same_unit)
+        notes.emplace_back(
+            "The 95 % intervals of the p50 and p85 differences are of the percentile speeds "
+            "driven, each stored whole-number speed standing for speeds spread evenly over its "
+            "unit (29.5 to 30.5 for 30; a difference is the same whether the sign rounds or cuts "
+            "its speeds): in each survey the percentile's standard error is half "
+            "the distance between the speeds one binomial standard deviation of ranks below and "
+            "above it, the two errors add in squares, and the t quantile takes the "
+            "Welch-Satterthwaite degrees of freedom. They assume nothing of the speeds' "
+            "distribution.");
     if (!c.same_unit)
         notes.push_back("The surveys measure speeds in different units (" + unit_words(c.before) +
                         " before, " + unit_words(c.after) +
@@ -114,21 +141,29 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
     c.same_limit = c.before.limit && c.after.limit && *c.before.limit == *c.after.limit;
     c.notes = leading_notes(c);
     std::vector<std::string> group_notes;
-    bool rough_shares = false;
+    bool percentile_outside = false;
     for (ReportDirection d : report_directions) {
         GroupComparison& into = c.groups[static_cast<std::size_t>(d)];
         into.direction = d;
         const GroupFigures& b = c.before.group(d);
         const GroupFigures& a = c.after.group(d);
-        if (c.same_unit) compare_speeds(b, a, into, c, group_notes);
+        const std::string group = group_words(d);
+        if (c.same_unit && (!b.speeds || !a.speeds)) {
+            group_notes.push_back(no_speeds_note(b, a, c, group));
+        } else if (c.same_unit) {
+            compare_mean(b, a, into, group, group_notes);
+            compare_percentiles(b, a, into, group, group_notes);
+        }
         compare_shares(b, a, into, group_notes);
-        rough_shares = rough_shares || (into.over_limit_share_difference &&
-                                        (few_either_side(b) || few_either_side(a)));
+        percentile_outside = percentile_outside ||
+                             outside(into.p50_difference, into.p50_difference_ci95) ||
+                             outside(into.p85_difference, into.p85_difference_ci95);
     }
-    if (rough_shares)
+    if (percentile_outside)
         c.notes.emplace_back(
-            "Where a survey has fewer than 5 measured vehicles over the limit or fewer than 5 at "
-            "or under it, the normal approximation of the shares' interval is rough.");
+            "A difference of nearest-rank percentiles moves by whole numbers: where it lies "
+            "outside its interval, the percentile speeds driven moved less than the stored "
+            "whole numbers did.");
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
     return c;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Two stored surveys side by side, before against after: did the sign slow the traffic down? The
-// differences (after minus before) of the mean speed with its 95 % interval, of p50 and p85, and
-// of the share over the posted limit with its 95 % interval, for all vehicles and each direction.
+// differences (after minus before) of the mean speed, of p50 and p85, and of the share over the
+// posted limit, each with its 95 % interval, for all vehicles and each direction.
 
 #include <array>
 #include <optional>
@@ -22,8 +22,12 @@ struct GroupComparison {
     // Speeds in one unit only; none with a note otherwise.
     std::optional<double> mean_difference;
     std::optional<Interval> mean_difference_ci95;
+    // Of the nearest-rank percentiles; the intervals are of the speeds driven (see
+    // percentile_difference_interval).
     std::optional<double> p50_difference;
+    std::optional<Interval> p50_difference_ci95;
     std::optional<double> p85_difference;
+    std::optional<Interval> p85_difference_ci95;
     // In per cent points, each share against its own survey's limit.
     std::optional<double> over_limit_share_difference;
     std::optional<Interval> over_limit_share_difference_ci95;

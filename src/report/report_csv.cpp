@@ -104,8 +104,9 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
     add_lines(file, "Figures", figure_lines(report));
+    // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))
-        file.add({"Speed histogram", line.label, "all", line.values[0], line.unit, line.shares[0]});
+        file.add({"Speed histogram", line.label, "all", line.values[0], "", line.shares[0]});
     for (const FigureLine& line : hourly_lines(report))
         for (ReportDirection d : report_directions)
             file.add({"Hourly volume", line.label, direction_column(d),

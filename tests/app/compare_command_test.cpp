@@ -117,6 +117,17 @@ TEST_P(CompareCommand, TheDifferencesAsWorkedOutFromTheStoredRows) {
     EXPECT_LT(half / error_of_difference, 1.975);
     EXPECT_EQ(all["p50_difference"].toDouble(), rank(after, 50) - rank(before, 50));
     EXPECT_EQ(all["p85_difference"].toDouble(), rank(after, 85) - rank(before, 85));
+    // Hundreds of vehicles each: both percentile intervals, of a width, within a few mph of the
+    // nearest-rank difference.
+    for (const char* key : {"p50", "p85"}) {
+        const QJsonArray interval = all[QString(key) + "_difference_ci95"].toArray();
+        ASSERT_EQ(interval.size(), 2) << key;
+        const double nearest = all[QString(key) + "_difference"].toDouble();
+        EXPECT_LT(interval[0].toDouble(), interval[1].toDouble()) << key;
+        EXPECT_LT(interval[0].toDouble(), nearest + 1) << key;
+        EXPECT_GT(interval[1].toDouble(), nearest - 1) << key;
+        EXPECT_LT(interval[1].toDouble() - interval[0].toDouble(), 5) << key;
+    }
     // Each share against its own limit.
     auto share_over = [](const std::vector<double>& v, double limit) {
         return 100.0 * std::count_if(v.begin(), v.end(), [&](double s) { return s > limit; }) /

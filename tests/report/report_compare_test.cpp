@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/compare_figures.h"
@@ -38,12 +42,20 @@ SurveyReport report_of(const Survey& s) {
     return std::move(builder).finish();
 }
 
+// Each speed as many times as given: {{30, 10}, {32, 10}}.
+std::vector<int> repeated(std::initializer_list<std::pair<int, int>> speeds) {
+    std::vector<int> all;
+    for (const auto& [speed, times] : speeds) all.insert(all.end(), times, speed);
+    return all;
+}
+
 struct Expected {
     std::optional<double> mean;
     std::optional<Interval> mean_ci;
     std::optional<double> p50, p85;
     std::optional<double> share;
     std::optional<Interval> share_ci;
+    std::optional<Interval> p50_ci, p85_ci;
 };
 
 struct Case {
@@ -54,38 +66,66 @@ struct Case {
 };
 QUARVO_PRINT_CASE_BY_NAME(Case)
 
+// The share intervals are Newcombe's, from the Wilson intervals worked out apart (the published
+// figures are checked in confidence_intervals_test); the percentile intervals as that test works
+// them out.
 const Case cases[] = {
     // Means 32 and 28, variances 4 and 4: Welch's interval -4 +- 2.776445 x sqrt(8/3). Over 31:
-    // 2 of 3 before, none of 3 after; the error sqrt((2/3)(1/3)/3) = 0.272166.
+    // 2 of 3 before (Wilson 0.2077 to 0.9385), none of 3 after (0 to 0.5615).
     {"TheSameLimit",
      {"A", "MPH", "31", {30, 32, 34}},
      {"B", "MPH", "31", {26, 28, 30}},
-     {-4, Interval{-8.533916, 0.533916}, -4, -4, -200.0 / 3, Interval{-120.010130, -13.323203}},
+     {-4, Interval{-8.533916, 0.533916}, -4, -4, -200.0 / 3, Interval{-93.850806, 5.856875},
+      std::nullopt, std::nullopt},
      {"Differences are after minus before: batch B (after) minus batch A (before).",
       "- receding: no speed is compared, as neither survey has a vehicle with a measured speed",
-      "Where a survey has fewer than 5 measured vehicles over the limit"}},
+      "All vehicles: the intervals of the p50 and p85 differences need 20 measured vehicles in "
+      "each survey (3 before, 3 after)."}},
     // The same speeds under limits of 35 and 45: 3 of 4 over before, 2 of 4 after. The means'
     // interval: variances 500/3 each, 6 degrees of freedom, t = 2.446912.
     {"DifferentLimits",
      {"A", "MPH", "35", {30, 40, 50, 60}},
      {"B", "MPH", "45", {30, 40, 50, 60}},
-     {0, Interval{-22.337148, 22.337148}, 0, 0, -25, Interval{-89.819717, 39.819717}},
+     {0, Interval{-22.337148, 22.337148}, 0, 0, -25, Interval{-65.528666, 31.955725}, std::nullopt,
+      std::nullopt},
      {"The surveys have different posted limits (35 mph before, 45 mph after): each share over "
       "the limit is taken against its own survey's limit."}},
     // mph against km/h: no speed is compared, each share against its own limit.
     {"DifferentUnits",
      {"A", "MPH", "35", {30, 40}},
      {"B", "KPH", "56", {50, 60}},
-     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, Interval{-97.9982, 97.9982}},
+     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, Interval{-57.341947, 57.341947},
+      std::nullopt, std::nullopt},
      {"The surveys measure speeds in different units (mph before, km/h after)",
       "The surveys have different posted limits (35 mph before, 56 km/h after)"}},
-    // One vehicle before: a difference but no interval of the mean.
+    // One vehicle before: a difference but no interval of the mean. The share: 1 of 1 over
+    // before, none of 2 after; the interval reaches -100 but has a width.
     {"OneVehicle",
      {"A", "MPH", "35", {40}},
      {"B", "MPH", "35", {30, 34}},
-     {-8, std::nullopt, -10, -6, -100, Interval{-100, -100}},
+     {-8, std::nullopt, -10, -6, -100, Interval{-100, 3.054731}, std::nullopt, std::nullopt},
      {"All vehicles: the interval of the mean difference needs two measured vehicles in each "
-      "survey."}},
+      "survey.",
+      "All vehicles: the intervals of the p50 and p85 differences need 20 measured vehicles in "
+      "each survey (1 before, 2 after)."}},
+    // Twenty each, the worked fixture of confidence_intervals_test: p50 -1.5 +- 1.4515 of the
+    // speeds driven, p85 -1.15 +- 1.0366; the nearest-rank differences -1 and -1 inside. Over
+    // 30: 10 of 20 before, 4 of 20 after.
+    {"TwentyEach",
+     {"A", "MPH", "30", repeated({{29, 5}, {30, 5}, {31, 5}, {32, 5}})},
+     {"B", "MPH", "30", repeated({{27, 4}, {28, 4}, {29, 4}, {30, 4}, {31, 4}})},
+     {-1.5, Interval{-2.338726, -0.661274}, -1, -1, -30, Interval{-53.350350, -0.513593},
+      Interval{-2.951542, -0.048458}, Interval{-2.186609, -0.113391}},
+     {"The 95 % intervals of the p50 and p85 differences are of the percentile speeds driven"}},
+    // The median vehicle is the last at 30 before and the first at 31 after: the nearest-rank
+    // median moves by 1, the medians of the speeds driven by 0.01 only.
+    {"WholeNumbersMoveFurther",
+     {"A", "MPH", "30", repeated({{30, 100}, {31, 100}})},
+     {"B", "MPH", "30", repeated({{30, 99}, {31, 101}})},
+     {0.005, Interval{-0.093541, 0.103541}, 1, 0, 0.5, Interval{-9.213467, 10.200142},
+      Interval{-0.186583, 0.206583}, Interval{-0.134386, 0.144457}},
+     {"A difference of nearest-rank percentiles moves by whole numbers: where it lies outside "
+      "its interval"}},
 };
 
 class Comparison : public ::testing::TestWithParam<Case> {};
@@ -118,6 +158,8 @@ TEST_P(Comparison, DifferencesAndIntervalsAsWorkedOutByHand) {
         expect_near(g.p85_difference, c.all.p85, "p85");
         expect_near(g.over_limit_share_difference, c.all.share, "share");
         expect_near(g.over_limit_share_difference_ci95, c.all.share_ci, "share interval");
+        expect_near(g.p50_difference_ci95, c.all.p50_ci, "p50 interval");
+        expect_near(g.p85_difference_ci95, c.all.p85_ci, "p85 interval");
     }
     // Nobody receded in either survey.
     const GroupComparison& receding = comparison.group(ReportDirection::Receding);
@@ -150,8 +192,21 @@ TEST(ComparisonLines, TheShownTextsSideBySide) {
     EXPECT_EQ(over.before, "66.7 (2)");
     EXPECT_EQ(over.after, "0.0 (0)");
     EXPECT_EQ(over.unit, "%");
-    EXPECT_EQ(difference_cell(over), "-66.67 (-120.01 to -13.32)");
+    EXPECT_EQ(difference_cell(over), "-66.67 (-93.85 to +5.86)");
     EXPECT_EQ(difference_cell(lines["Standard deviation (sample, n-1)"]), "");
+
+    // Twenty vehicles each: the percentiles' differences with their intervals, in every view.
+    const SurveyComparison twenty =
+        compare_surveys(report_of(cases[4].before), report_of(cases[4].after));
+    std::map<std::string, ComparisonLine> twenty_lines;
+    const std::vector<GroupComparisonLines> twenty_groups = comparison_lines(twenty);
+    for (const ComparisonLine& line : twenty_groups[1].lines) twenty_lines[line.label] = line;
+    EXPECT_EQ(difference_cell(twenty_lines["50th percentile speed (median)"]),
+              "-1 (-2.95 to -0.05)");
+    const ComparisonLine& p85 = twenty_lines["85th percentile speed"];
+    EXPECT_EQ(difference_cell(p85), "-1 (-2.19 to -0.11)");
+    EXPECT_EQ(p85.interval_low, "-2.19");
+    EXPECT_EQ(p85.interval_high, "-0.11");
 
     // Two units: each value says its own.
     const SurveyComparison units =
@@ -201,16 +256,83 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     EXPECT_EQ(all.keys(),
               (QStringList{"direction", "mean_difference", "mean_difference_ci95",
                            "over_limit_share_difference", "over_limit_share_difference_ci95",
-                           "p50_difference", "p85_difference"}));
+                           "p50_difference", "p50_difference_ci95", "p85_difference",
+                           "p85_difference_ci95"}));
     EXPECT_EQ(all["direction"].toString(), "all");
     EXPECT_EQ(all["mean_difference"].toDouble(), -8);
     EXPECT_TRUE(all["mean_difference_ci95"].isNull());
     EXPECT_EQ(all["p50_difference"].toDouble(), -10);
     EXPECT_EQ(all["over_limit_share_difference"].toDouble(), -100);
-    EXPECT_EQ(all["over_limit_share_difference_ci95"].toArray(), (QJsonArray{-100, -100}));
+    // One vehicle against two: a real interval, not -100 to -100.
+    EXPECT_EQ(all["over_limit_share_difference_ci95"].toArray(), (QJsonArray{-100, 3.05}));
+    EXPECT_TRUE(all["p50_difference_ci95"].isNull());
+    EXPECT_TRUE(all["p85_difference_ci95"].isNull());
     EXPECT_EQ(groups[2].toObject()["direction"].toString(), "-");
     EXPECT_TRUE(groups[2].toObject()["mean_difference"].isNull());
     EXPECT_GE(json["notes"].toArray().size(), 3);
+
+    // Twenty each: both percentile intervals.
+    const QJsonObject twenty =
+        QJsonDocument::fromJson(QByteArray::fromStdString(comparison_json(compare_surveys(
+                                    report_of(cases[4].before), report_of(cases[4].after)))))
+            .object()["groups"]
+            .toArray()[0]
+            .toObject();
+    EXPECT_EQ(twenty["p50_difference_ci95"].toArray(), (QJsonArray{-2.95, -0.05}));
+    EXPECT_EQ(twenty["p85_difference_ci95"].toArray(), (QJsonArray{-2.19, -0.11}));
+}
+
+TEST(ComparisonJson, ADifferenceThatRoundsToZeroHasNoSign) {
+    // Means 30.505 and 30.5: -0.005 less a little, which rounds to zero.
+    const SurveyComparison comparison =
+        compare_surveys(report_of({"A", "MPH", "30", repeated({{30, 99}, {31, 101}})}),
+                        report_of({"B", "MPH", "30", repeated({{30, 100}, {31, 100}})}));
+    ASSERT_LT(*comparison.group(ReportDirection::All).mean_difference, 0);
+    const std::string json = comparison_json(comparison);
+    EXPECT_NE(json.find("\"mean_difference\": 0.00,"), std::string::npos) << json;
+    EXPECT_EQ(json.find("-0.00"), std::string::npos) << json;
+}
+
+// A direction measured in one survey only: the note names the survey that has its speeds.
+TEST(ComparisonNotes, NameTheSurveyWithSpeeds) {
+    auto with_receding = [](const std::string& batch, bool receding) {
+        ReportBuilder builder(batch, {{"Batch_Number", batch},
+                                      {"Date", "06/09/2001"},
+                                      {"Time", "08:30"},
+                                      {"Violation_Alert", "35"},
+                                      {"Radar_Mode", "MPH"}});
+        builder.add("+", "30", "08:45 AM", "06/09/01");
+        if (receding) builder.add("-", "40", "08:46 AM", "06/09/01");
+        builder.add("?", std::nullopt, "08:47 AM", "06/09/01");  // a vehicle without a speed
+        return std::move(builder).finish();
+    };
+    struct Case {
+        bool before_recedes, after_recedes;
+        std::string note;
+    };
+    const Case surveys[] = {
+        {false, true,
+         "- receding: no speed is compared, as only batch 060901-C has a vehicle with a "
+         "measured speed there."},
+        {true, false,
+         "- receding: no speed is compared, as only batch 060901-B has a vehicle with a "
+         "measured speed there."},
+        {false, false,
+         "- receding: no speed is compared, as neither survey has a vehicle with a measured "
+         "speed there."},
+    };
+    for (const Case& c : surveys) {
+        const SurveyComparison comparison =
+            compare_surveys(with_receding("060901-B", c.before_recedes),
+                            with_receding("060901-C", c.after_recedes));
+        const auto& notes = comparison.notes;
+        EXPECT_NE(std::find(notes.begin(), notes.end(), c.note), notes.end()) << c.note;
+        // The unknown direction has vehicles in both, but no speed in either.
+        EXPECT_NE(std::find(notes.begin(), notes.end(),
+                            "? unknown: no speed is compared, as neither survey has a vehicle "
+                            "with a measured speed there."),
+                  notes.end());
+    }
 }
 
 }  // namespace

@@ -254,7 +254,22 @@ TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     EXPECT_TRUE(has("Figures,85th percentile speed,all,52,mph,"));
     EXPECT_TRUE(has("Figures,85th percentile speed,?,36,mph,"));
     EXPECT_TRUE(has("Figures,Over the posted limit of 35 mph,+,3,,50.0"));
-    EXPECT_TRUE(has("Speed histogram,over 60 to 65,all,1,mph,10.0"));
+    // A bin's value is a number of vehicles, without a unit.
+    EXPECT_TRUE(has("Speed histogram,over 60 to 65,all,1,,10.0"));
+    std::size_t bins = 0;
+    for (std::size_t at = text.find("\r\nSpeed histogram,"); at != std::string::npos;
+         at = text.find("\r\nSpeed histogram,", at + 1)) {
+        const std::string record = text.substr(at + 2, text.find("\r\n", at + 2) - at - 2);
+        std::vector<std::string> fields;
+        for (std::size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 1) {
+            comma = record.find(',', from);
+            fields.push_back(record.substr(from, comma - from));
+        }
+        ASSERT_EQ(fields.size(), 6u) << record;
+        EXPECT_EQ(fields[4], "") << record;
+        ++bins;
+    }
+    EXPECT_GT(bins, 1u);
     EXPECT_TRUE(has("Hourly volume,06/09/2001 11:00 PM,?,1,,"));
     EXPECT_TRUE(has("Hourly volume,06/10/2001 01:00 AM,all,0,,"));
     EXPECT_TRUE(has("Figures,Peak hour,all,06/10/2001 02:00 AM,,"));
