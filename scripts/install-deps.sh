@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
     cmake ninja-build g++ pkg-config fonts-dejavu-core
-    qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+    qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev libboost-math-dev
 )
 test_packages=(
