@@ -1,8 +1,8 @@
 // The survey report of a 1,000,000-vehicle batch, and the comparison of two such batches, against
 // a plain SELECT of the same rows, in the same run, on one SQLite file:
-//   - plain_select: the batch's Veh_Direction, Speed, Time and Date through a forward-only
-//     QSqlQuery, every value read and nothing else done (the floor any report over these rows
-//     stands on);
+//   - plain_select: the batch's Veh_Direction, Speed, Time, Date and Offset through a
+//     forward-only QSqlQuery, every value read and nothing else done (the floor any report over
+//     these rows stands on);
 //   - record_set_walk: the same rows through the database layer's record set, as texts;
 //   - report: load_survey_report, the Header and Summary rows, one pass over the vehicle rows
 //     through the prepared-query helper, the sorts of the speeds, of each clock hour's speeds, and
@@ -115,7 +115,7 @@ std::size_t select_rows(Connection& connection, const std::string& number) {
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     query.prepare(
-        QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\" "
+        QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\", \"Offset\" "
                        "FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"));
     query.addBindValue(text_parameter(number));
     if (!query.exec()) die("select");
@@ -126,6 +126,7 @@ std::size_t select_rows(Connection& connection, const std::string& number) {
         speeds += query.value(1).toDouble();
         benchmark::DoNotOptimize(query.value(2));
         benchmark::DoNotOptimize(query.value(3));
+        benchmark::DoNotOptimize(query.value(4));
         ++rows;
     }
     benchmark::DoNotOptimize(speeds);
@@ -161,11 +162,11 @@ void record_set_walk(benchmark::State& state) {
     for (auto _ : state) {
         auto connection = Connection::open(where);
         if (!connection) die("open");
-        auto rows =
-            open_dynaset(*connection,
-                         QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
-                                        "\"Date\" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"),
-                         {text_parameter(batch)});
+        auto rows = open_dynaset(*connection,
+                                 QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
+                                                "\"Date\", \"Offset\" FROM \"Veh_Data\" WHERE "
+                                                "\"Batch_Number\" = ?"),
+                                 {text_parameter(batch)});
         if (!rows) die("select");
         std::size_t count = 0;
         for (; !rows->Eof(); rows->MoveNext()) {

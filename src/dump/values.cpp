@@ -362,6 +362,10 @@ Date add_days(const Date& date, int32_t days) {
     return civil_from_days(days_from_civil(date.year, date.month, date.day) + days);
 }
 
+int64_t day_number(const Date& date) {
+    return days_from_civil(date.year, date.month, date.day);
+}
+
 Result<Date, ValueError> add_days(std::string_view date_text, int32_t days) {
     auto date = read_date(date_text);
     if (!date) return fail(ValueError::NotADate);

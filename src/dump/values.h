@@ -67,5 +67,7 @@ std::string format_short_date(std::string_view text);
 
 Date add_days(const Date& date, int32_t days);
 Result<Date, ValueError> add_days(std::string_view date_text, int32_t days);
+// Days since 01/01/1970, negative before it: the days between two dates are a difference.
+int64_t day_number(const Date& date);
 
 }  // namespace quarvo

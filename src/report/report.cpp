@@ -286,7 +286,8 @@ ReportBuilder::HourRows& ReportBuilder::rows_of(const HourKey& key) {
 void ReportBuilder::add(const std::optional<std::string>& direction,
                         const std::optional<std::string>& speed,
                         const std::optional<std::string>& time,
-                        const std::optional<std::string>& date) {
+                        const std::optional<std::string>& date,
+                        const std::optional<std::string>& offset) {
     std::size_t group = 0;
     if (direction) {
         for (ReportDirection d : report_directions)
@@ -304,6 +305,11 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         if (group != 0) speeds_[group].push_back(*measured);
     }
 
+    std::optional<double> seconds;
+    if (offset)
+        if (auto value = parse_number(*offset); value && std::isfinite(*value)) seconds = *value;
+    if (seconds) offsets_.push_back(*seconds);
+
     const std::optional<MinuteKey> at = clock_minute(time, date);
     if (!at) {
         ++report_.hourly.without_clock;
@@ -316,6 +322,9 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         rows.speeds[0].push_back(*measured);
         if (group != 0) rows.speeds[group].push_back(*measured);
     }
+    rows.first_minute = std::min(rows.first_minute, at->minute);
+    if (seconds && (!rows.least_offset || *seconds < *rows.least_offset))
+        rows.least_offset = seconds;
     if (!first_minute_ || *at < *first_minute_) first_minute_ = at;
     if (!last_minute_ || *last_minute_ < *at) last_minute_ = at;
 }
@@ -338,35 +347,95 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
     return hour;
 }
 
-void ReportBuilder::finish_hourly(HourlyVolume& hourly) {
+// The clock hours of a listed day: from the start on the survey's first day, to the last
+// vehicle's hour on its last.
+void ReportBuilder::list_day(const Date& day, HourlyVolume& hourly) {
+    const int from = day == start_->hour.date() ? start_->hour.hour : 0;
+    const int to = day == last_minute_->hour.date() ? last_minute_->hour.hour : 23;
+    for (int hour = from; hour <= to; ++hour)
+        hourly.hours.push_back(clock_hour_of(HourKey{day.year, day.month, day.day, hour}));
+}
+
+// The days first_day up to next_day, without next_day, which holds the next vehicle.
+VehicleGap ReportBuilder::gap_before(std::int64_t first_day, std::int64_t next_day,
+                                     const HourlyVolume& hourly, std::size_t listed_days) const {
+    const Date start_day = start_->hour.date();
+    const std::int64_t start_number = day_number(start_day);
+    auto date_at = [&](std::int64_t number) {
+        return add_days(start_day, static_cast<int32_t>(number - start_number));
+    };
+    VehicleGap gap;
+    gap.first = date_at(first_day);
+    gap.last = date_at(next_day - 1);
+    gap.days = next_day - first_day;
+    gap.hour = hourly.hours.size();
+    gap.day = listed_days;
+    gap.complete_days = gap.days - (first_day == start_number && !from_midnight_ ? 1 : 0);
+    const Date next = date_at(next_day);
+    const auto after = hours_.lower_bound(HourKey{next.year, next.month, next.day, 0});
+    gap.next.at = SurveyMoment{next, after->first.hour, after->second.first_minute};
+    gap.next.offset = after->second.least_offset;
+    return gap;
+}
+
+// Each gap's next record by its place among the offsets, and the offset before it.
+void ReportBuilder::place_gap_records(std::vector<VehicleGap>& gaps) {
+    if (gaps.empty()) return;
+    std::sort(offsets_.begin(), offsets_.end());
+    for (VehicleGap& gap : gaps) {
+        if (!gap.next.offset) continue;
+        const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), *gap.next.offset);
+        gap.next.place = static_cast<std::size_t>(at - offsets_.begin()) + 1;
+        if (at != offsets_.begin()) gap.next.previous_offset = *(at - 1);
+    }
+}
+
+void ReportBuilder::finish_hourly(SurveyReport& report) {
+    HourlyVolume& hourly = report.hourly;
     if (hours_.empty()) return;
     // A start after the first vehicle cannot be the survey's: the vehicles tell it then.
     start_known_ = header_start_ && *header_start_ <= *first_minute_;
     start_ = start_known_ ? header_start_ : first_minute_;
+    from_midnight_ = start_known_ && start_->hour.hour == 0 && start_->minute == 0;
     hourly.starts_at_header = start_known_;
     auto moment = [](const MinuteKey& key) {
-        return SurveyMoment{Date{key.hour.year, key.hour.month, key.hour.day}, key.hour.hour,
-                            key.minute};
+        return SurveyMoment{key.hour.date(), key.hour.hour, key.minute};
     };
     hourly.start = moment(*start_);
     hourly.last_vehicle = moment(*last_minute_);
-    HourKey at = start_->hour;
-    const HourKey last = last_minute_->hour;
-    for (;;) {
-        hourly.hours.push_back(clock_hour_of(at));
-        if (!(at < last)) break;
-        if (++at.hour == 24) {
-            const Date next = add_days(Date{at.year, at.month, at.day}, 1);
-            at = HourKey{next.year, next.month, next.day, 0};
-        }
+
+    // Day by day through the days that hold a vehicle, so that the work follows the vehicles,
+    // not the clock: the days between are listed one by one only when there is one of them.
+    const std::int64_t start_day = day_number(start_->hour.date());
+    std::int64_t next_day = start_day;  // the first day not yet listed
+    std::size_t listed_days = 0;
+    auto list = [&](const Date& day) {
+        list_day(day, hourly);
+        ++listed_days;
+    };
+    for (auto at = hours_.begin(); at != hours_.end();) {
+        const Date day = at->first.date();
+        const std::int64_t number = day_number(day);
+        if (number - next_day >= 2)
+            report.gaps.push_back(gap_before(next_day, number, hourly, listed_days));
+        else if (number - next_day == 1)
+            list(add_days(day, -1));
+        list(day);
+        next_day = number + 1;
+        at = hours_.lower_bound(HourKey{day.year, day.month, day.day, 24});
     }
+    start_listed_ = hourly.hours.front().date == start_->hour.date();
+    place_gap_records(report.gaps);
     hours_.clear();
     last_rows_ = nullptr;
+
     // The survey runs from its start minute to the end of its last vehicle's minute.
-    hourly.hours.front().partial = !start_known_ || start_->minute != 0;
+    if (start_listed_) hourly.hours.front().partial = !start_known_ || start_->minute != 0;
     if (last_minute_->minute != 59) hourly.hours.back().partial = true;
-    hourly.covered_minutes = static_cast<std::int64_t>(hourly.hours.size() - 1) * 60 +
-                             last_minute_->minute + 1 - start_->minute;
+    report.daily.calendar_days = day_number(last_minute_->hour.date()) - start_day + 1;
+    hourly.covered_minutes = (report.daily.calendar_days - 1) * 24 * 60 +
+                             (last_minute_->hour.hour * 60 + last_minute_->minute + 1) -
+                             (start_->hour.hour * 60 + start_->minute);
 
     for (std::size_t group = 0; group < report_groups; ++group) {
         for (std::size_t i = 0; i < hourly.hours.size(); ++i) {
@@ -381,7 +450,7 @@ void ReportBuilder::finish_hourly(HourlyVolume& hourly) {
 void ReportBuilder::finish_daily(SurveyReport& report) const {
     const std::vector<ClockHour>& hours = report.hourly.hours;
     DailyVolume& daily = report.daily;
-    // The day of each hour, by its place in days: the hours run without a gap.
+    // The day of each hour, by its place in days: the hours of a day run without a gap.
     std::vector<std::size_t> day_of(hours.size());
     for (std::size_t i = 0; i < hours.size(); ++i) {
         if (daily.days.empty() || daily.days.back().date != hours[i].date)
@@ -391,9 +460,8 @@ void ReportBuilder::finish_daily(SurveyReport& report) const {
         day_of[i] = daily.days.size() - 1;
     }
     if (daily.days.empty()) return;
-    const bool from_midnight = start_known_ && start_->hour.hour == 0 && start_->minute == 0;
     const bool to_midnight = last_minute_->hour.hour == 23 && last_minute_->minute == 59;
-    daily.days.front().partial = !from_midnight;
+    if (start_listed_) daily.days.front().partial = !from_midnight_;
     if (!to_midnight) daily.days.back().partial = true;
 
     std::array<double, 24> per_hour{};
@@ -405,6 +473,9 @@ void ReportBuilder::finish_daily(SurveyReport& report) const {
         vehicles += static_cast<double>(hours[i].vehicles[0]);
     }
     for (const SurveyDay& day : daily.days) daily.complete_days += day.partial ? 0 : 1;
+    // The days of a gap count as complete days of no vehicle, as each would if listed alone.
+    for (const VehicleGap& gap : report.gaps)
+        daily.complete_days += static_cast<std::size_t>(gap.complete_days);
     if (daily.complete_days == 0) return;
     const auto days = static_cast<double>(daily.complete_days);
     daily.average_daily_traffic = vehicles / days;
@@ -428,7 +499,7 @@ SurveyReport ReportBuilder::finish() && {
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
     }
     report_.histogram = histogram_of(speeds_[0]);
-    finish_hourly(report_.hourly);
+    finish_hourly(report_);
     finish_daily(report_);
     return std::move(report_);
 }

@@ -123,9 +123,9 @@ struct ClockHour {
 };
 
 struct HourlyVolume {
-    // Every clock hour from the survey's start to its last vehicle, quiet hours included. The
-    // start is the Header's Date and Time, or the first vehicle's when those do not read or
-    // come after it.
+    // Every clock hour from the survey's start to its last vehicle, quiet hours included, but
+    // those of the gaps (SurveyReport::gaps). The start is the Header's Date and Time, or the
+    // first vehicle's when those do not read or come after it.
     std::vector<ClockHour> hours;
     // Index into hours of the busiest hour of each group (the earliest of equals); none
     // without vehicles.
@@ -150,11 +150,40 @@ struct SurveyDay {
 
 struct DailyVolume {
     std::vector<SurveyDay> days;  // every calendar day of the hours, in order
+    // The days from the survey's start to its last vehicle, those of the gaps included.
+    std::int64_t calendar_days = 0;
+    // Days covered whole, those of the gaps included: a day without a vehicle is a day of none,
+    // whether it is listed alone or within a gap.
     std::size_t complete_days = 0;
     // All vehicles over the complete days, per day; none without a complete day.
     std::optional<double> average_daily_traffic;
     // For each clock hour 0 to 23, the mean vehicles of that hour over the complete days.
     std::optional<std::array<double, 24>> average_day;
+};
+
+// A record by its place in record order (by Offset, as the records CSV lists them).
+struct RecordPlace {
+    std::size_t place = 0;  // from 1; 0 when its Offset does not read as a number
+    std::optional<double> offset;
+    std::optional<double> previous_offset;  // the Offset of the record before it, if any
+    SurveyMoment at;                        // its clock minute
+};
+
+// Two or more calendar days in a row without a vehicle. They are one row of the hour and day
+// tables and one place in the charts rather than a row for each hour and day, so that a garbled
+// time offset (a line error that puts one vehicle years after the others) leaves the report as
+// long as its vehicles make it. One day without a vehicle is listed as it is.
+struct VehicleGap {
+    Date first;
+    Date last;
+    std::int64_t days = 0;
+    // Where it stands: before hourly.hours[hour] and before daily.days[day].
+    std::size_t hour = 0;
+    std::size_t day = 0;
+    // Its days covered whole: all, unless it begins on the survey's first, partial day.
+    std::int64_t complete_days = 0;
+    // The first vehicle after it, whose Offset jumps past the days without one.
+    RecordPlace next;
 };
 
 // A survey longer than this shows its days and its average day rather than each clock hour.
@@ -172,6 +201,8 @@ struct SurveyReport {
     std::vector<HistogramBin> histogram;
     HourlyVolume hourly;
     DailyVolume daily;
+    // In order; a survey with one is always longer than two days, so it shows its days.
+    std::vector<VehicleGap> gaps;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
@@ -196,9 +227,10 @@ class ReportBuilder {
                   std::optional<StoredRow> stored_summary = std::nullopt);
 
     // One Veh_Data row; a missing value is a null field. A speed that does not read as a number
-    // counts as not measured.
+    // counts as not measured; the offset only names the record after a gap.
     void add(const std::optional<std::string>& direction, const std::optional<std::string>& speed,
-             const std::optional<std::string>& time, const std::optional<std::string>& date);
+             const std::optional<std::string>& time, const std::optional<std::string>& date,
+             const std::optional<std::string>& offset = std::nullopt);
 
     SurveyReport finish() &&;
 
@@ -208,6 +240,7 @@ class ReportBuilder {
         int month = 0;
         int day = 0;
         int hour = 0;
+        Date date() const { return Date{year, month, day}; }
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
         friend auto operator<=>(const HourKey&, const HourKey&) = default;
     };
@@ -217,23 +250,31 @@ class ReportBuilder {
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
         friend auto operator<=>(const MinuteKey&, const MinuteKey&) = default;
     };
-    // The vehicles of one clock hour, and the speeds of those measured.
+    // The vehicles of one clock hour, and the speeds of those measured; the earliest minute and
+    // the least offset of its records, should the hour follow a gap.
     struct HourRows {
         std::array<std::size_t, report_groups> vehicles{};
         std::array<std::vector<double>, report_groups> speeds;
+        int first_minute = 59;
+        std::optional<double> least_offset;
     };
 
     std::optional<MinuteKey> clock_minute(const std::optional<std::string>& time,
                                           const std::optional<std::string>& date);
     HourRows& rows_of(const HourKey& key);
     ClockHour clock_hour_of(const HourKey& key);
-    void finish_hourly(HourlyVolume& hourly);
+    void list_day(const Date& day, HourlyVolume& hourly);
+    VehicleGap gap_before(std::int64_t first_day, std::int64_t next_day, const HourlyVolume& hourly,
+                          std::size_t listed_days) const;
+    void place_gap_records(std::vector<VehicleGap>& gaps);
+    void finish_hourly(SurveyReport& report);
     void finish_daily(SurveyReport& report) const;
 
     SurveyReport report_;
     int header_year_ = 0;  // 0 when the Header's date does not read
     std::optional<MinuteKey> header_start_;
     std::array<std::vector<double>, report_groups> speeds_;
+    std::vector<double> offsets_;  // of every record whose Offset reads, for places in record order
     std::map<HourKey, HourRows> hours_;
     std::optional<MinuteKey> first_minute_;
     std::optional<MinuteKey> last_minute_;
@@ -246,6 +287,9 @@ class ReportBuilder {
     // How the survey starts and ends, for the partial first and last hour and day.
     std::optional<MinuteKey> start_;
     bool start_known_ = false;
+    bool from_midnight_ = false;
+    // The survey's first day is listed, not within a gap.
+    bool start_listed_ = false;
 };
 
 // The figures of one group from its speeds sorted from the slowest; `limit` and `band_width`

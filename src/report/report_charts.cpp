@@ -242,11 +242,16 @@ void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report
 
 // --- Days and the average day.
 
+// Where days without a vehicle stand, one place for a run of them.
+const QColor gap_colour(232, 232, 232);
+
 ChartPlan daily_plan(const SurveyReport& report) {
     ChartPlan plan;
     plan.title = QStringLiteral("Vehicles per day");
     plan.legend = direction_legend();
     plan.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
+    if (!report.gaps.empty())
+        plan.legend.push_back({gap_colour, QStringLiteral("two or more days without a vehicle")});
     if (report.daily.average_daily_traffic)
         plan.legend.push_back({limit_colour,
                                QStringLiteral("average daily traffic ") +
@@ -259,14 +264,47 @@ ChartPlan daily_plan(const SurveyReport& report) {
     return plan;
 }
 
+// A gap's place, its words across it where they fit, else along it, else none.
+void gap_place(QPainter& painter, const Plot& plot, const QRectF& place, const QString& words) {
+    painter.fillRect(place, gap_colour);
+    painter.setFont(font(7));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    painter.setPen(Qt::black);
+    const qreal margin = 2 * plot.scale;
+    if (place.width() >= 6 * metrics.height()) {
+        painter.drawText(place.adjusted(margin, margin, -margin, -margin),
+                         Qt::AlignCenter | Qt::TextWordWrap, words);
+    } else if (place.width() >= metrics.height()) {
+        painter.save();
+        painter.translate(place.center());
+        painter.rotate(-90);
+        const QRectF along(-place.height() / 2 + margin, -place.width() / 2,
+                           place.height() - 2 * margin, place.width());
+        painter.drawText(along, Qt::AlignCenter,
+                         metrics.elidedText(words, Qt::ElideRight, along.width()));
+        painter.restore();
+    }
+}
+
 void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) {
     const std::vector<SurveyDay>& days = report.daily.days;
     const qreal s = plot.scale;
-    const qreal bar_px = plot.area.width() / static_cast<qreal>(days.size());
+    // One place a day, and one for each gap.
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(days.size() + report.gaps.size());
     const qreal gap = std::min(bar_px * 0.2, 4 * s);
-    for (std::size_t i = 0; i < days.size(); ++i)
-        stacked_bar(painter, plot, plot.area.left() + static_cast<qreal>(i) * bar_px + gap / 2,
-                    bar_px - gap, days[i].vehicles, days[i].partial);
+    std::vector<qreal> left_of(days.size());
+    std::size_t next_gap = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        for (; next_gap < report.gaps.size() && report.gaps[next_gap].day == i; ++next_gap) {
+            const qreal left = plot.area.left() + static_cast<qreal>(i + next_gap) * bar_px;
+            gap_place(painter, plot,
+                      QRectF(left + gap / 2, plot.area.top(), bar_px - gap, plot.area.height()),
+                      from_latin1(gap_remark(report.gaps[next_gap])));
+        }
+        left_of[i] = plot.area.left() + static_cast<qreal>(i + next_gap) * bar_px;
+        stacked_bar(painter, plot, left_of[i] + gap / 2, bar_px - gap, days[i].vehicles,
+                    days[i].partial);
+    }
     if (const auto& adt = report.daily.average_daily_traffic) {
         painter.setPen(QPen(limit_colour, 1.5 * s, Qt::DashLine));
         painter.drawLine(QPointF(plot.area.left(), plot.y(*adt)),
@@ -279,7 +317,7 @@ void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) 
     const auto every = static_cast<std::size_t>(std::ceil(label_px / std::max<qreal>(bar_px, 1)));
     painter.setPen(Qt::black);
     for (std::size_t i = 0; i < days.size(); i += std::max<std::size_t>(every, 1)) {
-        const qreal centre = plot.area.left() + (static_cast<qreal>(i) + 0.5) * bar_px;
+        const qreal centre = left_of[i] + 0.5 * bar_px;
         painter.drawText(
             QRectF(centre - label_px / 2, plot.area.bottom() + 3 * s, label_px, metrics.height()),
             Qt::AlignHCenter | Qt::AlignTop, from_latin1(date_text(days[i].date)));

@@ -36,10 +36,32 @@ void add_lines(CsvFile& file, const std::string& section, const std::vector<Figu
         }
 }
 
+// A gap is one record of its section: its days, named by its dates.
+void add_gap(CsvFile& file, const std::string& section, const VehicleGap& gap) {
+    file.add({section, "No vehicle from " + gap_dates(gap), "",
+              number_text(static_cast<double>(gap.days)), "days", ""});
+}
+
+void add_hourly_volume(CsvFile& file, const SurveyReport& report) {
+    for (const FigureLine& line : hourly_lines(report)) {
+        if (line.gap) {
+            add_gap(file, "Hourly volume", report.gaps[*line.gap]);
+            continue;
+        }
+        for (ReportDirection d : report_directions)
+            file.add({"Hourly volume", line.label, direction_column(d),
+                      line.values[static_cast<std::size_t>(d)], "", ""});
+    }
+}
+
 // Each hour's figures by direction, then whether it has few vehicles and whether it is partial.
 void add_hourly_speeds(CsvFile& file, const SurveyReport& report) {
     const std::string section = "Hourly speeds";
     for (const HourLines& hour : hourly_speed_lines(report)) {
+        if (hour.gap) {
+            add_gap(file, section, report.gaps[*hour.gap]);
+            continue;
+        }
         const std::string prefix = hour.label + ": ";
         add_lines(file, section, hour.figures, prefix);
         for (ReportDirection d : report_directions)
@@ -54,11 +76,15 @@ void add_hourly_speeds(CsvFile& file, const SurveyReport& report) {
 
 void add_days(CsvFile& file, const SurveyReport& report) {
     const std::string section = "Daily volume";
-    const std::vector<FigureLine> days = daily_lines(report);
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        add_lines(file, section, {days[i]});
-        file.add({section, days[i].label + ": Partial day", "",
-                  yes_no(report.daily.days[i].partial), "", ""});
+    std::size_t listed = 0;  // the days of report.daily, the gaps between them aside
+    for (const FigureLine& day : daily_lines(report)) {
+        if (day.gap) {
+            add_gap(file, section, report.gaps[*day.gap]);
+            continue;
+        }
+        add_lines(file, section, {day});
+        file.add({section, day.label + ": Partial day", "",
+                  yes_no(report.daily.days[listed++].partial), "", ""});
     }
     for (const auto& [label, value] : daily_summary_lines(report))
         file.add({section, label, "all", value, "", ""});
@@ -107,10 +133,7 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))
         file.add({"Speed histogram", line.label, "all", line.values[0], "", line.shares[0]});
-    for (const FigureLine& line : hourly_lines(report))
-        for (ReportDirection d : report_directions)
-            file.add({"Hourly volume", line.label, direction_column(d),
-                      line.values[static_cast<std::size_t>(d)], "", ""});
+    add_hourly_volume(file, report);
     add_hourly_speeds(file, report);
     add_days(file, report);
     for (const StoredSummaryLine& line : stored_summary_lines(report))

@@ -19,7 +19,7 @@ std::string speed_unit_words(const SurveyReport& report) {
 // A line whose value is worked out from each group that has one.
 template <class Value>
 FigureLine line(std::string label, std::string unit, const SurveyReport& report, Value value) {
-    FigureLine figure{std::move(label), std::move(unit), {}, {}, {}};
+    FigureLine figure{std::move(label), std::move(unit), {}, {}, {}, {}};
     for (std::size_t g = 0; g < report_groups; ++g) value(report.groups[g], figure, g);
     return figure;
 }
@@ -55,6 +55,19 @@ std::string day_count_text(std::size_t days) {
     return count_text(days) + (days == 1 ? " complete day" : " complete days");
 }
 
+// The days of every gap.
+double gap_days(const SurveyReport& report) {
+    double days = 0;
+    for (const VehicleGap& gap : report.gaps) days += static_cast<double>(gap.days);
+    return days;
+}
+
+double complete_gap_days(const SurveyReport& report) {
+    double days = 0;
+    for (const VehicleGap& gap : report.gaps) days += static_cast<double>(gap.complete_days);
+    return days;
+}
+
 // When the survey runs, what counts as partial, and what the days are averaged over.
 std::vector<std::string> survey_span_notes(const SurveyReport& report) {
     const HourlyVolume& hourly = report.hourly;
@@ -69,9 +82,15 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
                         report.header_text("Time") +
                         ") does not read as a time before the first vehicle: the survey is "
                         "taken to start with its first vehicle.");
-    if (report.daily.complete_days > 0)
+    if (report.daily.complete_days > 0 && report.gaps.empty())
         notes.push_back("The average daily traffic and the average day are taken over the " +
                         day_count_text(report.daily.complete_days) + ".");
+    else if (report.daily.complete_days > 0)
+        notes.push_back("The average daily traffic and the average day are taken over the " +
+                        day_count_text(report.daily.complete_days) + ", " +
+                        number_text(complete_gap_days(report)) +
+                        " of them in runs of days without a vehicle, each counted as a day of "
+                        "none, as a single day without a vehicle is.");
     else
         notes.emplace_back(
             "No day is covered from 12:00 AM to midnight: there is no average daily traffic and "
@@ -81,6 +100,60 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
             "The survey is longer than two days: its charts show the vehicles of each day and "
             "the average day instead of each clock hour.");
     return notes;
+}
+
+// Calls `item` for each of `items` and `gap` for each gap's index, in the order they stand; `place`
+// is where a gap stands among the items. A vehicle follows every gap, so none stands last.
+template <class Item, class Each, class Gap>
+void in_order(const std::vector<Item>& items, const std::vector<VehicleGap>& gaps,
+              std::size_t VehicleGap::*place, Each each, Gap gap) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (; next < gaps.size() && gaps[next].*place == i; ++next) gap(next);
+        each(items[i]);
+    }
+}
+
+// A gap among the hours or the days: its dates, no vehicle in any column, and its remark.
+FigureLine gap_line(const SurveyReport& report, std::size_t gap) {
+    FigureLine line{gap_dates(report.gaps[gap]), "", {}, {}, gap_remark(report.gaps[gap]), gap};
+    line.values.fill("0");
+    return line;
+}
+
+// The figures of one clock hour across the groups.
+HourLines hour_lines(const SurveyReport& report, const ClockHour& hour) {
+    HourLines lines{hour_label(hour), hour.partial, {}, {}, {}};
+    auto figure = [&](std::string label, std::string unit, auto value) {
+        FigureLine line{std::move(label), std::move(unit), {}, {}, {}, {}};
+        for (std::size_t g = 0; g < report_groups; ++g) value(hour.speeds[g], line, g);
+        lines.figures.push_back(std::move(line));
+    };
+    figure("Vehicles", "", [&](const HourSpeeds&, FigureLine& f, std::size_t g) {
+        f.values[g] = count_text(hour.vehicles[g]);
+    });
+    figure("Vehicles with a measured speed", "",
+           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+               f.values[g] = count_text(s.measured);
+           });
+    figure("Mean speed", report.unit, [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+        if (s.mean) f.values[g] = one_decimal(*s.mean);
+    });
+    figure(percentile_label(50), report.unit,
+           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+               if (s.p50) f.values[g] = speed_text(*s.p50);
+           });
+    figure(percentile_label(85), report.unit,
+           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+               if (s.p85) f.values[g] = speed_text(*s.p85);
+           });
+    if (report.limit)
+        figure(over_limit_label(report), "", [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
+            if (s.over_limit) put_share(f, g, *s.over_limit);
+        });
+    for (std::size_t g = 0; g < report_groups; ++g)
+        lines.few_vehicles[g] = hour.speeds[g].few_vehicles();
+    return lines;
 }
 
 }  // namespace
@@ -230,52 +303,36 @@ std::vector<FigureLine> figure_lines(const SurveyReport& report) {
 
 std::vector<FigureLine> hourly_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
-    for (const ClockHour& hour : report.hourly.hours) {
-        FigureLine figure{hour_label(hour), "", {}, {}, hour.partial ? "partial hour" : ""};
-        for (std::size_t g = 0; g < report_groups; ++g)
-            figure.values[g] = count_text(hour.vehicles[g]);
-        lines.push_back(std::move(figure));
-    }
+    in_order(
+        report.hourly.hours, report.gaps, &VehicleGap::hour,
+        [&](const ClockHour& hour) {
+            FigureLine figure{hour_label(hour), "", {}, {}, hour.partial ? "partial hour" : "", {}};
+            for (std::size_t g = 0; g < report_groups; ++g)
+                figure.values[g] = count_text(hour.vehicles[g]);
+            lines.push_back(std::move(figure));
+        },
+        [&](std::size_t gap) { lines.push_back(gap_line(report, gap)); });
     return lines;
 }
 
 std::vector<HourLines> hourly_speed_lines(const SurveyReport& report) {
     std::vector<HourLines> hours;
-    hours.reserve(report.hourly.hours.size());
-    for (const ClockHour& hour : report.hourly.hours) {
-        HourLines lines{hour_label(hour), hour.partial, {}, {}};
-        auto figure = [&](std::string label, std::string unit, auto value) {
-            FigureLine line{std::move(label), std::move(unit), {}, {}, {}};
-            for (std::size_t g = 0; g < report_groups; ++g) value(hour.speeds[g], line, g);
-            lines.figures.push_back(std::move(line));
-        };
-        figure("Vehicles", "", [&](const HourSpeeds&, FigureLine& f, std::size_t g) {
-            f.values[g] = count_text(hour.vehicles[g]);
+    hours.reserve(report.hourly.hours.size() + report.gaps.size());
+    in_order(
+        report.hourly.hours, report.gaps, &VehicleGap::hour,
+        [&](const ClockHour& hour) { hours.push_back(hour_lines(report, hour)); },
+        [&](std::size_t gap) {
+            // As a quiet hour reads: no vehicle, nothing measured, no speed.
+            HourLines lines = hour_lines(report, ClockHour{});
+            lines.label = gap_dates(report.gaps[gap]);
+            lines.few_vehicles = {};
+            lines.gap = gap;
+            for (FigureLine& figure : lines.figures) {
+                figure.gap = gap;
+                figure.remark = gap_remark(report.gaps[gap]);
+            }
+            hours.push_back(std::move(lines));
         });
-        figure("Vehicles with a measured speed", "",
-               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-                   f.values[g] = count_text(s.measured);
-               });
-        figure("Mean speed", report.unit, [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-            if (s.mean) f.values[g] = one_decimal(*s.mean);
-        });
-        figure(percentile_label(50), report.unit,
-               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-                   if (s.p50) f.values[g] = speed_text(*s.p50);
-               });
-        figure(percentile_label(85), report.unit,
-               [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-                   if (s.p85) f.values[g] = speed_text(*s.p85);
-               });
-        if (report.limit)
-            figure(over_limit_label(report), "",
-                   [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-                       if (s.over_limit) put_share(f, g, *s.over_limit);
-                   });
-        for (std::size_t g = 0; g < report_groups; ++g)
-            lines.few_vehicles[g] = hour.speeds[g].few_vehicles();
-        hours.push_back(std::move(lines));
-    }
     return hours;
 }
 
@@ -290,6 +347,7 @@ std::vector<std::string> hourly_speed_headings(const SurveyReport& report) {
 }
 
 std::string hour_remarks(const HourLines& hour, std::size_t group) {
+    if (hour.gap && !hour.figures.empty()) return hour.figures.front().remark;
     std::string remarks = hour.partial ? "partial hour" : "";
     if (hour.few_vehicles[group]) remarks += (remarks.empty() ? "" : ", ") + few_vehicles_words();
     return remarks;
@@ -297,30 +355,40 @@ std::string hour_remarks(const HourLines& hour, std::size_t group) {
 
 std::vector<FigureLine> daily_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
-    for (const SurveyDay& day : report.daily.days) {
-        FigureLine line{date_text(day.date), "", {}, {}, day.partial ? "partial day" : ""};
-        for (std::size_t g = 0; g < report_groups; ++g)
-            line.values[g] = count_text(day.vehicles[g]);
-        lines.push_back(std::move(line));
-    }
+    in_order(
+        report.daily.days, report.gaps, &VehicleGap::day,
+        [&](const SurveyDay& day) {
+            FigureLine line{date_text(day.date), "", {}, {}, day.partial ? "partial day" : "", {}};
+            for (std::size_t g = 0; g < report_groups; ++g)
+                line.values[g] = count_text(day.vehicles[g]);
+            lines.push_back(std::move(line));
+        },
+        [&](std::size_t gap) { lines.push_back(gap_line(report, gap)); });
     return lines;
 }
 
 std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
-    return {
+    std::vector<LabelledText> lines{
         {"Complete days", count_text(daily.complete_days)},
         {"Average daily traffic (vehicles a complete day)",
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
                                      : std::string("none: no day is covered whole")},
     };
+    if (!report.gaps.empty()) {
+        lines.emplace_back("Days on the survey's clock",
+                           number_text(static_cast<double>(daily.calendar_days)));
+        lines.emplace_back("Days without a vehicle in runs of two or more",
+                           number_text(gap_days(report)));
+    }
+    return lines;
 }
 
 std::vector<FigureLine> average_day_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
     if (!report.daily.average_day) return lines;
     for (std::size_t h = 0; h < 24; ++h) {
-        FigureLine line{clock_text(static_cast<int>(h), 0), "", {}, {}, {}};
+        FigureLine line{clock_text(static_cast<int>(h), 0), "", {}, {}, {}, {}};
         line.values[0] = one_decimal((*report.daily.average_day)[h]);
         lines.push_back(std::move(line));
     }
@@ -331,7 +399,7 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report) {
     std::vector<FigureLine> lines;
     const std::size_t measured = report.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : report.histogram) {
-        FigureLine figure{bin_label(bin), report.unit, {}, {}, {}};
+        FigureLine figure{bin_label(bin), report.unit, {}, {}, {}, {}};
         figure.values[0] = count_text(bin.vehicles);
         figure.shares[0] =
             one_decimal(100.0 * static_cast<double>(bin.vehicles) / static_cast<double>(measured));
@@ -390,6 +458,7 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
         notes.push_back(nothing_to_report_message(report.batch));
         return notes;
     }
+    if (std::string clock = clock_note(report); !clock.empty()) notes.push_back(std::move(clock));
     const std::string unit = report.unit.empty() ? std::string("units") : report.unit;
     notes.emplace_back(
         "Percentiles by nearest rank: the p-th percentile speed is the speed of the vehicle at "
@@ -439,6 +508,46 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
                         speed_text(report.histogram.back().low) + ".");
     if (!report.stored_summary) notes.emplace_back("No survey summary is stored for this batch.");
     return notes;
+}
+
+std::string gap_dates(const VehicleGap& gap) {
+    return date_text(gap.first) + " to " + date_text(gap.last);
+}
+
+std::string gap_remark(const VehicleGap& gap) {
+    return "no vehicle from " + gap_dates(gap) + " (" + number_text(static_cast<double>(gap.days)) +
+           " days)";
+}
+
+std::string clock_note(const SurveyReport& report) {
+    if (report.gaps.empty()) return {};
+    const VehicleGap* longest = &report.gaps.front();
+    for (const VehicleGap& gap : report.gaps)
+        if (gap.days > longest->days) longest = &gap;
+    const RecordPlace& next = longest->next;
+    std::string note = "The survey's clock runs over " +
+                       number_text(static_cast<double>(report.daily.calendar_days)) +
+                       " days, from " + moment_text(report.hourly.start) + " to " +
+                       moment_text(report.hourly.last_vehicle) + ", yet no vehicle passes from " +
+                       gap_dates(*longest) + ": ";
+    const std::string record = "record " + count_text(next.place) +
+                               " in record order (by offset), the vehicle of " +
+                               moment_text(next.at);
+    if (next.offset && next.previous_offset)
+        note += "the offset jumps from " + number_text(*next.previous_offset) + " to " +
+                number_text(*next.offset) + " seconds at " + record + ".";
+    else if (next.offset)
+        note += record + ", has the offset " + number_text(*next.offset) + " seconds.";
+    else
+        note += "the next vehicle passes on " + moment_text(next.at) + ".";
+    if (report.gaps.size() > 1)
+        note += " That is the longest of " + count_text(report.gaps.size()) +
+                " runs of two or more days without a vehicle.";
+    note +=
+        " Each run is one row of the hour and day tables. Unless the sign stood that long "
+        "without traffic, a garbled offset (a line error) is the likely cause: look at that "
+        "record in the survey dump.";
+    return note;
 }
 
 }  // namespace quarvo

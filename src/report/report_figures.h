@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,15 +25,18 @@ struct FigureLine {
     std::array<std::string, report_groups> shares;
     // Said of the whole line: "partial hour", "partial day"; empty for most.
     std::string remark;
+    // The line stands for the gap report.gaps[*gap] rather than an hour or a day.
+    std::optional<std::size_t> gap;
 };
 
 // The figures of one clock hour across the groups: vehicles, measured, mean, p50, p85 and over
 // the limit, in the order of hourly_speed_headings.
 struct HourLines {
-    std::string label;  // hour_label
+    std::string label;  // hour_label, or gap_dates for a gap
     bool partial = false;
     std::array<bool, report_groups> few_vehicles{};
     std::vector<FigureLine> figures;
+    std::optional<std::size_t> gap;  // as in FigureLine
 };
 
 // A field of the stored Summary row: what it holds in plain words, its column, its stored text.
@@ -56,17 +60,21 @@ std::string nothing_to_report_message(const std::string& batch);
 std::vector<LabelledText> header_lines(const SurveyReport& report);
 // Vehicles, speed figures, pace, the limit and its bands, the peak hour.
 std::vector<FigureLine> figure_lines(const SurveyReport& report);
-// The hourly volume: one line for each clock hour, labelled with hour_label.
+// The hourly volume: one line for each clock hour, labelled with hour_label, and one for each
+// gap in its place, labelled with gap_dates, its remark gap_remark.
 std::vector<FigureLine> hourly_lines(const SurveyReport& report);
-// The speeds through the day: the figures of each clock hour.
+// The speeds through the day: the figures of each clock hour, and each gap in its place.
 std::vector<HourLines> hourly_speed_lines(const SurveyReport& report);
 // "Hour", then a short heading for each figure of HourLines, then "Remarks".
 std::vector<std::string> hourly_speed_headings(const SurveyReport& report);
 // "partial hour, fewer than 50 measured": what marks the hour for the group; empty if nothing.
+// A gap's remark for a gap.
 std::string hour_remarks(const HourLines& hour, std::size_t group);
-// One line for each calendar day, its vehicles by direction, labelled with its date.
+// One line for each calendar day, its vehicles by direction, labelled with its date; a gap is
+// one line in its place.
 std::vector<FigureLine> daily_lines(const SurveyReport& report);
-// The complete days and the average daily traffic over them.
+// The complete days and the average daily traffic over them; the days on the survey's clock and
+// those of its gaps when it has any.
 std::vector<LabelledText> daily_summary_lines(const SurveyReport& report);
 // The average day: one line for each clock hour 0 to 23, its mean vehicles in the All column;
 // empty without a complete day.
@@ -77,8 +85,16 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report);
 inline constexpr const char* stored_summary_heading = "Survey summary as stored";
 // The stored Summary row as it is, each field with its meaning; empty when none is stored.
 std::vector<StoredSummaryLine> stored_summary_lines(const SurveyReport& report);
-// The rules the figures follow and what they leave out, in sentences.
+// The rules the figures follow and what they leave out, in sentences; clock_note first.
 std::vector<std::string> report_notes(const SurveyReport& report);
+// For a survey with gaps, how many days its clock runs over and the record whose offset jumps
+// past the longest gap, for the operator to look at in the dump; empty without a gap.
+std::string clock_note(const SurveyReport& report);
+
+// "06/10/2001 to 12/10/2010": the days of a gap.
+std::string gap_dates(const VehicleGap& gap);
+// "no vehicle from 06/10/2001 to 12/10/2010 (3471 days)": a gap's row says so.
+std::string gap_remark(const VehicleGap& gap);
 
 // How every output writes a date and a time of day: "06/09/2001", "08:05 PM".
 std::string date_text(const Date& date);

@@ -58,7 +58,30 @@ std::string hour_json(const ClockHour& hour) {
     return o.raw("speeds", speeds.str()).boolean("partial", hour.partial).str();
 }
 
-std::string daily_json(const DailyVolume& daily) {
+// A gap where it stands among the entries of `hours` or `days`, `before` the entry after it.
+std::vector<std::string> gaps_json(const std::vector<VehicleGap>& gaps,
+                                   std::size_t VehicleGap::*place) {
+    std::vector<std::string> entries;
+    for (const VehicleGap& gap : gaps) {
+        Object next;
+        next.count("place", gap.next.place);
+        optional_number(next, "offset", gap.next.offset);
+        optional_number(next, "previous_offset", gap.next.previous_offset);
+        next.text("date", date_text(gap.next.at.date))
+            .text("time", clock_text(gap.next.at.hour, gap.next.at.minute));
+        entries.push_back(Object()
+                              .text("from", date_text(gap.first))
+                              .text("to", date_text(gap.last))
+                              .number("days", static_cast<double>(gap.days))
+                              .count("before", gap.*place)
+                              .raw("next_record", next.str())
+                              .str());
+    }
+    return entries;
+}
+
+std::string daily_json(const SurveyReport& report) {
+    const DailyVolume& daily = report.daily;
     std::vector<std::string> days;
     for (const SurveyDay& day : daily.days) {
         Object o;
@@ -77,7 +100,10 @@ std::string daily_json(const DailyVolume& daily) {
     } else {
         o.null("average_day");
     }
-    return o.str();
+    return o.count("complete_days", daily.complete_days)
+        .number("calendar_days", static_cast<double>(daily.calendar_days))
+        .raw("gaps", array(gaps_json(report.gaps, &VehicleGap::day)))
+        .str();
 }
 
 }  // namespace
@@ -173,8 +199,9 @@ std::string report_json(const SurveyReport& report) {
                         .raw("hours", array(hours))
                         .raw("peak", peaks.str())
                         .count("without_clock_time", report.hourly.without_clock)
+                        .raw("gaps", array(gaps_json(report.gaps, &VehicleGap::hour)))
                         .str());
-    o.raw("daily", daily_json(report.daily));
+    o.raw("daily", daily_json(report));
 
     if (report.stored_summary) {
         Object stored;

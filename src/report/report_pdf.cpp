@@ -47,6 +47,9 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
             where += (where.empty() || label == "Start time" ? " " : ", ") + value;
     // A long location is cut at three lines here; the table below has it too.
     pages.paragraph(from_latin1(where), PdfPages::font(9), mm(4), 3);
+    // A clock that runs years past its vehicles is told where it is read first.
+    if (const std::string clock = clock_note(report); !clock.empty())
+        pages.paragraph(from_latin1(clock), PdfPages::font(9, true), mm(4));
     pages.heading(QStringLiteral("Survey"), mm(20));
     pages.table({pairs_in_columns(header_lines(report), 2),
                  {0.17, 0.3, 0.06, 0.17, 0.3},
@@ -69,8 +72,9 @@ void figures_section(PdfPages& pages, const SurveyReport& report) {
     pages.table(
         {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 2});
     pages.heading(QStringLiteral("Notes"), mm(10));
+    const std::string clock = clock_note(report);  // above the survey's table already
     for (const std::string& note : report_notes(report))
-        pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
+        if (note != clock) pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
 }
 
 void charts_section(PdfPages& pages, const SurveyReport& report) {
@@ -131,12 +135,13 @@ void days_section(PdfPages& pages, const SurveyReport& report) {
         row.push_back(from_latin1(day.remark));
         rows.push_back(std::move(row));
     }
+    // Two lines, so that a gap's remark is read whole.
     pages.table({rows,
                  {0.2, 0.13, 0.13, 0.13, 0.13, 0.28},
                  {true, false, false, false, false, true},
                  true,
                  8,
-                 1});
+                 2});
     pages.table({pairs_in_columns(daily_summary_lines(report), 1),
                  {0.45, 0.55},
                  {true, true},

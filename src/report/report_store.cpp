@@ -98,17 +98,18 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     }
     auto vehicles = Query::run(connection,
                                QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
-                                              "\"Date\" FROM \"Veh_Data\" WHERE \"Batch_Number\" "
-                                              "= ?"),
+                                              "\"Date\", \"Offset\" FROM \"Veh_Data\" WHERE "
+                                              "\"Batch_Number\" = ?"),
                                {text_parameter(batch)});
     if (!vehicles) return database_stop(vehicles.error());
     const Query::Column direction = vehicles->column("Veh_Direction");
     const Query::Column speed = vehicles->column("Speed");
     const Query::Column time = vehicles->column("Time");
     const Query::Column date = vehicles->column("Date");
+    const Query::Column offset = vehicles->column("Offset");
     while (vehicles->next())
         builder.add(vehicles->text(direction), vehicles->text(speed), vehicles->text(time),
-                    vehicles->text(date));
+                    vehicles->text(date), vehicles->text(offset));
     if (auto finished = vehicles->finish(); !finished) return database_stop(finished.error());
     if (postgres) {
         if (auto reset = connection.execute(QStringLiteral("RESET enable_indexscan")); !reset)

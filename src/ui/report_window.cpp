@@ -52,9 +52,17 @@ TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false)
     return rows;
 }
 
+// The notes but the clock's, which stands above the tabs.
+std::vector<std::string> notes_below_the_clock(const SurveyReport& report) {
+    std::vector<std::string> notes = report_notes(report);
+    const std::string clock = clock_note(report);
+    std::erase_if(notes, [&](const std::string& note) { return note == clock; });
+    return notes;
+}
+
 QString notes_text(const SurveyReport& report) {
     QStringList notes;
-    for (const std::string& note : report_notes(report)) notes << from_latin1(note);
+    for (const std::string& note : notes_below_the_clock(report)) notes << from_latin1(note);
     return notes.join(QLatin1Char('\n'));
 }
 
@@ -83,7 +91,7 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
         read_only_table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
                         figure_rows(figure_lines(r)), page),
         5);
-    layout->addWidget(notes_view(QStringLiteral("Notes"), report_notes(r), page), 2);
+    layout->addWidget(notes_view(QStringLiteral("Notes"), notes_below_the_clock(r), page), 2);
     return page;
 }
 
@@ -264,6 +272,17 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
+    // A clock that runs far past the vehicles is told above everything else.
+    if (const std::string clock = clock_note(r); !clock.empty()) {
+        auto* note = new QLabel(from_latin1(clock), this);
+        note->setObjectName(QStringLiteral("ClockNote"));
+        note->setWordWrap(true);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont bold = note->font();
+        bold.setBold(true);
+        note->setFont(bold);
+        layout->addWidget(note);
+    }
     layout->addWidget(splitter, 1);
     layout->addLayout(build_buttons());
     fit_to_screen(*this, QSize(1500, 920));

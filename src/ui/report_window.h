@@ -4,7 +4,8 @@
 // the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
 // the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
 // which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
-// summary. The window fits the screen it opens on.
+// summary. A survey whose clock runs over days without a vehicle says so above them all. The window
+// fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>

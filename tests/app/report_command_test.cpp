@@ -246,6 +246,115 @@ TEST_P(ReportCommand, AFileNameIsShownAsTheOperatorWroteIt) {
         << saved.out;
 }
 
+// Six vehicles of 06/09/2001 from 2:05 PM, the fourth record's offset as given, then the records
+// that mark the dump's end and are not stored.
+std::string six_vehicle_dump(const std::string& fourth_offset) {
+    std::string dump =
+        "Location: 12345\r\nStart Date: 06/ 09/ 01\r\nStart Time: 14: 05\r\n"
+        "Posted Speed:   035\r\nHigh Speed Cutoff:          040\r\nHigh Alarm: 045\r\n*DATA:\r\n";
+    const std::string records[] = {
+        "0,+,35,",    "600,-,41,",  "1200,+,29,", fourth_offset + ",?,33,",
+        "3600,+,38,", "4200,+,52,", "4300,+,31,", "4310,-,44,",
+        "4320,+,36,", "4330,-,40,", "4340,+,39,"};
+    for (const std::string& record : records) dump += record + "\r\n";
+    return dump + "END\r\n";
+}
+
+// A line error turns the fourth record's 3000 into 300000000: 9.5 years on the survey's clock
+// with no vehicle, which once made a report of 1,061 pages. A single day without a vehicle stays
+// a day of the tables.
+TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
+    struct Case {
+        const char* name;
+        const char* trailer;
+        std::string fourth_offset;
+        int hours;
+        std::vector<std::string> days;
+        int complete_days;
+        // What the first page says of the clock, and the gap's record in the figures CSV.
+        std::vector<QString> first_page;
+        std::string gap_record;
+    };
+    const Case cases[] = {
+        {"garbled",
+         "G",
+         "300000000",
+         10 + 20,
+         {"06/09/2001", "12/11/2010"},
+         3471,
+         {"The survey's clock runs over 3473 days",
+          "no vehicle passes from 06/10/2001 to 12/10/2010",
+          "from 4200 to 300000000 seconds at record 6 in record order"},
+         "\r\nDaily volume,No vehicle from 06/10/2001 to 12/10/2010,,3471,days,\r\n"},
+        {"one empty day",
+         "H",
+         "172800",
+         10 + 24 + 15,
+         {"06/09/2001", "06/10/2001", "06/11/2001"},
+         1,
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dump = db().folder() + "/six-" + c.trailer + ".log";
+        ASSERT_TRUE(save_survey_log(dump.toStdString(), six_vehicle_dump(c.fourth_offset)).ok());
+        const CommandRun imported =
+            run_quarvo(with_database({"import", dump, "--location", "Elm Rd", "--direction",
+                                      "North", "--zone", "School", "--trailer", c.trailer}));
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.out, "6 records added\n");
+        const QString batch = QStringLiteral("060901-") + c.trailer;
+
+        const CommandRun json_run = run_quarvo(with_database({"report", batch}));
+        ASSERT_EQ(json_run.status, 0) << json_run.err;
+        EXPECT_LT(json_run.out.size(), 64u * 1024);  // was 49 MB
+        const QJsonObject report =
+            QJsonDocument::fromJson(QByteArray::fromStdString(json_run.out)).object();
+        // The figures over the vehicles as ever: 29, 33, 35, 38, 41 and 52 mph.
+        const QJsonObject all = report["groups"].toArray()[0].toObject();
+        EXPECT_EQ(all["vehicles"].toInt(), 6);
+        EXPECT_EQ(all["mean"].toDouble(), 38.0);
+        EXPECT_EQ(all["percentiles"].toObject()["p85"].toDouble(), 52);
+        EXPECT_EQ(report["hourly"].toObject()["hours"].toArray().size(), c.hours);
+        EXPECT_EQ(report["daily"].toObject()["gaps"].toArray().size(),
+                  c.first_page.empty() ? 0 : 1);
+        std::vector<std::string> days;
+        for (const QJsonValue& day : report["daily"].toObject()["days"].toArray())
+            days.push_back(day.toObject()["date"].toString().toStdString());
+        EXPECT_EQ(days, c.days);
+        EXPECT_EQ(report["daily"].toObject()["complete_days"].toInt(), c.complete_days);
+        EXPECT_EQ(report["daily"].toObject()["average_daily_traffic"].toDouble(-1), 0.0);
+
+        const QString pdf = db().folder() + "/six-" + c.trailer + ".pdf";
+        const QString csv = db().folder() + "/six-" + c.trailer + ".csv";
+        const CommandRun files =
+            run_quarvo(with_database({"report", batch, "--pdf", pdf, "--csv", csv}));
+        ASSERT_EQ(files.status, 0) << files.err;
+        const std::string info = testing_support::run_program("pdfinfo", {pdf}).out;
+        const std::size_t pages_at = info.find("Pages:");
+        ASSERT_NE(pages_at, std::string::npos) << info;
+        EXPECT_LE(std::stoi(info.substr(pages_at + 6)), 5);  // was 1,061
+        const QString first_page =
+            QString::fromStdString(
+                testing_support::run_program("pdftotext", {"-f", "1", "-l", "1", pdf, "-"}).out)
+                .simplified();
+        for (const QString& words : c.first_page)
+            EXPECT_TRUE(first_page.contains(words))
+                << words.toStdString() << "\nin " << first_page.toStdString();
+        EXPECT_EQ(first_page.contains("clock runs"), !c.first_page.empty());
+        const std::string figures =
+            file_bytes((db().folder() + "/six-" + c.trailer + "-figures.csv").toStdString());
+        EXPECT_LT(figures.size(), 64u * 1024);  // was 83 MB
+        if (!c.gap_record.empty()) {
+            EXPECT_NE(figures.find(c.gap_record), std::string::npos);
+        } else {
+            EXPECT_EQ(figures.find("No vehicle from"), std::string::npos);
+            EXPECT_NE(figures.find("\r\nDaily volume,06/10/2001,all,0,,\r\n"), std::string::npos);
+        }
+    }
+}
+
 #ifdef __linux__
 // A filesystem of a few kilobytes for the test, mounted where the machine lets the test mount
 // one (as root); none otherwise.

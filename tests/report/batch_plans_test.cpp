@@ -192,8 +192,9 @@ void expect_every_part(const std::vector<Traced>& statements) {
         "SELECT DISTINCT \"Batch_Number\" FROM \"Header\" WHERE",  // the duplicate check
         "AS \"TUnder\"",                                           // the summary
         "AS \"Ttime\"",
-        "SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\" FROM \"Veh_Data\"",  // the report
-        "ORDER BY \"Offset\", rowid",                                                 // the records
+        // the report
+        "SELECT \"Veh_Direction\", \"Speed\", \"Time\", \"Date\", \"Offset\" FROM \"Veh_Data\"",
+        "ORDER BY \"Offset\", rowid",                         // the records
         "h.\"Batch_Number\" = '070401-A'",                    // the question before a deletion
         "DELETE FROM \"Veh_Data\" WHERE",                     // the deletion
         "INSERT INTO \"Survey_Vehicles\"",                    // the count

@@ -102,7 +102,8 @@ std::vector<PdfPageWords> pdf_words(const QString& path) {
             word.replace("&amp;", "&")
                 .replace("&lt;", "<")
                 .replace("&gt;", ">")
-                .replace("&quot;", "\"");
+                .replace("&quot;", "\"")
+                .replace("&apos;", "'");
             pages.back().push_back({word, m.captured(1).toDouble(), m.captured(2).toDouble()});
         }
     }
@@ -174,6 +175,13 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
          3,
          {"Figures"},
          {"Vehicles per day", "Average day over 3 complete days", "average daily 70.0"}},
+        // The clock note stands on the first page; the gap has a place of its own in the chart.
+        {"report-garbled-offset",
+         garbled_offset_report(),
+         2,
+         {"The survey's clock runs over 3473 days", "record 6 in record order", "Figures"},
+         {"Vehicles per day", "no vehicle from 06/10/2001 to 12/10/2010 (3471 days)",
+          "two or more days without a vehicle"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +212,47 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
     const std::vector<QImage> pages = rendered(path("report-worked.pdf"), "report-worked");
     ASSERT_GE(pages.size(), 2u);
     EXPECT_GT(inked_share(pages[1]), 2 * inked_share(pages[0]));
+}
+
+// The text of the pages as pdftotext gives it, each cell's words together, on one line.
+QString pdf_text(const QString& path) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, "-"});
+    if (!text.waitForFinished(60000) || text.exitCode() != 0) return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+TEST_F(ReportExport, AGarbledOffsetGivesAReportAsShortAsItsVehicles) {
+    const SurveyReport report = garbled_offset_report();
+    const QString pdf = path("garbled.pdf");
+    const QString csv = path("garbled-figures.csv");
+    ASSERT_TRUE(write_report_pdf(report, pdf).ok());
+    ASSERT_TRUE(write_figures_csv(report, csv).ok());
+    // Before, 1,061 pages and 83 MB of figures: an hour and a day for each of 9.5 years.
+    EXPECT_LE(pdf_pages(pdf), 5);
+    EXPECT_LT(file_bytes(csv.toStdString()).size(), 64u * 1024);
+    // One row in the hour table (vehicles by direction, then measured) and one in the day table,
+    // each with its remark.
+    static const QRegularExpression gap_row(QStringLiteral(
+        "06/10/2001 to 12/10/2010 0 0 0 0 (0 )?no vehicle from 06/10/2001 to 12/10/2010 "
+        "\\(3471 days\\)"));
+    const QString text = pdf_text(pdf);
+    EXPECT_EQ(text.count(gap_row), 2) << text.toStdString();
+
+    const std::string figures = file_bytes(csv.toStdString());
+    for (const char* section : {"Hourly volume", "Hourly speeds", "Daily volume"})
+        EXPECT_NE(figures.find(std::string("\r\n") + section +
+                               ",No vehicle from 06/10/2001 to 12/10/2010,,3471,days,\r\n"),
+                  std::string::npos)
+            << section;
+    EXPECT_NE(figures.find("\r\nDaily volume,Complete days,all,3471,,\r\n"), std::string::npos);
+    EXPECT_NE(figures.find("\r\nDaily volume,Days on the survey's clock,all,3473,,\r\n"),
+              std::string::npos);
+    EXPECT_NE(figures.find("\r\nNotes,\"The survey's clock runs over 3473 days"),
+              std::string::npos);
+    // No hour of the days between is written one by one.
+    EXPECT_EQ(figures.find("06/10/2001 12:00 AM"), std::string::npos);
+    EXPECT_EQ(figures.find("Daily volume,06/10/2001,"), std::string::npos);
 }
 
 TEST_F(ReportExport, AFailedWriteSaysWhere) {

@@ -46,4 +46,20 @@ inline SurveyReport several_days_report() {
     return std::move(builder).finish();
 }
 
+// Six vehicles as the import stores them, the fourth record's offset garbled on the line from
+// 3000 into 300000000: its clock says 9.5 years after the others.
+inline SurveyReport garbled_offset_report() {
+    StoredRow header = header_row("Elm Rd");
+    header[3].value = "14:05";
+    ReportBuilder builder("060901-A", header);
+    const char* offsets[] = {"0", "600", "1200", "300000000", "3600", "4200"};
+    const char* times[] = {"02:05 PM", "02:15 PM", "02:25 PM", "07:25 PM", "03:05 PM", "03:15 PM"};
+    const char* directions[] = {"+", "-", "+", "?", "+", "+"};
+    const int speeds[] = {35, 41, 29, 33, 38, 52};
+    for (int i = 0; i < 6; ++i)
+        builder.add(directions[i], std::to_string(speeds[i]), times[i],
+                    i == 3 ? "12/11/10" : "06/09/01", offsets[i]);
+    return std::move(builder).finish();
+}
+
 }  // namespace quarvo::testing

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -63,6 +64,7 @@ struct Vehicle {
     std::optional<std::string> speed;
     const char* time;
     const char* date = "06/09/01";
+    const char* offset = nullptr;  // its place in the batch when not given
 };
 
 class ReportWindowTest : public ::testing::Test {
@@ -81,7 +83,7 @@ class ReportWindowTest : public ::testing::Test {
         main_window.reset();
     }
 
-    // A Header row and the batch's vehicles, the offsets counting from 0.
+    // A Header row and the batch's vehicles, the offsets counting from 0 unless given.
     void store(const std::string& batch, const std::string& location_text,
                const std::vector<Vehicle>& vehicles, const std::string& start_date = "06/09/2001") {
         auto connection = Connection::open(location);
@@ -96,7 +98,8 @@ class ReportWindowTest : public ::testing::Test {
         ASSERT_TRUE(connection->begin().ok());
         VehicleRowWriter rows(*connection);
         for (std::size_t i = 0; i < vehicles.size(); ++i) {
-            const std::string offset = std::to_string(i);
+            const std::string offset =
+                vehicles[i].offset != nullptr ? vehicles[i].offset : std::to_string(i);
             const auto& speed = vehicles[i].speed;
             ASSERT_TRUE(rows.add({batch, offset, vehicles[i].direction,
                                   speed ? std::optional<std::string_view>(*speed) : std::nullopt,
@@ -189,6 +192,70 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
         ASSERT_NE(widget, nullptr) << chart;
         EXPECT_TRUE(drawn_on(widget, chart));
     }
+}
+
+// The fourth record's offset garbled from 3000 into 300000000: the 9.5 years without a vehicle are
+// one row of each table and one place of the chart, and the window says so above everything.
+TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) {
+    store("060901-A", "Elm Rd",
+          {{"+", "35", "08:30 AM", "06/09/01", "0"},
+           {"-", "41", "08:40 AM", "06/09/01", "600"},
+           {"+", "29", "08:50 AM", "06/09/01", "1200"},
+           {"?", "33", "01:50 PM", "12/11/10", "300000000"},
+           {"+", "38", "09:30 AM", "06/09/01", "3600"},
+           {"+", "52", "09:40 AM", "06/09/01", "4200"}});
+    // One day without a vehicle is a day of the tables as any other.
+    store(
+        "060901-B", "Elm Rd",
+        {{"+", "35", "08:30 AM", "06/09/01", "0"}, {"+", "41", "09:00 AM", "06/11/01", "174600"}});
+
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    auto* clock = report->findChild<QLabel*>("ClockNote");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isVisible());
+    for (const char* words : {"The survey's clock runs over 3473 days",
+                              "no vehicle passes from 06/10/2001 to 12/10/2010",
+                              "from 4200 to 300000000 seconds at record 6 in record order"})
+        EXPECT_TRUE(clock->text().contains(words)) << words;
+    const QString gap = "06/10/2001 to 12/10/2010";
+    const QString remark = "no vehicle from 06/10/2001 to 12/10/2010 (3471 days)";
+    auto* days = report->findChild<QTableWidget*>("Days");
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(days->rowCount(), 3);
+    EXPECT_EQ(cell(days, gap, 1), "0");
+    EXPECT_EQ(cell(days, gap, 5), remark);
+    // 8 AM to 11 PM on the first day, a row for the gap, midnight to 1 PM on the last.
+    auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
+    ASSERT_NE(hourly, nullptr);
+    EXPECT_EQ(hourly->rowCount(), 16 + 1 + 14);
+    EXPECT_EQ(cell(hourly, gap, 5), remark);
+    auto* speeds = report->findChild<QTableWidget*>("HourlySpeeds");
+    ASSERT_NE(speeds, nullptr);
+    EXPECT_EQ(speeds->rowCount(), 16 + 1 + 14);
+    EXPECT_EQ(cell(speeds, gap, speeds->columnCount() - 1), remark);
+    EXPECT_EQ(cell(report->findChild<QTableWidget*>("Figures"), "Vehicles", 1), "6");
+    QWidget* chart = report->findChild<QWidget*>("DailyChart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(drawn_on(chart, "DailyChart-gap"));
+    // Told once, above the tabs, not again among the notes.
+    EXPECT_FALSE(report->findChild<QLabel*>("Notes")->text().contains("clock runs"));
+    const QString shots = QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS"));
+    report->grab().save(shots + "/report-garbled-offset.png");
+    auto* tabs = report->findChild<QTabWidget*>("ReportTabs");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        tabs->grab().save(shots + QStringLiteral("/report-garbled-offset-tab%1.png").arg(tab));
+    }
+
+    ReportWindow* one_day = open("060901-B");
+    ASSERT_NE(one_day, nullptr);
+    EXPECT_EQ(one_day->findChild<QLabel*>("ClockNote"), nullptr);
+    auto* listed = one_day->findChild<QTableWidget*>("Days");
+    EXPECT_EQ(listed->rowCount(), 3);
+    EXPECT_EQ(cell(listed, "06/10/2001", 1), "0");
+    EXPECT_EQ(cell(listed, "06/10/2001", 5), "");
+    EXPECT_EQ(one_day->findChild<QTableWidget*>("HourlyVolume")->rowCount(), 16 + 24 + 10);
 }
 
 TEST_F(ReportWindowTest, ABatchNotStoredIsToldWithoutBlocking) {
