@@ -106,10 +106,9 @@ int run_compare(int argc, char** argv) {
         return failed_status;
     }
     const QStringList batches = line.parser.positionalArguments();
-    auto where =
-        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
+    auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
     auto comparison = load_comparison(*where, to_latin1(batches[1]), to_latin1(batches[2]));

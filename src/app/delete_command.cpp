@@ -60,9 +60,9 @@ int run_delete(int argc, char** argv) {
     }
     const std::string batch = positional[1].toLatin1().toStdString();
 
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where = command_database(parser, data_dir, database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
     auto survey = find_survey(*where, batch);

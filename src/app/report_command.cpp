@@ -127,10 +127,9 @@ int run_report(int argc, char** argv) {
     }
     const std::string batch = to_latin1(line.parser.positionalArguments()[1]);
 
-    auto where =
-        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
+    auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
     auto report = load_survey_report(*where, batch);

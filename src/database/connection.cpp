@@ -71,13 +71,16 @@ Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
 // end a connection that the server or the network has left unanswered for `stall_ms`; the server
 // in turn ends a session left idle inside a transaction that long, so that a client that vanished
 // leaves no transaction holding the write lock. Compiling a query to machine code (jit) costs more
-// than it saves on reads of one survey's rows.
+// than it saves on reads of one survey's rows. The server sends no notices or warnings, only
+// errors: libpq would print them on standard error while the connection is being made, before
+// drop_server_notices can be asked to drop them.
 QString postgres_options(int stall_ms) {
     const int stall_s = std::max(1, stall_ms / 1000);
     return QStringLiteral(
                "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
                "keepalives_count=4;tcp_user_timeout=%3;"
-               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off'")
+               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off "
+               "-c client_min_messages=error'")
         .arg(std::max(1, stall_s / 3))
         .arg(std::max(1, stall_s / 6))
         .arg(stall_ms);
@@ -161,6 +164,7 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
     }
     if (!db.open())
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
+    if (!sqlite) drop_server_notices(db);
 
     if (sqlite) {
         if (!refuse_quoted_literals(db))

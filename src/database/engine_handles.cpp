@@ -4,6 +4,10 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+#include <libpq-fe.h>
+#endif
+
 namespace quarvo {
 namespace {
 
@@ -14,6 +18,10 @@ Handle* driver_handle(const QSqlDatabase& database, const char* type) {
     if (!handle.isValid() || qstrcmp(handle.typeName(), type) != 0) return nullptr;
     return *static_cast<Handle* const*>(handle.constData());
 }
+
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+void drop_notice(void* /*unused*/, const char* /*message*/) {}
+#endif
 
 }  // namespace
 
@@ -35,6 +43,15 @@ pg_conn* postgres_handle(const QSqlDatabase& database) {
 #else
     (void)database;
     return nullptr;
+#endif
+}
+
+void drop_server_notices(const QSqlDatabase& database) {
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+    if (pg_conn* connection = postgres_handle(database))
+        PQsetNoticeProcessor(connection, drop_notice, nullptr);
+#else
+    (void)database;
 #endif
 }
 

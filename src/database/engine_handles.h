@@ -22,4 +22,9 @@ sqlite3* sqlite_handle(const QSqlDatabase& database);
 // None when the connection is not an open QPSQL one, or without shared engines.
 pg_conn* postgres_handle(const QSqlDatabase& database);
 
+// The server's notices on a QPSQL connection ("WARNING: terminating connection due to immediate
+// shutdown command") are dropped instead of going to standard error through libpq's default
+// notice processor: what they announce, the failure that follows says in our words.
+void drop_server_notices(const QSqlDatabase& database);
+
 }  // namespace quarvo
