@@ -24,8 +24,7 @@ constexpr int failed_status = 2;
 
 // The question on the terminal, answered with a line; only a yes deletes.
 bool confirmed(const SurveyToDelete& survey) {
-    std::fputs((latin1_to_utf8(delete_question(survey)) + " [y/N] ").c_str(), stderr);
-    std::fflush(stderr);
+    ask(stderr, delete_question(survey), "[y/N] ");
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
