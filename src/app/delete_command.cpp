@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
@@ -57,7 +58,12 @@ int run_delete(int argc, char** argv) {
                      "usage: quarvo delete BATCH [--yes] [--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
-    const std::string batch = positional[1].toLatin1().toStdString();
+    const auto given = batch_argument(positional[1]);
+    if (!given) {
+        print(stderr, given.error());
+        return not_deleted_status;
+    }
+    const std::string& batch = *given;
 
     auto where = command_database(parser, data_dir, database);
     if (!where) {
