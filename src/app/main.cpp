@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/console.h"
+#include "database/engine_handles.h"
 #include "dump/application.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 // failure: "Unable to free statement") mean nothing to whoever runs a headless command, and would
 // mix with its messages on standard error: every failure it can meet is told in its own words.
 // So Qt says nothing unless QT_LOGGING_RULES asks for some of it, which then comes escaped, as
-// the commands' own messages do.
+// the commands' own messages do; and the notices that libpq would write there while it connects
+// go nowhere.
 void escaped_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {
     quarvo::print(stderr, message);
 }
@@ -25,6 +27,7 @@ using Command = int (*)(int, char**);
 int headless(Command command, int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     qInstallMessageHandler(escaped_qt_message);
+    quarvo::drop_standard_error_while_connecting();
     return command(argc, argv);
 }
 

@@ -228,7 +228,7 @@ Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& 
         // No password is set: libpq takes it from PGPASSWORD or the password file itself.
         db.setConnectOptions(postgres_options(location.stall_timeout_ms));
     }
-    if (!db.open())
+    if (!(sqlite ? db.open() : open_server_connection(db)))
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
     if (!sqlite) {
         drop_server_notices(db);
