@@ -469,6 +469,30 @@ class EffectiveUser {
     bool ok_ = false;
 };
 
+// `folder` seen read-only at `at` for as long as the object lives, whatever the test does
+// meanwhile.
+class ReadOnlyBind {
+  public:
+    ReadOnlyBind(const QString& folder, const QString& at) : at_(at.toStdString()) {
+        QDir().mkpath(at);
+        mounted_ =
+            ::mount(folder.toStdString().c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        read_only_ = mounted_ && ::mount(nullptr, at_.c_str(), nullptr,
+                                         MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ReadOnlyBind(const ReadOnlyBind&) = delete;
+    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+    ~ReadOnlyBind() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool read_only() const { return read_only_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+    bool read_only_ = false;
+};
+
 // The window on a data folder that cannot be written: a read-only mount, or a folder without
 // write permission for its user. The first start says the database is read-only; "Survey
 // Reports..." lists the stored surveys and opens their reports; storing a survey refuses.
@@ -486,21 +510,15 @@ TEST_F(ReportWindowTest, OnAFolderThatCannotBeWrittenTheListAndReportsReadAndThe
     for (const bool mounted : {true, false}) {
         SCOPED_TRACE(mounted ? "a read-only mount" : "a folder without write permission");
         QString data_dir = folder.filePath("data");
-        std::string mount_point;
+        std::optional<ReadOnlyBind> mount;
         if (mounted) {
             if (!root) {
                 std::cout << "[ skipped  ] a read-only mount needs root\n";
                 continue;
             }
             data_dir = folder.filePath("read-only");
-            mount_point = data_dir.toStdString();
-            ASSERT_TRUE(QDir().mkpath(data_dir));
-            ASSERT_EQ(::mount(location.data_dir.toStdString().c_str(), mount_point.c_str(), nullptr,
-                              MS_BIND, nullptr),
-                      0);
-            ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr,
-                              MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
-                      0);
+            mount.emplace(location.data_dir, data_dir);
+            ASSERT_TRUE(mount->read_only());
         } else {
             QFile::setPermissions(location.file, QFile::ReadOwner | QFile::ReadOther);
             QFile::setPermissions(
@@ -552,7 +570,7 @@ TEST_F(ReportWindowTest, OnAFolderThatCannotBeWrittenTheListAndReportsReadAndThe
             wait_until([&] { return window.report_launcher()->pending() == 0; });
         }
         reader.reset();
-        if (mounted) ASSERT_EQ(::umount2(mount_point.c_str(), MNT_DETACH), 0);
+        mount.reset();
         QFile::setPermissions(location.data_dir,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(location.file, QFile::ReadOwner | QFile::WriteOwner);
