@@ -20,6 +20,7 @@
 #include <io.h>
 #endif
 
+#include "dump/latin1.h"
 #include "tools/dump_generator.h"
 #if QUARVO_SIGN_LINE
 #include "tools/sign_line.h"
@@ -235,12 +236,18 @@ quarvo::Result<Command, std::string> parse(int argc, char** argv) {
     return c;
 }
 
+// A message on standard error. The values it repeats (a path, a device) are shown escaped, so that
+// a control character in them is seen on the terminal and never obeyed.
+void complain(const std::string& message) {
+    std::cerr << "quarvo-sign: " << quarvo::utf8_for_terminal(message) << "\n";
+}
+
 bool write_file(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) {
-        std::cerr << "quarvo-sign: cannot write " << path << "\n";
+        complain("cannot write " + path);
         return false;
     }
     return true;
@@ -266,7 +273,7 @@ void pause(double seconds) {
 int send(int fd, const Command& c, const std::string& text) {
     auto sent = quarvo::sign::send_paced(fd, text, c.baud, c.stall_limit);
     if (!sent) {
-        std::cerr << "quarvo-sign: " << sent.error() << "\n";
+        complain(sent.error());
         return 1;
     }
     std::cerr << "Sent " << text.size() << " characters.\n";
@@ -294,14 +301,14 @@ void before_next(const Command& c, const std::vector<Survey>& surveys, std::size
 int run_pty(const Command& c, const std::vector<Survey>& surveys) {
     auto pty = quarvo::sign::open_pseudo_terminal();
     if (!pty) {
-        std::cerr << "quarvo-sign: " << pty.error() << "\n";
+        complain(pty.error());
         return 1;
     }
     std::optional<quarvo::sign::DeviceLink> link;
     if (c.link) {
         auto made = quarvo::sign::DeviceLink::make(*c.link, pty->slave_name);
         if (!made) {
-            std::cerr << "quarvo-sign: " << made.error() << "\n";
+            complain(made.error());
             return 1;
         }
         link.emplace(std::move(made).value());
@@ -341,7 +348,7 @@ int run(const Command& c, const std::vector<Survey>& surveys) {
     if (c.device) {
         auto fd = quarvo::sign::open_device(*c.device);
         if (!fd) {
-            std::cerr << "quarvo-sign: " << fd.error() << "\n";
+            complain(fd.error());
             return 1;
         }
         for (std::size_t i = 0; i < surveys.size(); ++i) {
@@ -389,7 +396,8 @@ quarvo::Result<std::vector<Survey>, std::string> surveys_of(const Command& c) {
 int sign_main(int argc, char** argv) {
     auto command = parse(argc, argv);
     if (!command) {
-        std::cerr << "quarvo-sign: " << command.error() << "\nTry quarvo-sign --help.\n";
+        complain(command.error());
+        std::cerr << "Try quarvo-sign --help.\n";
         return 2;
     }
     if (command->help) {
@@ -398,7 +406,7 @@ int sign_main(int argc, char** argv) {
     }
     auto surveys = surveys_of(*command);
     if (!surveys) {
-        std::cerr << "quarvo-sign: " << surveys.error() << "\n";
+        complain(surveys.error());
         return 2;
     }
     return run(*command, *surveys);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
@@ -95,6 +96,15 @@ int run_compare(int argc, char** argv) {
                      "[--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
+    std::vector<std::string> batches;
+    for (const QString& given : line.parser.positionalArguments().mid(1)) {
+        auto batch = batch_argument(given);
+        if (!batch) {
+            print(stderr, batch.error());
+            return not_stored_status;
+        }
+        batches.push_back(std::move(batch).value());
+    }
     std::vector<OutputFile> outputs;
     if (line.parser.isSet(line.pdf))
         outputs.push_back({QStringLiteral("--pdf FILE"), line.parser.value(line.pdf)});
@@ -104,14 +114,12 @@ int run_compare(int argc, char** argv) {
         print(stderr, *refused);
         return failed_status;
     }
-    const QStringList batches = line.parser.positionalArguments();
-    auto where =
-        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
+    auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
-    auto comparison = load_comparison(*where, to_latin1(batches[1]), to_latin1(batches[2]));
+    auto comparison = load_comparison(*where, batches[0], batches[1]);
     if (!comparison) {
         print(stderr, comparison.error().message);
         return comparison.error().problem == ReportProblem::NotStored ? not_stored_status

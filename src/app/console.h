@@ -1,8 +1,11 @@
 #pragma once
 
-// What the headless commands print, as UTF-8 lines: Latin-1 texts of the core, and texts from
-// outside the survey (a file name as the user wrote it, a character beyond Latin-1). Control
-// characters, which a terminal would obey, are shown as \xHH instead.
+// What the headless commands print, as UTF-8: Latin-1 texts of the core, and texts from outside
+// the survey (a file name as the user wrote it, a character beyond Latin-1). Every control
+// character, which a terminal would obey, is shown as \xHH instead, a line feed too: a message
+// repeats values (a location, a batch number, a file name) that may hold any of them, and a
+// value's line feed must not pass for the end of the message. So each call prints one line of
+// ours; a message of several lines is printed a line at a time.
 
 #include <QString>
 
@@ -26,6 +29,14 @@ inline void print(std::FILE* stream, const std::string& latin1) {
 
 inline void print(std::FILE* stream, const QString& message) {
     print_utf8(stream, message.toStdString());
+}
+
+// A question, Latin-1, with the answers it takes ("[y/N] "), its answer to be typed on the same
+// line.
+inline void ask(std::FILE* stream, const std::string& latin1, std::string_view answers) {
+    const std::string text = latin1_for_terminal(latin1) + " " + std::string(answers);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 }  // namespace quarvo

@@ -4,9 +4,13 @@
 // it.
 
 #include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QString>
 
 #include "database/database_location.h"
+#include "database/latin1_text.h"
+#include "dump/result.h"
 
 namespace quarvo {
 
@@ -22,6 +26,23 @@ inline QCommandLineOption database_option() {
         "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
         "file, never from the address.",
         "URL");
+}
+
+// The survey database that a command's --data-dir and --database name, or why they name none, in
+// the operator's words. An empty --data-dir names no folder: Qt would take the current folder for
+// it, with a warning of its own on standard error.
+inline Result<DatabaseLocation, QString> command_database(const QCommandLineParser& parser,
+                                                          const QCommandLineOption& data_dir,
+                                                          const QCommandLineOption& database) {
+    const QString folder = parser.value(data_dir);
+    if (folder.isEmpty())
+        return fail(
+            QStringLiteral("The data folder given with --data-dir is empty. Give the folder "
+                           "of the survey database, such as %1.")
+                .arg(QDir::toNativeSeparators(default_data_dir())));
+    auto where = database_location(folder, parser.value(database));
+    if (!where) return fail(from_latin1(where.error().message()));
+    return *where;
 }
 
 }  // namespace quarvo

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
@@ -24,8 +25,7 @@ constexpr int failed_status = 2;
 
 // The question on the terminal, answered with a line; only a yes deletes.
 bool confirmed(const SurveyToDelete& survey) {
-    std::fputs((latin1_to_utf8(delete_question(survey)) + " [y/N] ").c_str(), stderr);
-    std::fflush(stderr);
+    ask(stderr, delete_question(survey), "[y/N] ");
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
@@ -57,11 +57,16 @@ int run_delete(int argc, char** argv) {
                      "usage: quarvo delete BATCH [--yes] [--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
-    const std::string batch = positional[1].toLatin1().toStdString();
+    const auto given = batch_argument(positional[1]);
+    if (!given) {
+        print(stderr, given.error());
+        return not_deleted_status;
+    }
+    const std::string& batch = *given;
 
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where = command_database(parser, data_dir, database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
     auto survey = find_survey(*where, batch);

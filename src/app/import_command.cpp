@@ -72,6 +72,13 @@ QString unstorable_text(const QCommandLineParser& parser, std::initializer_list<
     return {};
 }
 
+// A failure of the database before the import itself, which then stores nothing: its message
+// ends as the import's own failures do.
+int failed_before_import(const QString& message) {
+    print(stderr, message + QLatin1Char(' ') + QLatin1String(nothing_stored_message));
+    return failed_status;
+}
+
 // The options of the command, and the header they complete.
 struct ImportCommandLine {
     QCommandLineParser parser;
@@ -158,11 +165,8 @@ int run_import(int argc, char** argv) {
     if (auto status = line.refusal(app.arguments())) return *status;
     const QCommandLineParser& parser = line.parser;
 
-    auto where = database_location(parser.value(line.data_dir), parser.value(line.database));
-    if (!where) {
-        print(stderr, where.error().message());
-        return failed_status;
-    }
+    auto where = command_database(parser, line.data_dir, line.database);
+    if (!where) return failed_before_import(where.error());
     auto read = read_survey_log(std::filesystem::path(line.file().toStdU16String()));
     if (!read) {
         print_utf8(stderr, read.error().message());
@@ -178,10 +182,8 @@ int run_import(int argc, char** argv) {
     SurveyHeader header = line.finish(buffer);
 
     // The window's load: the database as at the first start, and its two data sources.
-    if (auto prepared = prepare_database(*where); !prepared) {
-        print(stderr, prepared.error().message());
-        return failed_status;
-    }
+    if (auto prepared = prepare_database(*where); !prepared)
+        return failed_before_import(from_latin1(prepared.error().message()));
     DataSource Data7(*where, QStringLiteral("Radar"));
     Data7.bind(
         "Radar_Mode", [&](const std::string& text) { header.Combo1 = text; },
@@ -193,10 +195,8 @@ int run_import(int argc, char** argv) {
             field, [&, field](const std::string& text) { hidden_labels[field] = text; },
             [&, field] { return hidden_labels[field]; });
     for (DataSource* source : {&Data7, &Data1}) {
-        if (auto opened = source->open(); !opened) {
-            print(stderr, opened.error().message());
-            return failed_status;
-        }
+        if (auto opened = source->open(); !opened)
+            return failed_before_import(from_latin1(opened.error().message()));
     }
     if (parser.isSet(line.mode)) header.Combo1 = latin1(parser.value(line.mode));
 

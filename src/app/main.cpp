@@ -1,32 +1,33 @@
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/console.h"
+#include "database/engine_handles.h"
 #include "dump/application.h"
 
 namespace {
 
-QtMessageHandler qt_handler = nullptr;
-
-// Qt's own words about a desktop session and a GUI platform (no XDG_RUNTIME_DIR on a server or
-// in a remote shell, the offscreen platform that paints a PDF) mean nothing to whoever runs a
-// headless command, and would mix with its messages on standard error.
-void without_platform_warnings(QtMsgType type, const QMessageLogContext& context,
-                               const QString& message) {
-    const bool platform =
-        (context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0) ||
-        message.startsWith(QLatin1String("QStandardPaths: "));
-    if (platform && type != QtFatalMsg) return;
-    qt_handler(type, context, message);
+// Qt's own messages (its words about a desktop session or a GUI platform, a driver retelling a
+// failure: "Unable to free statement") mean nothing to whoever runs a headless command, and would
+// mix with its messages on standard error: every failure it can meet is told in its own words.
+// So Qt says nothing unless QT_LOGGING_RULES asks for some of it, which then comes escaped, as
+// the commands' own messages do; and the notices that libpq would write there while it connects
+// go nowhere.
+void escaped_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {
+    quarvo::print(stderr, message);
 }
 
 using Command = int (*)(int, char**);
 
 int headless(Command command, int argc, char** argv) {
-    qt_handler = qInstallMessageHandler(without_platform_warnings);
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    qInstallMessageHandler(escaped_qt_message);
+    quarvo::drop_standard_error_while_connecting();
     return command(argc, argv);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
@@ -120,19 +121,22 @@ int run_report(int argc, char** argv) {
                      "[--database URL]\n");
         return failed_status;
     }
+    const auto batch = batch_argument(line.parser.positionalArguments()[1]);
+    if (!batch) {
+        print(stderr, batch.error());
+        return not_stored_status;
+    }
     if (const auto refused = same_file_refusal(line.outputs())) {
         print(stderr, *refused);
         return failed_status;
     }
-    const std::string batch = to_latin1(line.parser.positionalArguments()[1]);
 
-    auto where =
-        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
+    auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
-    auto report = load_survey_report(*where, batch);
+    auto report = load_survey_report(*where, *batch);
     if (!report) {
         print(stderr, report.error().message);
         return report.error().problem == ReportProblem::NotStored ? not_stored_status

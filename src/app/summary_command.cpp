@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
@@ -51,11 +52,16 @@ int run_summary(int argc, char** argv) {
         std::fprintf(stderr, "usage: quarvo summary BATCH [--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
-    const std::string batch = positional[1].toLatin1().toStdString();
+    const auto given = batch_argument(positional[1]);
+    if (!given) {
+        print(stderr, given.error());
+        return refused_status;
+    }
+    const std::string& batch = *given;
 
-    auto where = database_location(parser.value(data_dir), parser.value(database));
+    auto where = command_database(parser, data_dir, database);
     if (!where) {
-        print(stderr, where.error().message());
+        print(stderr, where.error());
         return failed_status;
     }
     ErrorStreamOperator op;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
@@ -67,17 +68,46 @@ Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
     return Done{};
 }
 
+// What of an SQLite file this program may not write: the file, or its folder, where the engine
+// keeps the write-ahead log's files beside it; empty when it may write both.
+std::string unwritable_part(const QString& file) {
+    const QFileInfo info(file);
+    if (!QFileInfo(info.absolutePath()).isWritable()) return "its folder";
+    if (info.exists() && !info.isWritable()) return "the file";
+    return {};
+}
+
+// The QSQLITE options of a connection: how long a writer waits for another, and whether the file
+// is opened for reading only, through an address that carries SQLite's own parameters.
+QString sqlite_options(int busy_timeout_ms, bool read_only, bool address) {
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busy_timeout_ms);
+    if (read_only) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (address) options += QStringLiteral(";QSQLITE_OPEN_URI");
+    return options;
+}
+
+// The file as an SQLite address that opens it read-only as a file nothing changes: no locks, and
+// no log's files made beside it.
+QString immutable_uri(const QString& file) {
+    QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    url.setQuery(QStringLiteral("mode=ro&immutable=1"));
+    return url.toString(QUrl::FullyEncoded);
+}
+
 // The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
 // end a connection that the server or the network has left unanswered for `stall_ms`; the server
 // in turn ends a session left idle inside a transaction that long, so that a client that vanished
 // leaves no transaction holding the write lock. Compiling a query to machine code (jit) costs more
-// than it saves on reads of one survey's rows.
+// than it saves on reads of one survey's rows. The server sends no notices or warnings, only
+// errors: libpq would print them on standard error while the connection is being made, before
+// drop_server_notices can be asked to drop them.
 QString postgres_options(int stall_ms) {
     const int stall_s = std::max(1, stall_ms / 1000);
     return QStringLiteral(
                "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
                "keepalives_count=4;tcp_user_timeout=%3;"
-               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off'")
+               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off "
+               "-c client_min_messages=error'")
         .arg(std::max(1, stall_s / 3))
         .arg(std::max(1, stall_s / 6))
         .arg(stall_ms);
@@ -134,6 +164,44 @@ void Connection::close() {
 
 Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& location,
                                                      bool create) {
+    auto connection = open_as(location, create, SqliteAccess::Write);
+    if (connection || location.engine != Engine::SQLite ||
+        !(create || QFileInfo::exists(location.file)))
+        return connection;
+    // The engine says only that it cannot open the file, or that it is read-only.
+    const DatabaseProblem problem = connection.error().problem;
+    const std::string unwritable = unwritable_part(location.file);
+    if ((problem == DatabaseProblem::CannotOpen || problem == DatabaseProblem::ReadOnly) &&
+        !unwritable.empty())
+        return fail(DatabaseFailure{DatabaseProblem::ReadOnly, location.describe(),
+                                    unwritable + " cannot be written"});
+    return connection;
+}
+
+Result<Connection, DatabaseFailure> Connection::open_for_reading(const DatabaseLocation& location) {
+    auto connection = open(location);
+    if (connection || location.engine != Engine::SQLite || !QFileInfo::exists(location.file))
+        return connection;
+    // The engine cannot open a file it may not write as a writer: it cannot make the log's files
+    // beside it, or cannot write them.
+    const DatabaseProblem problem = connection.error().problem;
+    if (problem != DatabaseProblem::CannotOpen && problem != DatabaseProblem::ReadOnly)
+        return connection;
+    auto read_only = open_as(location, false, SqliteAccess::ReadOnly);
+    if (read_only) return read_only;
+    // Without changes kept in a log, the file alone holds the whole database; with them, it
+    // does not, and the log cannot be read without the files that the folder cannot take.
+    if (QFileInfo(location.file + QStringLiteral("-wal")).size() == 0)
+        return open_as(location, false, SqliteAccess::Immutable);
+    const QString name = QFileInfo(location.file).fileName();
+    return fail(DatabaseFailure{
+        DatabaseProblem::CannotOpen, location.describe(),
+        "the changes kept in " + name.toLatin1().toStdString() +
+            "-wal can be read only in a folder that can be written; copy the folder to one"});
+}
+
+Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& location,
+                                                        bool create, SqliteAccess access) {
     const bool sqlite = location.engine == Engine::SQLite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     Connection connection(unique_connection_name(), location.engine, location.describe(),
@@ -148,9 +216,10 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection.name_);
     if (sqlite) {
-        db.setDatabaseName(location.file);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(location.busy_timeout_ms));
+        db.setDatabaseName(access == SqliteAccess::Immutable ? immutable_uri(location.file)
+                                                             : location.file);
+        db.setConnectOptions(sqlite_options(location.busy_timeout_ms, access != SqliteAccess::Write,
+                                            access == SqliteAccess::Immutable));
     } else {
         db.setHostName(location.host);
         db.setPort(location.port);
@@ -159,24 +228,34 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
         // No password is set: libpq takes it from PGPASSWORD or the password file itself.
         db.setConnectOptions(postgres_options(location.stall_timeout_ms));
     }
-    if (!db.open())
+    if (!(sqlite ? db.open() : open_server_connection(db)))
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
-
-    if (sqlite) {
-        if (!refuse_quoted_literals(db))
-            return fail(connection.failure(DatabaseProblem::CannotOpen,
-                                           "the SQLite library refused a setting"));
-        // Pages of 16 KiB hold four times the rows of the default, so a survey's rows take fewer
-        // B-tree pages, and fewer writes to the log and to the file at the commit. Only a new
-        // file takes it, before anything is written to it.
-        if (new_file) {
-            if (auto paged = connection.execute(QStringLiteral("PRAGMA page_size = 16384")); !paged)
-                return fail(std::move(paged).error());
-        }
-        if (auto wal = use_write_ahead_log(connection); !wal) return fail(std::move(wal).error());
-        if (auto set = sqlite_settings(connection); !set) return fail(std::move(set).error());
+    if (!sqlite) {
+        drop_server_notices(db);
+    } else if (auto set = connection.set_up_sqlite(new_file, access); !set) {
+        return fail(std::move(set).error());
     }
     return connection;
+}
+
+Result<Done, DatabaseFailure> Connection::set_up_sqlite(bool new_file, SqliteAccess access) {
+    if (!refuse_quoted_literals(database()))
+        return fail(failure(DatabaseProblem::CannotOpen, "the SQLite library refused a setting"));
+    if (access != SqliteAccess::Write) {
+        // The engine opens a file lazily: a file it cannot read says so here, not at the first
+        // read of the caller's.
+        if (auto read = execute(QStringLiteral("SELECT count(*) FROM sqlite_master")); !read)
+            return read;
+        return sqlite_settings(*this);
+    }
+    // Pages of 16 KiB hold four times the rows of the default, so a survey's rows take fewer
+    // B-tree pages, and fewer writes to the log and to the file at the commit. Only a new file
+    // takes it, before anything is written to it.
+    if (new_file) {
+        if (auto paged = execute(QStringLiteral("PRAGMA page_size = 16384")); !paged) return paged;
+    }
+    if (auto wal = use_write_ahead_log(*this); !wal) return wal;
+    return sqlite_settings(*this);
 }
 
 QSqlDatabase Connection::database() const {

@@ -25,6 +25,11 @@ class Connection {
     // set: only the first start makes a new file.
     static Result<Connection, DatabaseFailure> open(const DatabaseLocation& location,
                                                     bool create = false);
+    // For an operation that only reads (a report, a comparison, the list of stored surveys): as
+    // open(), but an SQLite file that this program may not write, on a read-only mount or in a
+    // folder or file without write permission, is opened read-only; without the write-ahead
+    // log's files beside it, which such a folder cannot take, as a file that nothing changes.
+    static Result<Connection, DatabaseFailure> open_for_reading(const DatabaseLocation& location);
 
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
@@ -65,7 +70,12 @@ class Connection {
     QString row_key() const;
 
   private:
+    enum class SqliteAccess { Write, ReadOnly, Immutable };
+
     Connection(QString name, Engine engine, std::string place, int busy_timeout_ms);
+    static Result<Connection, DatabaseFailure> open_as(const DatabaseLocation& location,
+                                                       bool create, SqliteAccess access);
+    Result<Done, DatabaseFailure> set_up_sqlite(bool new_file, SqliteAccess access);
 
     QString name_;
     Engine engine_ = Engine::SQLite;

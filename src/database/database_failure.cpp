@@ -53,8 +53,12 @@ std::string DatabaseFailure::message() const {
 DatabaseProblem classify_sqlite_error(const QSqlError& error) {
     bool numeric = false;
     // Qt reports SQLite's extended result codes; the primary code is the low byte.
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    const int extended = error.nativeErrorCode().toInt(&numeric);
     if (!numeric) return DatabaseProblem::Other;
+    // SQLITE_IOERR_SHMSIZE: the write-ahead log's shared-memory file could not grow, which on a
+    // disk with no room left is the first thing to fail.
+    if (extended == (10 | (19 << 8))) return DatabaseProblem::DiskFull;
+    const int code = extended & 0xff;
     switch (code) {
         case 5:  // SQLITE_BUSY
         case 6:  // SQLITE_LOCKED

@@ -22,4 +22,17 @@ sqlite3* sqlite_handle(const QSqlDatabase& database);
 // None when the connection is not an open QPSQL one, or without shared engines.
 pg_conn* postgres_handle(const QSqlDatabase& database);
 
+// The server's notices on a QPSQL connection ("WARNING: terminating connection due to immediate
+// shutdown command") are dropped instead of going to standard error through libpq's default
+// notice processor: what they announce, the failure that follows says in our words.
+void drop_server_notices(const QSqlDatabase& database);
+
+// A notice that comes while the connection is being made (a server shutting down says so to the
+// sessions it is starting) libpq writes on standard error before there is a connection to ask
+// otherwise. A program whose standard error is for its own messages alone, such as a headless
+// command, asks here for what is written there while a connection is being made to go nowhere.
+void drop_standard_error_while_connecting();
+// Opens a QPSQL connection, standard error put aside meanwhile if that was asked for.
+bool open_server_connection(QSqlDatabase& database);
+
 }  // namespace quarvo

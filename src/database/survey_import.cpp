@@ -15,8 +15,6 @@
 namespace quarvo {
 namespace {
 
-const std::string nothing_stored = "Nothing of this survey was stored.";
-
 std::optional<std::string> validation_message(const SurveyHeader& header) {
     if (header.Input_Location.empty()) return "You must input a valid location!";
     if (header.Input_Direction.empty())
@@ -37,7 +35,7 @@ struct Stop {
 };
 
 Stop engine_stop(const DatabaseFailure& failure) {
-    return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored};
+    return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored_message};
 }
 
 std::string header_only(const std::string& batch) {
@@ -54,9 +52,9 @@ struct Plan {
 
 // What a refusal of the survey's texts leaves behind: nothing, or the Header step only.
 Stop refusal_stop(const RowRefusal& refusal, const std::string& batch) {
-    return Stop{
-        ImportStatus::Refused,
-        refusal.message + " " + (refusal.keeps_header ? header_only(batch) : nothing_stored)};
+    return Stop{ImportStatus::Refused,
+                refusal.message + " " +
+                    (refusal.keeps_header ? header_only(batch) : nothing_stored_message)};
 }
 
 Plan plan_import(const SurveyHeader& header, std::string_view capture, const std::string& batch) {

@@ -21,6 +21,9 @@ namespace quarvo {
 inline constexpr const char* duplicate_batch_message =
     "Duplicate Batch Number found. Select a higher letter for the Batch Number and try again.";
 
+// The end of every message of an import that a failure of the database stopped.
+inline constexpr const char* nothing_stored_message = "Nothing of this survey was stored.";
+
 enum class ImportStatus {
     Stored,   // the survey is stored and the count was told: the summary comes next
     Refused,  // a header check, the duplicate check, or the survey data itself said no

@@ -17,7 +17,7 @@ void append_as_utf8(std::string& out, unsigned char byte) {
 constexpr char hex[] = "0123456789abcdef";
 
 bool is_control(unsigned code) {
-    return (code < 0x20 && code != '\n') || (code >= 0x7F && code < 0xA0);
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
 void append_escaped(std::string& out, unsigned code) {

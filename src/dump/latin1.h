@@ -9,9 +9,9 @@ namespace quarvo {
 
 std::string latin1_to_utf8(std::string_view latin1);
 
-// Text for a terminal, UTF-8: control characters (C0 but the line feed, DEL, C1), which a terminal
-// would obey, are written as \xHH, their number in hexadecimal, so that a dump's escape sequence
-// is shown, never acted on.
+// Text for a terminal, UTF-8: control characters (C0, the line feed among them, DEL, C1), which a
+// terminal would obey, are written as \xHH, their number in hexadecimal, so that a dump's escape
+// sequence is shown, never acted on, and a value's line feed cannot pass for the end of a line.
 std::string latin1_for_terminal(std::string_view latin1);
 // The same for a text that is UTF-8 already, such as a file name as the user wrote it; a byte
 // that is not part of a UTF-8 character is written as \xHH too.

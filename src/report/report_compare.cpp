@@ -171,7 +171,7 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
 Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
                                                         const std::string& before,
                                                         const std::string& after) {
-    auto connection = Connection::open(location);
+    auto connection = Connection::open_for_reading(location);
     if (!connection)
         return fail(ReportFailure{ReportProblem::Database, connection.error().message()});
     auto first = load_survey_report(*connection, before);

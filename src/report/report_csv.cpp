@@ -106,7 +106,7 @@ QString figures_csv_path(const QString& records_path) {
 
 Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
                                                const std::string& batch, const QString& path) {
-    auto connection = Connection::open(location);
+    auto connection = Connection::open_for_reading(location);
     if (!connection) return fail(from_latin1(connection.error().message()));
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());

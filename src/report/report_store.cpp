@@ -69,7 +69,7 @@ std::string not_stored_message(const std::string& batch) {
 
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
                                                        const std::string& batch) {
-    auto connection = Connection::open(location);
+    auto connection = Connection::open_for_reading(location);
     if (!connection) return database_stop(connection.error());
     return load_survey_report(*connection, batch);
 }
@@ -140,7 +140,7 @@ Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
 
 Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const DatabaseLocation& location) {
-    auto connection = Connection::open(location);
+    auto connection = Connection::open_for_reading(location);
     if (!connection) return fail(std::move(connection).error());
     // From the count stored with each survey, not by counting the vehicle rows of all of them.
     auto counts = stored_counts(*connection, "h");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -133,6 +135,46 @@ TEST(HeadlessCommands, PrintNoPlatformWarnings) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// An empty --data-dir names no folder: each command says so in its own words, and nothing else
+// reaches standard error (Qt's "QDir::mkpath: Empty or null file name" did).
+TEST(HeadlessCommands, RefuseAnEmptyDataFolderInTheirOwnWords) {
+    QTemporaryDir scratch;
+    const QString fixture =
+        QString::fromStdString(testing_support::test_path("QUARVO_FIXTURES")) + "/survey_small.log";
+    const std::string refusal =
+        "The data folder given with --data-dir is empty. Give the folder of the survey database, "
+        "such as " +
+        QDir::toNativeSeparators(QDir::home().filePath("quarvo")).toStdString() + ".";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"import",
+         {"import", fixture, "--location", "Elm Rd", "--direction", "North", "--zone", "School"},
+         refusal + " Nothing of this survey was stored.\n"},
+        {"report", {"report", "060901-A"}, refusal + "\n"},
+        {"compare", {"compare", "060901-A", "060901-B"}, refusal + "\n"},
+        {"delete", {"delete", "060901-A", "--yes"}, refusal + "\n"},
+        {"summary", {"summary", "060901-A"}, refusal + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.setWorkingDirectory(scratch.path());
+        process.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                      c.arguments + QStringList{"--data-dir", ""});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
+    }
+    // Nothing was made in the current folder either.
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
 }
 
 }  // namespace

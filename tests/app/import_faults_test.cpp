@@ -10,11 +10,14 @@
 #include <QThread>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -26,6 +29,7 @@
 #include "database/survey_import.h"
 #include "dump/survey_log.h"
 #include "tests/database/database_test_support.h"
+#include "tests/database/throwaway_server.h"
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 
@@ -252,6 +256,22 @@ class FullDisk : public ::testing::Test {
         if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
     }
 
+    // The rows of Header, Veh_Data and Summary.
+    static std::vector<std::string> counts(const DatabaseLocation& location) {
+        auto connection = Connection::open(location);
+        EXPECT_TRUE(connection.ok());
+        std::vector<std::string> found;
+        if (!connection) return found;
+        for (const char* table : {"Header", "Veh_Data", "Summary"}) {
+            auto rows = open_dynaset(
+                *connection,
+                QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\"").arg(QLatin1String(table)));
+            EXPECT_TRUE(rows.ok());
+            found.push_back(rows ? rows->Fields("n").Value.value_or("?") : "?");
+        }
+        return found;
+    }
+
     QTemporaryDir folder_;
     std::string mount_point_;
     bool mounted_ = false;
@@ -270,25 +290,134 @@ TEST_F(FullDisk, LeavesNothingOfTheImportAndTheSameDumpImportsOnceThereIsRoom) {
     EXPECT_EQ(full.err, "The disk of the survey database " + location.describe() +
                             " is full. Make room and try again. Nothing of this survey was "
                             "stored.\n");
-    auto counts = [&] {
-        auto connection = Connection::open(location);
-        EXPECT_TRUE(connection.ok());
-        std::vector<std::string> found;
-        for (const char* table : {"Header", "Veh_Data", "Summary"}) {
-            auto rows = open_dynaset(
-                *connection,
-                QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\"").arg(QLatin1String(table)));
-            EXPECT_TRUE(rows.ok());
-            found.push_back(rows->Fields("n").Value.value_or("?"));
-        }
-        return found;
-    };
-    EXPECT_EQ(counts(), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_EQ(counts(location), (std::vector<std::string>{"0", "0", "0"}));
 
     ASSERT_EQ(::mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0);
     const Finished room = run_at_once({arguments}).front();
     EXPECT_EQ(room.status, 0) << room.err;
-    EXPECT_EQ(counts()[2], "1");
+    EXPECT_EQ(counts(location)[2], "1");
+}
+
+// Leaves exactly `bytes` free on the filesystem of `filler`, whatever else it holds.
+::testing::AssertionResult leave_free(const std::string& filler, unsigned long bytes) {
+    std::remove(filler.c_str());
+    struct statvfs disk {};
+    if (::statvfs(filler.substr(0, filler.rfind('/')).c_str(), &disk) != 0)
+        return ::testing::AssertionFailure() << "statvfs: " << std::strerror(errno);
+    const unsigned long available = disk.f_bavail * disk.f_frsize;
+    if (available < bytes) return ::testing::AssertionFailure() << available << " bytes free";
+    std::ofstream(filler, std::ios::binary) << std::string(available - bytes, '\0');
+    ::statvfs(filler.substr(0, filler.rfind('/')).c_str(), &disk);
+    if (disk.f_bavail * disk.f_frsize != bytes)
+        return ::testing::AssertionFailure() << disk.f_bavail * disk.f_frsize << " bytes free";
+    return ::testing::AssertionSuccess();
+}
+
+// With almost no room left, the engine fails before the first row, as the log's files beside the
+// database cannot grow: that is the full disk's message too, with the import's ending.
+TEST_F(FullDisk, ANearlyFullDiskIsToldAsFullAndStoresNothing) {
+    const QString data_dir = QString::fromStdString(mount_point_) + "/data";
+    const auto location = database_location(data_dir).value();
+    ASSERT_TRUE(prepare_database(location).ok());
+    const QString dump = write_dump(folder_.path(), 1, 200);
+    const QStringList arguments{"import", dump,     "--location", "Elm Rd",     "--direction",
+                                "North",  "--zone", "School",     "--data-dir", data_dir};
+    const std::string filler = mount_point_ + "/filler";
+    for (const unsigned long free_bytes : {0ul, 4096ul, 8192ul, 12288ul, 16384ul}) {
+        SCOPED_TRACE(std::to_string(free_bytes) + " bytes free");
+        ASSERT_TRUE(leave_free(filler, free_bytes));
+        const Finished full = run_at_once({arguments}).front();
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err, "The disk of the survey database " + location.describe() +
+                                " is full. Make room and try again. Nothing of this survey was "
+                                "stored.\n");
+        // Counted with room again: reading needs the log's files too.
+        std::remove(filler.c_str());
+        EXPECT_EQ(counts(location), (std::vector<std::string>{"0", "0", "0"}));
+    }
+    const Finished room = run_at_once({arguments}).front();
+    EXPECT_EQ(room.status, 0) << room.err;
+    const auto stored = counts(location);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0], "1");
+    EXPECT_NE(stored[1], "0");
+    EXPECT_EQ(stored[2], "1");
+}
+
+// A server of the test's own, shut down at once (pg_ctl -m immediate stop) at points all along
+// an import. Whatever the point, the import stores all or nothing, and its standard error holds
+// its own message alone, with its ending: no notice of the server's, no warning of Qt's.
+TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
+    testing_support::ThrowawayServer server;
+    const std::string why = server.start();
+    if (!why.empty()) GTEST_SKIP() << "no server of the test's own: " << why;
+    QTemporaryDir folder;
+    const DatabaseLocation location = database_location(folder.path(), server.url()).value();
+    const QString dump = write_dump(folder.path(), 1, 60000);
+    const auto arguments = [&](const QString& trailer) {
+        return QStringList{"import",     dump,          "--location", "Elm Rd",    "--direction",
+                           "North",      "--zone",      "School",     "--trailer", trailer,
+                           "--data-dir", folder.path(), "--database", server.url()};
+    };
+    const auto stored = [&](const QString& trailer) {
+        auto connection = Connection::open(location);
+        EXPECT_TRUE(connection.ok()) << connection.error().message();
+        std::vector<std::string> found;
+        if (!connection) return found;
+        for (const char* table : {"Header", "Veh_Data", "Summary"}) {
+            auto rows = open_dynaset(*connection,
+                                     QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\" WHERE "
+                                                    "\"Batch_Number\" = '060901-%2'")
+                                         .arg(QLatin1String(table), trailer));
+            EXPECT_TRUE(rows.ok());
+            found.push_back(rows ? rows->Fields("n").Value.value_or("?") : "?");
+        }
+        return found;
+    };
+
+    QElapsedTimer timer;
+    timer.start();
+    const Finished undisturbed = run_at_once({arguments("A")}).front();
+    const qint64 duration_ms = timer.elapsed();
+    ASSERT_EQ(undisturbed.status, 0) << undisturbed.err;
+    const std::vector<std::string> whole = stored("A");
+
+    const std::string place = location.describe();
+    int lost = 0;
+    constexpr int points = 8;
+    for (int point = 1; point <= points; ++point) {
+        const QString trailer(QChar('A' + point));
+        SCOPED_TRACE("stopped at " + std::to_string(point) + "/" + std::to_string(points + 1) +
+                     " of " + std::to_string(duration_ms) + " ms");
+        QProcess import;
+        import.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                     arguments(trailer));
+        QThread::msleep(static_cast<unsigned long>(duration_ms * point / (points + 1)));
+        ASSERT_TRUE(server.stop_immediately());
+        ASSERT_TRUE(import.waitForFinished(60000));
+        ASSERT_TRUE(server.start_again());
+        const std::string out = import.readAllStandardOutput().toStdString();
+        const std::string err = import.readAllStandardError().toStdString();
+        if (import.exitCode() == 0) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(stored(trailer), whole);
+            continue;
+        }
+        EXPECT_EQ(import.exitCode(), 2);
+        EXPECT_EQ(out, "");
+        const bool was_lost =
+            err.starts_with("The connection to the survey database " + place + " was lost");
+        lost += was_lost;
+        EXPECT_TRUE(was_lost ||
+                    err.starts_with("The survey database " + place + " cannot be opened"))
+            << err;
+        EXPECT_TRUE(err.ends_with(" Nothing of this survey was stored.\n")) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(stored(trailer), (std::vector<std::string>{"0", "0", "0"}));
+    }
+    std::cout << "[ figures  ] " << lost << " of " << points
+              << " imports lost their connection to a server shut down under them\n";
+    EXPECT_GT(lost, 0) << "no shutdown fell during the import";
 }
 
 }  // namespace

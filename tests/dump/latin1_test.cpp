@@ -31,8 +31,9 @@ TEST(Latin1, TerminalTextShowsControlCharactersInsteadOfSendingThem) {
     } cases[] = {
         {"plain", "Elm Rd 35", "Elm Rd 35", "Elm Rd 35"},
         {"an escape sequence", "\x1b[2J", "\\x1b[2J", "\\x1b[2J"},
-        {"the line feed stays, other C0 controls do not", "a\nb\rc\td\x07", "a\nb\\x0dc\\x09d\\x07",
-         "a\nb\\x0dc\\x09d\\x07"},
+        // A value's line feed would pass for the end of the message.
+        {"every C0 control, the line feed too", "a\nb\rc\td\x07", "a\\x0ab\\x0dc\\x09d\\x07",
+         "a\\x0ab\\x0dc\\x09d\\x07"},
         {"NUL and DEL", std::string("\0\x7f", 2), "\\x00\\x7f", "\\x00\\x7f"},
         {"a Latin-1 letter",
          "donn\xe9"

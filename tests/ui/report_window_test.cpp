@@ -2,7 +2,9 @@
 // holds, on real SQLite files; the main window's download goes on while a report is read.
 
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,7 +14,11 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <sys/mount.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -507,6 +513,136 @@ TEST_F(ReportWindowTest, TheMainWindowOpensTheListAndTheReportOfEachImport) {
     list->reload();
     ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 1; }));
     EXPECT_EQ(list->surveys()[0].location, "Elm Rd");
+}
+
+// The effective user for as long as the object lives; the process's own again after. Reads of a
+// folder without write permission are tried as a user to whom it is one: root writes anywhere.
+class EffectiveUser {
+  public:
+    // The group too: the files' group would otherwise still be the process's own.
+    EffectiveUser(uid_t user, gid_t group) : user_(::geteuid()), group_(::getegid()) {
+        ok_ = ::setegid(group) == 0 && ::seteuid(user) == 0;
+    }
+    EffectiveUser(const EffectiveUser&) = delete;
+    EffectiveUser& operator=(const EffectiveUser&) = delete;
+    ~EffectiveUser() {
+        if (::seteuid(user_) != 0 || ::setegid(group_) != 0) std::abort();
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    uid_t user_;
+    gid_t group_;
+    bool ok_ = false;
+};
+
+// `folder` seen read-only at `at` for as long as the object lives, whatever the test does
+// meanwhile.
+class ReadOnlyBind {
+  public:
+    ReadOnlyBind(const QString& folder, const QString& at) : at_(at.toStdString()) {
+        QDir().mkpath(at);
+        mounted_ =
+            ::mount(folder.toStdString().c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        read_only_ = mounted_ && ::mount(nullptr, at_.c_str(), nullptr,
+                                         MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ReadOnlyBind(const ReadOnlyBind&) = delete;
+    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+    ~ReadOnlyBind() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool read_only() const { return read_only_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+    bool read_only_ = false;
+};
+
+// The window on a data folder that cannot be written: a read-only mount, or a folder without
+// write permission for its user. The first start says the database is read-only; "Survey
+// Reports..." lists the stored surveys and opens their reports; storing a survey refuses.
+TEST_F(ReportWindowTest, OnAFolderThatCannotBeWrittenTheListAndReportsReadAndTheImportRefuses) {
+    store("060901-A", "Elm Rd", worked_example());
+    store("060901-B", "Oak St", {{"+", "30", "08:30 AM"}});
+    sign::DumpOptions dump;
+    dump.records = 50;
+    write_file(folder.filePath("data/radar.log").toStdString(),
+               sign::generate_dump(dump).value().text);
+    // Others may reach the data folder, as its reader may be another user.
+    QFile::setPermissions(folder.path(),
+                          QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther);
+    const bool root = ::geteuid() == 0;
+    for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(mounted ? "a read-only mount" : "a folder without write permission");
+        QString data_dir = folder.filePath("data");
+        std::optional<ReadOnlyBind> mount;
+        if (mounted) {
+            if (!root) {
+                std::cout << "[ skipped  ] a read-only mount needs root\n";
+                continue;
+            }
+            data_dir = folder.filePath("read-only");
+            mount.emplace(location.data_dir, data_dir);
+            ASSERT_TRUE(mount->read_only());
+        } else {
+            QFile::setPermissions(location.file, QFile::ReadOwner | QFile::ReadOther);
+            QFile::setPermissions(
+                data_dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        }
+        std::optional<EffectiveUser> reader;
+        if (!mounted && root) {
+            reader.emplace(65534, 65534);  // nobody, nogroup
+            ASSERT_TRUE(reader->ok());
+        }
+        const std::string read_only = "The survey database " + data_dir.toStdString() +
+                                      "/quarvo.db is read-only, so nothing can be stored in it";
+        {
+            WindowOptions options;
+            options.data_dir = data_dir;
+            RecordingOperator op;
+            Download window(options, op);
+            window.load();
+            ASSERT_EQ(op.messages.size(), 1u);
+            EXPECT_EQ(op.messages[0].rfind(read_only, 0), 0u) << op.messages[0];
+
+            window.findChild<QPushButton*>("Reports")->click();
+            auto* list = window.findChild<ReportList*>("SurveyReports");
+            ASSERT_NE(list, nullptr);
+            const auto told = [&] {
+                auto* box = list->findChild<QMessageBox*>("ReportMessage");
+                return box != nullptr ? box->text().toStdString() : std::string();
+            };
+            ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; })) << told();
+            auto* table = list->findChild<QTableWidget*>("Surveys");
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (table->item(row, 0)->text() == "060901-A") table->selectRow(row);
+            QSignalSpy opened(window.report_launcher(), &ReportLauncher::report_opened);
+            list->findChild<QPushButton*>("OpenReport")->click();
+            ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+            ReportWindow* report = opened.at(0).at(0).value<ReportWindow*>();
+            EXPECT_EQ(report->report().group(ReportDirection::All).vehicles, 10u);
+
+            window.reload_survey_log();
+            window.findChild<QLineEdit*>("Input_Location")->setText("Elm Rd");
+            window.findChild<QComboBox*>("Input_Direction")->setEditText("North");
+            window.findChild<QComboBox*>("Input_Zone")->setEditText("School");
+            op.messages.clear();
+            window.findChild<QPushButton*>("Command2")->click();
+            ASSERT_EQ(op.messages.size(), 1u);
+            EXPECT_EQ(op.messages[0].rfind(read_only, 0), 0u) << op.messages[0];
+            EXPECT_TRUE(op.messages[0].ends_with(" Nothing of this survey was stored."))
+                << op.messages[0];
+            wait_until([&] { return window.report_launcher()->pending() == 0; });
+        }
+        reader.reset();
+        mount.reset();
+        QFile::setPermissions(location.data_dir,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(location.file, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(count("SELECT count(*) FROM \"Header\""), 2);
+    }
 }
 
 TEST(ReportWindowSize, FromTheScreensAvailableArea) {
