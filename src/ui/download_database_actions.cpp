@@ -46,6 +46,7 @@ void Download::import_survey() {
     const ImportOutcome outcome = quarvo::import_survey(
         header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
     if (outcome.status != ImportStatus::Stored) return;
+    capture_at_risk_ = false;
     report_launcher()->open_report(header.Input_Batch_Number);
 }
 
