@@ -47,7 +47,9 @@ void Download::import_survey() {
         header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
     if (outcome.status != ImportStatus::Stored) return;
     capture_at_risk_ = false;
-    report_launcher()->open_report(header.Input_Batch_Number);
+    // The window's buttons stay in reach for the next download.
+    report_launcher()->open_report(header.Input_Batch_Number,
+                                   ReportLauncher::Placement::BesideWindow);
 }
 
 ReportLauncher* Download::report_launcher() {
