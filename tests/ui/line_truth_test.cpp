@@ -47,6 +47,7 @@ struct EndCase {
     const char* name;
     std::function<void(LineTruth&, PtyPair& line, const std::string& dump)> finish;
     EarlyEnd early_end;
+    const char* reason;
 };
 
 TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
@@ -56,13 +57,13 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
              t.send(line, dump);
              t.process();
          },
-         EarlyEnd::None},
+         EarlyEnd::None, ""},
         {"the cable pulled",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
              t.send_and_pull_the_cable(line, dump);
              t.process();
          },
-         EarlyEnd::LineLost},
+         EarlyEnd::LineLost, "line lost"},
         {"processed while the sign was sending",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
              t.send(line, dump.substr(0, 4000));
@@ -71,7 +72,7 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
              t.click("Process_Data");
              ASSERT_EQ(t.op.questions.size(), 1u);
          },
-         EarlyEnd::ProcessedWhileSending},
+         EarlyEnd::ProcessedWhileSending, "processed while the sign was sending"},
         {"No, then processed once the line was quiet",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
              t.send(line, dump.substr(0, 4000));
@@ -82,7 +83,7 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
              t.process();
              ASSERT_EQ(t.op.questions.size(), 1u);
          },
-         EarlyEnd::None},
+         EarlyEnd::None, ""},
     };
     const std::string dump = generated_dump(1000);
     for (const EndCase& c : cases) {
@@ -102,6 +103,7 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
         const CaptureOrigin& origin = window->capture_origin();
         EXPECT_EQ(origin.source, device);
         EXPECT_EQ(origin.early_end, c.early_end);
+        EXPECT_EQ(origin.reason(), c.reason);
         EXPECT_TRUE(
             std::regex_match(origin.received_at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
             << origin.received_at;
