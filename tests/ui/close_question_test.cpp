@@ -39,8 +39,12 @@ class CloseQuestion : public DownloadTest, public ::testing::WithParamInterface<
     // "Close" pressed in a running event loop: the loop's exit status, 0 from "Close", or 7 when
     // the window stayed.
     int press_close() {
-        QTimer::singleShot(0, [this] { click("Command1"); });
-        QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+        // Both timers go with the call, so that none ends a later loop.
+        QTimer give_up;
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        give_up.start(200);
+        QTimer::singleShot(0, &give_up, [this] { click("Command1"); });
         return QApplication::exec();
     }
 
