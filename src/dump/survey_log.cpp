@@ -14,6 +14,8 @@
 #include <random>
 #include <system_error>
 
+#include "dump/values.h"
+
 namespace quarvo {
 namespace {
 
@@ -105,18 +107,11 @@ Result<Done, std::string> replace_durably(const std::filesystem::path& from,
 
 #endif
 
-// 82944000 as 82,944,000.
-std::string grouped(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
 std::string too_large_reason(std::uint64_t limit) {
     if (limit == largest_survey_dump)
-        return "it is larger than a sign sends in a day (" + grouped(limit) +
+        return "it is larger than a sign sends in a day (" + grouped_number(limit) +
                " bytes at 9600 baud), so it is not a survey dump";
-    return "it is larger than " + grouped(limit) + " bytes, so it is not a survey dump";
+    return "it is larger than " + grouped_number(limit) + " bytes, so it is not a survey dump";
 }
 
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {

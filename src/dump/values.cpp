@@ -254,6 +254,12 @@ Result<double, ValueError> add_to_text(std::string_view text, double number) {
     return *value + number;
 }
 
+std::string grouped_number(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string number_text(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
     if (value == 0.0) return "0";

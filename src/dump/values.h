@@ -44,6 +44,9 @@ Result<double, ValueError> add_to_text(std::string_view text, double number);
 
 std::string number_text(double value);
 
+// A whole number with its digits in groups of three for the operator to read: 82,944,000.
+std::string grouped_number(std::uint64_t number);
+
 // Digit patterns: "#" and "0" are digit places, "." the decimal point; other characters are copied.
 std::string format_number(double value, std::string_view pattern);
 

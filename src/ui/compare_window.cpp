@@ -19,6 +19,7 @@
 #include "report/compare_exports.h"
 #include "report/compare_figures.h"
 #include "ui/elided_label.h"
+#include "ui/escape_closes.h"
 #include "ui/report_chart.h"
 #include "ui/report_widgets.h"
 #include "ui/screen_fit.h"
@@ -129,6 +130,7 @@ CompareWindow::CompareWindow(SurveyComparison comparison, DatabaseLocation locat
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
     fit_to_screen(*this, QSize(1400, 860));
+    close_on_escape(*this);
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
 }
 

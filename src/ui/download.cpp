@@ -4,12 +4,14 @@
 
 #include "ui/download.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <initializer_list>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "ui/download_panel.h"
 #include "ui/finish_panel.h"
 #include "ui/header_editor_panel.h"
+#include "ui/line_status.h"
 #include "ui/message_box_operator.h"
 #include "ui/port_panel.h"
 #include "ui/report_launcher.h"
@@ -28,6 +31,9 @@
 
 namespace quarvo {
 namespace {
+
+constexpr const char* close_question =
+    "The data received from the sign has not been saved or stored. Close anyway?";
 
 // The icon of the menu entry, in the two sizes a window icon has; PNGs rendered from its SVG.
 QIcon window_icon() {
@@ -64,6 +70,7 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
     MSComm1 = new MSComm(options_.port1, options_.port2, this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     show_port_devices();
+    line_watch_ = new QTimer(this);
 
     // At start: the port panel, "Process the old "radar.log" file." and "Close".
     port_panel_->show();
@@ -96,6 +103,7 @@ void Download::build_frame1() {
     Reports = add_button(Frame1, QStringLiteral("Reports"), {7560, 7320, 1935, 315},
                          QStringLiteral("Survey Reports..."));
     block_counter_ = new BlockCounter(Frame1);
+    line_status_ = std::make_unique<LineStatus>(Frame1);
     build_dump_view();
     Command14 = add_button(Frame1, QStringLiteral("Command14"), {1170, 3270, 2580, 645},
                            QStringLiteral("Process the old \"radar.log\" file."));
@@ -105,8 +113,11 @@ void Download::build_frame1() {
     if (!QCoreApplication::applicationVersion().isEmpty())
         Label6->setToolTip(application_title() + u' ' + QCoreApplication::applicationVersion());
 
-    stack({header_editor_, SaveLog, download_panel_, finish_panel_, port_panel_, Command1,
-           block_counter_, txtTerm, Command14, Label6});
+    std::vector<QWidget*> order = {header_editor_, SaveLog,  download_panel_, finish_panel_,
+                                   port_panel_,    Command1, block_counter_,  txtTerm,
+                                   Command14,      Label6};
+    for (QWidget* caption : line_status_->captions()) order.push_back(caption);
+    stack(order);
     Frame1->raise();
 }
 
@@ -134,13 +145,14 @@ void Download::show_capture() {
 void Download::set_focus_order() {
     std::vector<QWidget*> order = header_editor_->focus_order();
     order.push_back(Command1);
+    // Not designed controls, right after "Close": a control hidden under the focus hands it on
+    // as the designed order does, coming round to "Close" past the last designed control.
+    order.insert(order.end(), {Reports, port_panel_->devices_button()});
     for (QWidget* control : port_panel_->focus_order()) order.push_back(control);
     order.push_back(Command14);
     for (QWidget* control : finish_panel_->focus_order()) order.push_back(control);
     for (QWidget* control : download_panel_->focus_order()) order.push_back(control);
     order.insert(order.end(), {txtTerm, SaveLog});
-    // After every designed control.
-    order.insert(order.end(), {Reports, port_panel_->devices_button()});
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -150,6 +162,7 @@ void Download::connect_operations() {
     connect(finish_panel_, &FinishPanel::trailer_chosen, this, &Download::compose_batch_number);
     connect(port_panel_, &PortPanel::ok_pressed, this, &Download::start_download);
     connect(MSComm1, &MSComm::OnComm, this, &Download::receive_data);
+    connect(line_watch_, &QTimer::timeout, this, &Download::watch_line);
     connect(download_panel_, &DownloadPanel::process_pressed, this, &Download::finish_download);
     connect(finish_panel_, &FinishPanel::another_file_pressed, this, &Download::rearm_download);
     connect(Command14, &QPushButton::clicked, this, &Download::reload_survey_log);
@@ -185,8 +198,19 @@ void Download::centre_on_screen() {
     move(area.left() + twips_to_pixels(place.left), area.top() + twips_to_pixels(place.top));
 }
 
+bool Download::may_close() {
+    return !capture_at_risk_ || operator_.ask(close_question);
+}
+
 void Download::close_program() {
-    QCoreApplication::exit(0);
+    if (may_close()) QCoreApplication::exit(0);
+}
+
+void Download::closeEvent(QCloseEvent* event) {
+    if (may_close())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void Download::open_hidden_spot() {

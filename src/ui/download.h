@@ -12,13 +12,17 @@
 
 #include "database/database_location.h"
 #include "dump/capture.h"
+#include "dump/capture_origin.h"
 #include "dump/operator.h"
 #include "serial/port_devices.h"
+#include "serial/receive_progress.h"
 #include "ui/summary_labels.h"
 
+class QCloseEvent;
 class QFrame;
 class QPushButton;
 class QTextEdit;
+class QTimer;
 
 namespace quarvo {
 
@@ -28,6 +32,7 @@ class DataSource;
 class DownloadPanel;
 class FinishPanel;
 class HeaderEditorPanel;
+class LineStatus;
 class MSComm;
 class PortPanel;
 class ReportLauncher;
@@ -57,8 +62,12 @@ class Download : public QWidget {
     // window is first shown.
     void load();
     void centre_on_screen();
-    // "Close": the program ends at once.
+    // "Close": the program ends at once, unless the capture is at risk and the operator, asked,
+    // says No. The close box and Alt+F4 ask alike.
     void close_program();
+    // The capture holds characters that arrived since the port was last opened and were neither
+    // saved to radar.log nor stored by an import.
+    bool capture_at_risk() const { return capture_at_risk_; }
     // Double-click on the hidden spot of the port panel.
     void open_hidden_spot();
     // An entry chosen from Trailer_code: the batch number follows the trailer letter.
@@ -76,7 +85,8 @@ class Download : public QWidget {
     void finish_download();
     void rearm_download();
     const MSComm& serial_port() const { return *MSComm1; }
-    // What dates the received characters: a steady clock; a test gives one of its own.
+    // What dates the received characters, and what a quiet line is measured by: a steady clock;
+    // a test gives one of its own.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     void set_clock(Clock clock) { clock_ = std::move(clock); }
 
@@ -103,10 +113,15 @@ class Download : public QWidget {
     void write_survey_header(const SurveyHeader& header);
 
     const CaptureBuffer& capture_buffer() const { return capture_buffer_; }
+    // Where the capture came from and whether its download ended early, for the import to store
+    // with the survey: the port's device from "OK" on, with the time and the early end of each
+    // finishing; the file's path and the time it was read for a reload.
+    const CaptureOrigin& capture_origin() const { return capture_origin_; }
     std::filesystem::path survey_log_path() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     Download(const WindowOptions& options, Operator* op, std::unique_ptr<Operator> own,
@@ -127,6 +142,13 @@ class Download : public QWidget {
     void close_port_if_open();
     // A character came in less than two seconds ago on a port still open: the sign is sending.
     bool characters_still_arriving() const;
+    // What a port just opened for a download starts from: nothing received, nothing at risk.
+    void forget_received();
+    // The receive progress and, once the line has been quiet long enough, that the sign stopped.
+    void show_received();
+    void watch_line();
+    // Whether the window may go: nothing at risk, or the operator said Yes.
+    bool may_close();
     // Each option button's tooltip names its device.
     void show_port_devices();
 
@@ -136,8 +158,14 @@ class Download : public QWidget {
     CaptureBuffer capture_buffer_;
     bool loaded_ = false;
     Clock clock_ = [] { return std::chrono::steady_clock::now(); };
-    // When the last character of this capture arrived; none since the last "OK".
-    std::optional<std::chrono::steady_clock::time_point> last_arrival_;
+    // What came in since the port was last opened for a download.
+    ReceiveProgress received_;
+    bool capture_at_risk_ = false;
+    // How the download since the port was last opened ended early, if it did.
+    EarlyEnd early_end_ = EarlyEnd::None;
+    CaptureOrigin capture_origin_;
+    // Looks at the line while characters come, for the pause after the last of them.
+    QTimer* line_watch_ = nullptr;
 
     MSComm* MSComm1 = nullptr;
     // Where the survey database is; empty when the --database address was refused, whose
@@ -155,6 +183,7 @@ class Download : public QWidget {
     FinishPanel* finish_panel_ = nullptr;         // FinishPanel
     PortPanel* port_panel_ = nullptr;             // CommPanel
     BlockCounter* block_counter_ = nullptr;       // BlockPanel
+    std::unique_ptr<LineStatus> line_status_;
 
     // The window's own controls in Frame1.
     QFrame* Frame1 = nullptr;

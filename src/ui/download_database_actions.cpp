@@ -46,7 +46,10 @@ void Download::import_survey() {
     const ImportOutcome outcome = quarvo::import_survey(
         header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
     if (outcome.status != ImportStatus::Stored) return;
-    report_launcher()->open_report(header.Input_Batch_Number);
+    capture_at_risk_ = false;
+    // The window's buttons stay in reach for the next download.
+    report_launcher()->open_report(header.Input_Batch_Number,
+                                   ReportLauncher::Placement::BesideWindow);
 }
 
 ReportLauncher* Download::report_launcher() {

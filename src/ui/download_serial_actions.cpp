@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "database/latin1_text.h"
 #include "serial/mscomm.h"
 #include "ui/block_counter.h"
 #include "ui/download.h"
 #include "ui/download_panel.h"
 #include "ui/finish_panel.h"
+#include "ui/line_status.h"
 #include "ui/port_devices_dialog.h"
 #include "ui/port_panel.h"
 
@@ -27,6 +30,11 @@ constexpr const char* still_arriving_question =
     "Characters are still arriving from the sign. Process the data received so far?";
 // A sign that is sending keeps the line busy: 960 characters a second at 9600 baud.
 constexpr std::chrono::seconds arrival_pause{2};
+// A pause this long after data tells the operator the dump is over; longer than the one above,
+// so that by then "Process The Imported Data" no longer asks.
+constexpr std::chrono::seconds quiet_pause{3};
+// How often a quiet line is looked at: the message comes at most this late after the pause.
+constexpr std::chrono::milliseconds line_watch_interval{250};
 
 // The line the sign sends on, set before every opening; the first refusal ends the chain.
 Result<Done, PortError> open_for_download(MSComm& comm) {
@@ -45,6 +53,10 @@ QString port_status(const MSComm& comm) {
     return QStringLiteral("Communication Port #%1 Open For Download").arg(comm.CommPort());
 }
 
+QString closed_port_status(const MSComm& comm) {
+    return QStringLiteral("Communication Port #%1 Closed").arg(comm.CommPort());
+}
+
 // Once the device is gone, the status must not say the port is open.
 QString lost_port_status(const MSComm& comm) {
     return QStringLiteral("Communication Port #%1 Is No Longer Available").arg(comm.CommPort());
@@ -58,13 +70,39 @@ void Download::close_port_if_open() {
 }
 
 bool Download::characters_still_arriving() const {
-    return MSComm1->PortOpen() && last_arrival_ && clock_() - *last_arrival_ < arrival_pause;
+    return MSComm1->PortOpen() && received_.last() && clock_() - *received_.last() < arrival_pause;
+}
+
+void Download::forget_received() {
+    received_.clear();
+    capture_at_risk_ = false;
+    early_end_ = EarlyEnd::None;
+    line_watch_->stop();
+    line_status_->hide_progress();
+}
+
+void Download::show_received() {
+    line_status_->show_progress(received_.text());
+    line_status_->show_stopped(received_.quiet_for(quiet_pause, clock_()));
+}
+
+void Download::watch_line() {
+    // Nothing more can come once the port is closed, and the progress goes with the download
+    // panel.
+    if (!MSComm1->PortOpen() || download_panel_->isHidden()) {
+        line_watch_->stop();
+        return;
+    }
+    show_received();
+    if (received_.quiet_for(quiet_pause, clock_())) line_watch_->stop();
 }
 
 void Download::start_download() {
     close_port_if_open();
     capture_buffer_.clear();
-    last_arrival_.reset();
+    forget_received();
+    capture_origin_ = {};
+    line_status_->show_early_end(EarlyEnd::None);
     finish_panel_->hide();
     block_counter_->hide();
     txtTerm->hide();
@@ -77,6 +115,7 @@ void Download::start_download() {
         operator_.tell(port_unavailable);
         return;
     }
+    capture_origin_.source = to_latin1(MSComm1->device(MSComm1->CommPort()));
     download_panel_->show_port_status(port_status(*MSComm1));
     download_panel_->show();
     block_counter_->show();
@@ -87,8 +126,12 @@ void Download::receive_data() {
     const std::int16_t event = MSComm1->CommEvent();
     if (event == comm_event_device_lost) {
         // The layer has closed the port and delivered every character that came before. After
-        // "<< Download Another File" the download panel is gone and "OK" is the way on.
+        // "<< Download Another File" the download panel is gone and "OK" is the way on; no
+        // download is cut short then.
         download_panel_->show_port_status(lost_port_status(*MSComm1));
+        line_watch_->stop();
+        if (!download_panel_->isHidden() && early_end_ == EarlyEnd::None)
+            early_end_ = EarlyEnd::LineLost;
         std::string message = MSComm1->error_text();
         if (!download_panel_->isHidden())
             message += "\nPress \"Process The Imported Data\" to finish what has arrived.";
@@ -99,25 +142,41 @@ void Download::receive_data() {
     block_counter_->show();
     do {
         const std::string input = MSComm1->Input();
-        if (!input.empty()) last_arrival_ = clock_();
+        if (!input.empty()) {
+            received_.add(input.size(), clock_());
+            capture_at_risk_ = true;
+        }
         capture_buffer_ += input;
         block_counter_->count_block();
     } while (MSComm1->InBufferCount() != 0);
+    if (received_.characters() == 0 || download_panel_->isHidden()) return;
+    show_received();
+    if (!line_watch_->isActive()) line_watch_->start(line_watch_interval);
 }
 
 void Download::finish_download() {
     // Finishing closes the port and loses the rest of a survey still on its way; No leaves the
     // download going on as it was.
-    if (characters_still_arriving() && !operator_.ask(still_arriving_question)) return;
+    if (characters_still_arriving()) {
+        if (!operator_.ask(still_arriving_question)) return;
+        if (early_end_ == EarlyEnd::None) early_end_ = EarlyEnd::ProcessedWhileSending;
+    }
     block_counter_->reset();
     block_counter_->hide();
     SaveLog->show();
     close_port_if_open();
+    download_panel_->show_port_status(closed_port_status(*MSComm1));
+    // The dump view takes the progress's place.
+    line_watch_->stop();
+    line_status_->hide_progress();
     mark_capture_end(capture_buffer_);
     show_capture();
     finish_panel_->show();
     finish_panel_->show_modify_button();
     extract_header_into_window();
+    capture_origin_.received_at = utc_timestamp(std::chrono::system_clock::now());
+    capture_origin_.early_end = early_end_;
+    line_status_->show_early_end(early_end_);
 }
 
 void Download::rearm_download() {
@@ -129,8 +188,13 @@ void Download::rearm_download() {
     txtTerm->hide();
     SaveLog->hide();
     finish_panel_->hide_modify_button();
+    line_status_->show_early_end(EarlyEnd::None);
+    line_status_->hide_progress();
 
     const bool opened = open_for_download(*MSComm1).ok();
+    // The capture stays until "OK", but what arrived before this opening is given up with the
+    // finish panel; only what comes now is at risk.
+    if (opened) forget_received();
     // Without an open port the block counter and the status would promise data that cannot come;
     // the window is left as after an "OK" that failed, the header emptied all the same.
     if (opened) {

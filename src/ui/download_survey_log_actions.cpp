@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPushButton>
 
+#include <chrono>
 #include <system_error>
 
 #include "dump/survey_log.h"
@@ -11,6 +12,7 @@
 #include "ui/controls.h"
 #include "ui/download.h"
 #include "ui/finish_panel.h"
+#include "ui/line_status.h"
 #include "ui/port_panel.h"
 
 namespace quarvo {
@@ -57,6 +59,11 @@ void Download::reload_survey_log() {
     capture_buffer_.clear();
     close_port_if_open();
     capture_buffer_ = std::move(*read);
+    // The saved file is the capture now: nothing of it is at risk, and it ended as it was saved.
+    forget_received();
+    capture_origin_ = {shown_path(path), utc_timestamp(std::chrono::system_clock::now()),
+                       EarlyEnd::None};
+    line_status_->show_early_end(EarlyEnd::None);
     mark_capture_end(capture_buffer_);
     show_capture();
     finish_panel_->show();
@@ -71,6 +78,7 @@ void Download::save_survey_log() {
     // The new file replaces the old one only once it is complete.
     auto saved = quarvo::save_survey_log(path, capture_buffer_);
     operator_.set_pointer(Pointer::Arrow);
+    if (saved) capture_at_risk_ = false;
     if (!saved) {
         operator_.tell("The survey could not be saved as " + shown_path(path) + ": " +
                        save_failure_reason(path.parent_path(), saved.error()) +

@@ -14,6 +14,8 @@
 
 #include <utility>
 
+#include "ui/elided_label.h"
+
 namespace quarvo {
 namespace {
 
@@ -80,9 +82,9 @@ PortDevicesDialog::PortDevicesDialog(const PortDevices& current, DeviceLister li
     auto* ports = new QFormLayout;
     for (int port = 1; port <= 2; ++port) {
         QLabel*& shown = port_device_[static_cast<std::size_t>(port - 1)];
-        shown = new QLabel(this);
+        // A path of any length gives way to the window's width, whole in its tooltip.
+        shown = new ElidedLabel(QString(), this);
         shown->setObjectName(QStringLiteral("Port%1Device").arg(port));
-        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
         ports->addRow(port_caption(port) + QLatin1Char(':'), shown);
     }
 
@@ -146,6 +148,7 @@ void PortDevicesDialog::show_choice() {
         QString text = device_summary(device_at(chosen_[i], known));
         if (chosen_[i] != current_[i]) text += QStringLiteral("  (now %1)").arg(current_[i]);
         port_device_[i]->setText(text);
+        port_device_[i]->setToolTip(text);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/message_box_operator.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
+#include "ui/screen_fit.h"
 
 namespace quarvo {
 
@@ -25,11 +26,11 @@ ReportLauncher::ReportLauncher(DatabaseLocation location, QWidget* window)
 
 ReportLauncher::~ReportLauncher() = default;
 
-void ReportLauncher::open_report(const std::string& batch) {
+void ReportLauncher::open_report(const std::string& batch, Placement placement) {
     ++pending_;
     background_.run(
         this, [location = location_, batch] { return load_survey_report(location, batch); },
-        [this](Result<SurveyReport, ReportFailure> loaded) {
+        [this, placement](Result<SurveyReport, ReportFailure> loaded) {
             --pending_;
             if (!loaded) {
                 const std::string& message = loaded.error().message;
@@ -37,8 +38,12 @@ void ReportLauncher::open_report(const std::string& batch) {
                 return;
             }
             auto* report = new ReportWindow(std::move(loaded).value(), location_, window_);
-            report->show();
-            report->raise();
+            if (placement == Placement::BesideWindow && window_) {
+                show_beside_or_behind(*report, *window_);
+            } else {
+                report->show();
+                report->raise();
+            }
             emit report_opened(report);
         });
 }

@@ -74,9 +74,12 @@ class ReportLauncher : public QObject {
     ReportLauncher(DatabaseLocation location, QWidget* window);
     ~ReportLauncher() override;
 
+    // Where a report window opens: on top, or beside the main window where the screen has room
+    // and behind it otherwise, so that the main window's buttons stay in reach.
+    enum class Placement { OnTop, BesideWindow };
     // Returns at once; the report window opens when the batch is read. A batch that is not
     // stored or a database failure is told in a message box that does not block the window.
-    void open_report(const std::string& batch);
+    void open_report(const std::string& batch, Placement placement = Placement::OnTop);
     // The same for two batches side by side, before against after.
     void open_comparison(const std::string& before, const std::string& after);
     // The list of stored surveys, from which a report opens.

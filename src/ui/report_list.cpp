@@ -15,6 +15,7 @@
 #include "database/latin1_text.h"
 #include "database/survey_delete.h"
 #include "ui/controls.h"
+#include "ui/escape_closes.h"
 #include "ui/message_box_operator.h"
 #include "ui/report_launcher.h"
 #include "ui/screen_fit.h"
@@ -40,6 +41,9 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("SurveysStatus"));
+    // What a deletion did is read whole, over two lines if need be; one line as long as the
+    // message would widen the window past the screen.
+    status_->setWordWrap(true);
     auto* open = new QPushButton(QStringLiteral("Open Report"), this);
     open->setObjectName(QStringLiteral("OpenReport"));
     open->setDefault(true);
@@ -75,6 +79,7 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     layout->addWidget(table_, 1);
     layout->addLayout(buttons);
     fit_to_screen(*this, QSize(760, 460));
+    close_on_escape(*this);
 }
 
 void ReportList::reload() {

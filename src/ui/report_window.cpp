@@ -25,6 +25,7 @@
 #include "report/report_store.h"
 #include "summary/recompute_summary.h"
 #include "ui/elided_label.h"
+#include "ui/escape_closes.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_widgets.h"
@@ -286,6 +287,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     layout->addWidget(splitter, 1);
     layout->addLayout(build_buttons());
     fit_to_screen(*this, QSize(1500, 920));
+    close_on_escape(*this);
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -71,6 +72,33 @@ class PortDevicesDialogTest : public ::testing::Test {
     QTemporaryDir folder;
     QString link;
 };
+
+TEST_F(PortDevicesDialogTest, EscClosesItAsCancelDoes) {
+    PortDevicesDialog dialog({line.device(), QStringLiteral("/nonexistent-quarvo/ttyS1")},
+                             [] { return std::vector<SerialDevice>{}; });
+    dialog.show();
+    child<QLineEdit>(dialog, "DevicePath")->setFocus();
+    EXPECT_TRUE(closed_by_escape(&dialog));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(PortDevicesDialogTest, ALongDevicePathDoesNotWidenItPastTheScreen) {
+    QString path = QStringLiteral("/dev/serial/by-id/");
+    while (path.size() < 300) path += QStringLiteral("usb-FTDI_FT232R_USB_UART_A600");
+    PortDevicesDialog dialog({line.device(), QStringLiteral("/nonexistent-quarvo/ttyS1")},
+                             [] { return std::vector<SerialDevice>{}; });
+    dialog.show();
+    child<QLineEdit>(dialog, "DevicePath")->setText(path);
+    child<QPushButton>(dialog, "UseForPort1")->click();
+    QCoreApplication::processEvents();
+    auto* shown = child<QLabel>(dialog, "Port1Device");
+    EXPECT_TRUE(shown->text().startsWith(path)) << shown->text().toStdString();
+    // Whole in its tooltip.
+    EXPECT_EQ(shown->toolTip(), shown->text());
+    const QRect available = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.minimumSizeHint().width(), available.width());
+    EXPECT_LE(dialog.frameGeometry().width(), available.width());
+}
 
 TEST_F(PortDevicesDialogTest, ListsTheDevicesPresentAPseudoTerminalAndAPathTypedIn) {
     int listings = 0;

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -376,6 +378,67 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
                       "/survey-list-after-delete.png");
 }
 
+TEST_F(ReportWindowTest, TheListStaysWithinItsScreenAfterADeletion) {
+    // Batch numbers as long as the header takes them make the longest deletion message.
+    const std::string batch(20, '7');
+    store(batch, "Elm Rd", worked_example());
+    store("060901-B", "Oak St", worked_example());
+    launcher->open_survey_list();
+    auto* list = main_window->findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; }));
+    auto* table = list->findChild<QTableWidget*>("Surveys");
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == QString::fromStdString(batch)) table->selectRow(row);
+    QSignalSpy deleted(list, &ReportList::deleted);
+    QString asked;
+    answer_question(QMessageBox::Yes, &asked);
+    list->findChild<QPushButton*>("DeleteSurvey")->click();
+    ASSERT_TRUE(wait_until([&] { return deleted.count() == 1 && list->surveys().size() == 1; }));
+    QCoreApplication::processEvents();
+
+    auto* status = list->findChild<QLabel*>("SurveysStatus");
+    EXPECT_EQ(status->text(), "Batch " + QString::fromStdString(batch) +
+                                  " deleted: 1 header, 10 vehicle rows, 0 summary rows. 1 stored "
+                                  "surveys");
+    // The offscreen screen is 800 x 600, smaller than the 1024 x 768 the list must fit.
+    const QRect available = list->screen()->availableGeometry();
+    EXPECT_LE(available.width(), 1024);
+    EXPECT_LE(list->minimumSizeHint().width(), available.width());
+    EXPECT_LE(list->frameGeometry().width(), available.width());
+    for (const char* name : {"RefreshSurveys", "CloseSurveys", "OpenReport"}) {
+        auto* button = list->findChild<QPushButton*>(name);
+        const QRect where(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(available.contains(where)) << name;
+    }
+    // The whole message is there to read.
+    EXPECT_TRUE(status->wordWrap());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+}
+
+TEST_F(ReportWindowTest, EscClosesTheListTheReportAndTheComparison) {
+    store("060901-A", "Elm Rd", worked_example(), "06/09/2001");
+    store("061601-A", "Elm Rd", worked_example(), "06/16/2001");
+    launcher->open_survey_list();
+    auto* list = main_window->findChild<ReportList*>("SurveyReports");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_until([&] { return list->surveys().size() == 2; }));
+    auto* table = list->findChild<QTableWidget*>("Surveys");
+    table->setFocus();
+    EXPECT_TRUE(closed_by_escape(list));
+
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    // From a control inside the window, as the operator would.
+    report->findChild<QTabWidget*>("ReportTabs")->setFocus();
+    EXPECT_TRUE(closed_by_escape(report));
+
+    QSignalSpy compared(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "061601-A");
+    ASSERT_TRUE(wait_until([&] { return compared.count() == 1; }));
+    EXPECT_TRUE(closed_by_escape(compared.at(0).at(0).value<CompareWindow*>()));
+}
+
 TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsIt) {
     store("060901-A", "Elm Rd", worked_example());
     ReportWindow* report = open("060901-A");
@@ -661,6 +724,82 @@ TEST(ReportWindowSize, FromTheScreensAvailableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitted_size({1500, 920}, c.minimum, c.available), c.size) << c.name;
+}
+
+TEST(ReportBesideTheWindow, TakesTheFirstSideWithRoomOrNone) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QRect other;  // the main window's frame
+        std::optional<QRect> placed;
+    };
+    const QSize wanted(921, 691);
+    const QSize minimum(560, 400);
+    const QMargins frame(1, 25, 1, 1);
+    const Case cases[] = {
+        // The window centred on 1024 x 768 leaves no side room for the report: it goes behind.
+        {"1024 x 768, centred", {0, 0, 1024, 768}, {155, 110, 714, 547}, std::nullopt},
+        {"1920 x 1080 less a panel, centred: narrowed to the room on the right",
+         {0, 32, 1920, 1048},
+         {603, 298, 714, 547},
+         QRect(1326, 323, 593, 691)},
+        {"at the left edge: the report as wanted, level with it",
+         {0, 0, 1920, 1080},
+         {0, 0, 714, 547},
+         QRect(723, 25, 921, 691)},
+        {"at the right edge: on its left",
+         {0, 0, 1920, 1080},
+         {1206, 0, 714, 547},
+         QRect(276, 25, 921, 691)},
+        {"at the top of a tall screen: below it",
+         {0, 0, 1400, 1400},
+         {343, 0, 714, 547},
+         QRect(344, 580, 921, 691)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRect> placed =
+            place_beside(c.other, wanted, minimum, c.available, frame);
+        EXPECT_EQ(placed, c.placed);
+        if (!placed) continue;
+        const QRect outer = placed->marginsAdded(frame);
+        EXPECT_TRUE(c.available.contains(outer));
+        EXPECT_FALSE(outer.intersects(c.other));
+    }
+}
+
+TEST_F(ReportWindowTest, TheReportAfterAnImportLeavesTheMainWindowsButtonsInReach) {
+    WindowOptions options;
+    options.data_dir = folder.filePath("data");
+    RecordingOperator op;
+    Download window(options, op);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    sign::DumpOptions dump;
+    dump.records = 50;
+    write_file(window.survey_log_path(), sign::generate_dump(dump).value().text);
+    window.reload_survey_log();
+    window.findChild<QLineEdit*>("Input_Location")->setText("Elm Rd");
+    window.findChild<QComboBox*>("Input_Direction")->setEditText("North");
+    window.findChild<QComboBox*>("Input_Zone")->setEditText("School");
+    QSignalSpy opened(window.report_launcher(), &ReportLauncher::report_opened);
+    window.findChild<QPushButton*>("Command2")->click();
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* report = opened.at(0).at(0).value<ReportWindow*>();
+    EXPECT_TRUE(report->isVisible());
+
+    // The offscreen screen, 800 x 600, has no room beside the window for the report, which
+    // therefore goes behind it: the window stays the active one, above the report.
+    const QRect covered = report->frameGeometry();
+    const bool behind = QApplication::activeWindow() == &window && !report->isActiveWindow();
+    EXPECT_TRUE(behind);
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        const QRect where(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(behind || !covered.intersects(where)) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(op.messages.size(), 1u);
 }
 
 TEST_F(ReportWindowTest, EveryButtonStaysReachableInASmallWindowWhateverTheLocation) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <deque>
@@ -58,6 +60,18 @@ class RecordingOperator : public Operator {
     std::deque<bool> answers;
     std::vector<Pointer> pointers;
 };
+
+// Esc pressed in `window`, made the active window first, on the control that has the focus: whether
+// the window went.
+inline bool closed_by_escape(QWidget* window) {
+    QPointer<QWidget> guard(window);
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    return guard.isNull() || !guard->isVisible();
+}
 
 using testing_support::file_bytes;
 

@@ -372,12 +372,13 @@ class FocusTest : public WindowTest {
 
 TEST_F(FocusTest, StartsOnCloseAndVisitsOnlyWhatIsShown) {
     EXPECT_EQ(QApplication::focusWidget(), control("Command1"));
-    EXPECT_EQ(tab_cycle(), (std::vector<std::string>{"Command1", "Command7", "Option1(0)",
-                                                     "Command14", "Reports", "Devices"}));
+    // "Survey Reports..." and "Devices...", which are not designed controls, right after "Close".
+    EXPECT_EQ(tab_cycle(), (std::vector<std::string>{"Command1", "Reports", "Devices", "Command7",
+                                                     "Option1(0)", "Command14"}));
     control<QRadioButton>("Option1(1)")->setChecked(true);
     control("Command1")->setFocus();
-    EXPECT_EQ(tab_cycle(), (std::vector<std::string>{"Command1", "Command7", "Option1(1)",
-                                                     "Command14", "Reports", "Devices"}));
+    EXPECT_EQ(tab_cycle(), (std::vector<std::string>{"Command1", "Reports", "Devices", "Command7",
+                                                     "Option1(1)", "Command14"}));
 }
 
 TEST_F(FocusTest, FollowsTheDesignedOrderWithEveryPanelShown) {
@@ -386,14 +387,15 @@ TEST_F(FocusTest, FollowsTheDesignedOrderWithEveryPanelShown) {
     control("ProcessPanel")->show();
     control("CommPanel")->show();
     control("Command13")->setFocus();
-    EXPECT_EQ(tab_cycle(), (std::vector<std::string>{
-                               "Command13",    "Text4(0)",       "Text4(2)",   "Text4(3)",
-                               "Text4(4)",     "Text4(5)",       "Text4(6)",   "Text4(1)",
-                               "Command1",     "Command7",       "Option1(0)", "Command14",
-                               "Modify",       "Combo1",         "Command2",   "Input_Posted_Speed",
-                               "Trailer_code", "Input_Location", "Command3",   "Input_Direction",
-                               "Input_Zone",   "Process_Data",   "txtTerm",    "SaveLog",
-                               "Reports",      "Devices"}));
+    EXPECT_EQ(
+        tab_cycle(),
+        (std::vector<std::string>{
+            "Command13", "Text4(0)",        "Text4(2)",           "Text4(3)",     "Text4(4)",
+            "Text4(5)",  "Text4(6)",        "Text4(1)",           "Command1",     "Reports",
+            "Devices",   "Command7",        "Option1(0)",         "Command14",    "Modify",
+            "Combo1",    "Command2",        "Input_Posted_Speed", "Trailer_code", "Input_Location",
+            "Command3",  "Input_Direction", "Input_Zone",         "Process_Data", "txtTerm",
+            "SaveLog"}));
 }
 
 TEST_F(FocusTest, EnterOrSpaceOnCloseEndsTheProgram) {
