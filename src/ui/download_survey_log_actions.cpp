@@ -18,6 +18,10 @@
 namespace quarvo {
 namespace {
 
+constexpr const char* reload_question =
+    "The data received from the sign has not been saved or stored. Replace it with the old "
+    "\"radar.log\" file?";
+
 std::string shown_path(const std::filesystem::path& path) {
     return to_latin1(QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())));
 }
@@ -46,6 +50,9 @@ std::filesystem::path Download::survey_log_path() const {
 }
 
 void Download::reload_survey_log() {
+    // The button stays in the focus chain under the download panel, so Space can reach it while
+    // the sign sends: characters neither saved nor stored are never replaced without a question.
+    if (capture_at_risk_ && !operator_.ask(reload_question)) return;
     const std::filesystem::path path = survey_log_path();
     // Read first: a file that cannot be read leaves the window as it was.
     auto read = read_survey_log(path);

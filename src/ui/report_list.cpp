@@ -113,7 +113,9 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     table_->resizeColumnToContents(1);
     if (!surveys_.empty()) table_->selectRow(0);
     QString status = surveys_.empty() ? QStringLiteral("No survey is stored yet.")
-                                      : QStringLiteral("%1 stored surveys").arg(surveys_.size());
+                     : surveys_.size() == 1
+                         ? QStringLiteral("1 stored survey")
+                         : QStringLiteral("%1 stored surveys").arg(surveys_.size());
     if (!note_.isEmpty()) status = std::exchange(note_, QString()) + QLatin1Char(' ') + status;
     status_->setText(status);
     emit loaded();

@@ -19,6 +19,9 @@ namespace {
 
 const std::string close_question =
     "The data received from the sign has not been saved or stored. Close anyway?";
+const std::string reload_question =
+    "The data received from the sign has not been saved or stored. Replace it with the old "
+    "\"radar.log\" file?";
 
 struct CloseCase {
     const char* name;
@@ -183,12 +186,28 @@ const CloseCase close_cases[] = {
      },
      true},
     {"radar_log_reloaded", [](CloseQuestion& t) { t.reload(generated_dump(40)); }, false},
+    // The reload asks first; Yes replaces the capture with the saved file.
     {"radar_log_reloaded_over_a_download",
      [](CloseQuestion& t) {
          t.download(generated_dump(40));
+         t.op.answers = {true};
          t.reload(generated_dump(30));
+         ASSERT_EQ(t.op.questions, std::vector<std::string>{reload_question});
+         ASSERT_EQ(t.buffer().size(), generated_dump(30).size());
      },
      false},
+    // No keeps the download as it was, the port still open.
+    {"radar_log_reload_declined_over_a_download",
+     [](CloseQuestion& t) {
+         t.download(generated_dump(40));
+         const CaptureBuffer received = t.buffer();
+         t.op.answers = {false};
+         t.reload(generated_dump(30));
+         ASSERT_EQ(t.op.questions, std::vector<std::string>{reload_question});
+         ASSERT_EQ(t.buffer(), received);
+         ASSERT_TRUE(t.port().PortOpen());
+     },
+     true},
     {"stored_then_another_file_and_ok",
      [](CloseQuestion& t) {
          t.download(generated_dump(40));

@@ -138,6 +138,8 @@ TEST_F(LineTruth, AReloadedFileIsTheCaptureItCameFromAndEndedAsSaved) {
     ASSERT_TRUE(caption_shown("EarlyEndNote"));
 
     const std::string before = now_utc();
+    // The lost download is neither saved nor stored: the reload asks before it replaces it.
+    op.answers = {true};
     reload(generated_dump(40));
     const CaptureOrigin& origin = window->capture_origin();
     EXPECT_EQ(origin.source,

@@ -370,7 +370,7 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
     EXPECT_EQ(list->surveys()[0].batch, "060901-a");
     EXPECT_EQ(list->findChild<QLabel*>("SurveysStatus")->text(),
               "Batch 060901-A deleted: 1 header, 10 vehicle rows, 0 summary rows. 1 stored "
-              "surveys");
+              "survey");
     EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\" WHERE \"Batch_Number\" = '060901-A'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM \"Veh_Data\""), 1);
     EXPECT_EQ(count("SELECT count(*) FROM \"Radar\""), 1);
@@ -400,7 +400,7 @@ TEST_F(ReportWindowTest, TheListStaysWithinItsScreenAfterADeletion) {
     auto* status = list->findChild<QLabel*>("SurveysStatus");
     EXPECT_EQ(status->text(), "Batch " + QString::fromStdString(batch) +
                                   " deleted: 1 header, 10 vehicle rows, 0 summary rows. 1 stored "
-                                  "surveys");
+                                  "survey");
     // The offscreen screen is 800 x 600, smaller than the 1024 x 768 the list must fit.
     const QRect available = list->screen()->availableGeometry();
     EXPECT_LE(available.width(), 1024);
