@@ -4,6 +4,10 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+#include <libpq-fe.h>
+#endif
+
 namespace quarvo {
 namespace {
 
@@ -35,6 +39,16 @@ pg_conn* postgres_handle(const QSqlDatabase& database) {
 #else
     (void)database;
     return nullptr;
+#endif
+}
+
+int postgres_socket(const QSqlDatabase& database) {
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+    pg_conn* pg = postgres_handle(database);
+    return pg != nullptr ? PQsocket(pg) : -1;
+#else
+    (void)database;
+    return -1;
 #endif
 }
 

@@ -21,5 +21,7 @@ bool drivers_share_engines();
 sqlite3* sqlite_handle(const QSqlDatabase& database);
 // None when the connection is not an open QPSQL one, or without shared engines.
 pg_conn* postgres_handle(const QSqlDatabase& database);
+// The socket of an open QPSQL connection; -1 when there is none or it cannot be known.
+int postgres_socket(const QSqlDatabase& database);
 
 }  // namespace quarvo

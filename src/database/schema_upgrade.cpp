@@ -1,7 +1,5 @@
 #include "database/schema_upgrade.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <array>
@@ -10,6 +8,7 @@
 
 #include "database/catalog.h"
 #include "database/schema.h"
+#include "database/statement.h"
 #include "database/survey_counts.h"
 
 namespace quarvo {
@@ -88,10 +87,10 @@ void count_radar_rows(Connection& connection) {
 }
 
 Result<QString, DatabaseFailure> vehicle_table_sql(Connection& connection) {
-    QSqlQuery query(connection.database());
+    Statement query(connection);
     if (!query.exec(QStringLiteral(
             "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Veh_Data'")))
-        return fail(connection.failure(query.lastError()));
+        return fail(connection.failure(query.error()));
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -116,9 +115,9 @@ void faster_number_checks(Connection& connection) {
             QString faster = *sql;
             faster.replace(older_offset, faster_number_column("Offset"));
             faster.replace(older_speed, faster_number_column("Speed"));
-            QSqlQuery version(connection.database());
+            Statement version(connection);
             if (!version.exec(QStringLiteral("PRAGMA schema_version")) || !version.next())
-                return fail(connection.failure(version.lastError()));
+                return fail(connection.failure(version.error()));
             const qlonglong next = version.value(0).toLongLong() + 1;
             version.finish();
             if (auto on = connection.execute(QStringLiteral("PRAGMA writable_schema = ON")); !on)
