@@ -44,6 +44,13 @@ constexpr std::array<const char*, 3> older_vehicle_indexes = {
 // The report and the deletion find a batch's Summary rows by it, not by reading every survey's.
 constexpr const char* summary_index = "Summary_Batch_Number";
 
+// The upgrades below build an index over every vehicle row and count every survey's rows, once
+// for each database, at its first start with this version: on a server holding 10,000,000 rows
+// they took 19 s and 56 s, and a larger database rightly takes minutes. Such a statement may keep
+// the server busy for this many stall times (10 minutes by default); one that takes longer is
+// given up like any other, and the upgrade, best effort as ever, is left for the next start.
+constexpr int whole_table_patience = 20;
+
 using Needed = std::function<Result<bool, DatabaseFailure>()>;
 using Change = std::function<Result<Done, DatabaseFailure>()>;
 
@@ -164,6 +171,7 @@ void batch_indexes(Connection& connection) {
                                   QLatin1String("CREATE INDEX IF NOT EXISTS "));
             for (const char* name : older_vehicle_indexes)
                 statements << QLatin1String("DROP INDEX IF EXISTS ") + quoted(name);
+            const auto patience = connection.patience(whole_table_patience);
             return run_all(connection, statements);
         });
 }
@@ -178,6 +186,7 @@ void keep_vehicle_counts(Connection& connection) {
             return !*kept;
         },
         [&connection] {
+            const auto patience = connection.patience(whole_table_patience);
             return run_all(connection, {vehicle_counts_creation(), vehicle_counts_fill()});
         });
 }
