@@ -7,6 +7,11 @@
 #endif
 
 namespace quarvo {
+namespace {
+
+constexpr int looks = 30;
+
+}  // namespace
 
 std::unique_ptr<StallWatch> StallWatch::start(int socket, std::chrono::milliseconds limit) {
 #ifdef _WIN32
@@ -56,14 +61,15 @@ void StallWatch::set_limit(std::chrono::milliseconds limit) {
     wake_.notify_one();
 }
 
-// Looks ten times a stall time. A wait is first seen no earlier than it began, and given up once
-// it has been seen for the stall time: between one and 1.1 stall times after it began.
+// A wait is first seen no earlier than it began, and given up once it has been seen for the stall
+// time: looking 30 times a stall time (each second of the 30 s), between one and 1.04 stall times
+// after it began.
 void StallWatch::watch() {
     std::uint64_t seen = 0;
     Clock::time_point seen_since;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        wake_.wait_for(lock, limit() / 10);
+        wake_.wait_for(lock, limit() / looks);
         if (stopping_) return;
         const std::uint64_t now_waiting = waits_.load(std::memory_order_acquire);
         const Clock::time_point now = Clock::now();
