@@ -1,27 +1,26 @@
 #include "database/catalog.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <vector>
 
 #include "database/query.h"
+#include "database/statement.h"
 
 namespace quarvo {
 namespace {
 
 Result<QStringList, DatabaseFailure> names_of(Connection& connection, const QString& select,
                                               const std::vector<QVariant>& parameters = {}) {
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    if (!query.prepare(select)) return fail(connection.failure(query.lastError()));
+    Statement query(connection);
+    query.set_forward_only();
+    if (!query.prepare(select)) return fail(connection.failure(query.error()));
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        query.bindValue(static_cast<int>(i), parameters[i]);
-    if (!query.exec()) return fail(connection.failure(query.lastError()));
+        query.bind(static_cast<int>(i), parameters[i]);
+    if (!query.exec()) return fail(connection.failure(query.error()));
     QStringList names;
     while (query.next()) names << query.value(0).toString();
-    if (query.lastError().isValid()) return fail(connection.failure(query.lastError()));
+    if (query.error().isValid()) return fail(connection.failure(query.error()));
     return names;
 }
 
@@ -36,9 +35,9 @@ Result<QStringList, DatabaseFailure> table_names(Connection& connection) {
 }
 
 Result<QStringList, DatabaseFailure> field_names(Connection& connection, const char* table) {
-    QSqlQuery query(connection.database());
+    Statement query(connection);
     if (!query.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
-        return fail(connection.failure(query.lastError()));
+        return fail(connection.failure(query.error()));
     QStringList names;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);

@@ -4,15 +4,16 @@
 
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 #include "database/engine_handles.h"
+#include "database/statement.h"
 
 namespace quarvo {
 namespace {
@@ -41,14 +42,14 @@ bool refuse_quoted_literals(const QSqlDatabase& db) {
 // read-only one fails later with its own message.
 Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
     {
-        QSqlQuery mode(connection.database());
+        Statement mode(connection);
         if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
             mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
             return Done{};
     }
-    QSqlQuery wal(connection.database());
+    Statement wal(connection);
     if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-        DatabaseFailure failure = connection.failure(wal.lastError());
+        DatabaseFailure failure = connection.failure(wal.error());
         if (failure.problem == DatabaseProblem::NotADatabase ||
             failure.problem == DatabaseProblem::CannotOpen)
             return fail(std::move(failure));
@@ -94,22 +95,25 @@ QString immutable_uri(const QString& file) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-// The libpq options of every connection to a server. Keepalive probes and the TCP user timeout
-// end a connection that the server or the network has left unanswered for `stall_ms`; the server
-// in turn ends a session left idle inside a transaction that long, so that a client that vanished
-// leaves no transaction holding the write lock. Compiling a query to machine code (jit) costs more
-// than it saves on reads of one survey's rows. The server sends no notices or warnings, only
-// errors: libpq would print them on standard error while the connection is being made, before
-// drop_server_notices can be asked to drop them.
+// The libpq options of every connection to a server. A call that waits on the server ends after
+// `stall_ms` by the connection's watch (stall_watch.h), whatever the server does. Keepalive probes
+// end an idle connection whose server or network has gone after as long, and the TCP user timeout
+// one whose data the network no longer takes, after twice as long, so that a waiting call is told
+// by the watch, in its words. The server in turn ends a session left idle inside a transaction for
+// `stall_ms`, so that a client that vanished leaves no transaction holding the write lock.
+// Compiling a query to machine code (jit) costs more than it saves on reads of one survey's rows.
+// The server sends no notices or warnings, only errors: libpq would print them on standard error
+// while the connection is being made, before drop_server_notices can be asked to drop them.
 QString postgres_options(int stall_ms) {
     const int stall_s = std::max(1, stall_ms / 1000);
     return QStringLiteral(
                "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
                "keepalives_count=4;tcp_user_timeout=%3;"
-               "options='-c idle_in_transaction_session_timeout=%3 -c jit=off "
+               "options='-c idle_in_transaction_session_timeout=%4 -c jit=off "
                "-c client_min_messages=error'")
         .arg(std::max(1, stall_s / 3))
         .arg(std::max(1, stall_s / 6))
+        .arg(2 * stall_ms)
         .arg(stall_ms);
 }
 
@@ -135,7 +139,8 @@ Connection::Connection(Connection&& other) noexcept
     : name_(std::exchange(other.name_, QString())),
       engine_(other.engine_),
       place_(std::move(other.place_)),
-      busy_timeout_ms_(other.busy_timeout_ms_) {}
+      busy_timeout_ms_(other.busy_timeout_ms_),
+      watch_(std::move(other.watch_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
@@ -144,6 +149,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         engine_ = other.engine_;
         place_ = std::move(other.place_);
         busy_timeout_ms_ = other.busy_timeout_ms_;
+        watch_ = std::move(other.watch_);
     }
     return *this;
 }
@@ -155,11 +161,26 @@ Connection::~Connection() {
 void Connection::close() {
     if (name_.isEmpty()) return;
     {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        db.close();
+        // Saying goodbye to the server writes to it.
+        const auto waiting = this->waiting();
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
     }
-    QSqlDatabase::removeDatabase(name_);
     name_.clear();
+    watch_.reset();
+}
+
+Connection::Patience::Patience(StallWatch* watch, int factor) : watch_(watch) {
+    if (watch_ == nullptr) return;
+    limit_ = watch_->limit();
+    watch_->set_limit(limit_ * factor);
+}
+
+Connection::Patience::~Patience() {
+    if (watch_ != nullptr) watch_->set_limit(limit_);
 }
 
 Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& location,
@@ -232,6 +253,8 @@ Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& 
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
     if (!sqlite) {
         drop_server_notices(db);
+        connection.watch_ = StallWatch::start(postgres_socket(db),
+                                              std::chrono::milliseconds(location.stall_timeout_ms));
     } else if (auto set = connection.set_up_sqlite(new_file, access); !set) {
         return fail(std::move(set).error());
     }
@@ -263,23 +286,23 @@ QSqlDatabase Connection::database() const {
 }
 
 bool Connection::is_open() const {
-    return !name_.isEmpty() && database().isOpen();
+    return !name_.isEmpty() && !stalled() && database().isOpen();
 }
 
 Result<Done, DatabaseFailure> Connection::execute(const QString& statement) {
-    QSqlQuery query(database());
-    if (!query.exec(statement)) return fail(failure(query.lastError()));
+    Statement query(*this);
+    if (!query.exec(statement)) return fail(failure(query.error()));
     return Done{};
 }
 
 Result<std::size_t, DatabaseFailure> Connection::change(const QString& statement,
                                                         const std::vector<QVariant>& parameters) {
-    QSqlQuery query(database());
-    if (!query.prepare(statement)) return fail(failure(query.lastError()));
+    Statement query(*this);
+    if (!query.prepare(statement)) return fail(failure(query.error()));
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        query.bindValue(static_cast<int>(i), parameters[i]);
-    if (!query.exec()) return fail(failure(query.lastError()));
-    return static_cast<std::size_t>(std::max(0, query.numRowsAffected()));
+        query.bind(static_cast<int>(i), parameters[i]);
+    if (!query.exec()) return fail(failure(query.error()));
+    return static_cast<std::size_t>(std::max(0, query.rows_affected()));
 }
 
 Result<Done, DatabaseFailure> Connection::begin() {
@@ -289,11 +312,11 @@ Result<Done, DatabaseFailure> Connection::begin() {
     if (auto begun = execute(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")); !begun)
         return begun;
     const QString wait = QStringLiteral("SET LOCAL lock_timeout = %1").arg(busy_timeout_ms_);
-    QSqlQuery lock(database());
+    Statement lock(*this);
     lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
-    lock.addBindValue(write_lock_key);
+    lock.add_bind(write_lock_key);
     if (auto waiting = execute(wait); !waiting || !lock.exec()) {
-        DatabaseFailure failure = waiting ? this->failure(lock.lastError()) : waiting.error();
+        DatabaseFailure failure = waiting ? this->failure(lock.error()) : waiting.error();
         rollback();
         return fail(std::move(failure));
     }
@@ -306,11 +329,22 @@ Result<Done, DatabaseFailure> Connection::commit() {
 
 void Connection::rollback() {
     if (!is_open()) return;
-    QSqlQuery query(database());
+    Statement query(*this);
     query.exec(QStringLiteral("ROLLBACK"));
 }
 
+// What the operator is told of every failure once the watch has given up on the server, which
+// says nothing itself.
+DatabaseFailure Connection::stall_failure() const {
+    const auto limit = watch_->limit();
+    const QString seconds = QString::number(static_cast<double>(limit.count()) / 1000.0, 'g', 4);
+    return DatabaseFailure{DatabaseProblem::ConnectionLost, place_,
+                           "the server has not answered for " + seconds.toStdString() +
+                               (limit.count() == 1000 ? " second" : " seconds")};
+}
+
 DatabaseFailure Connection::failure(const QSqlError& error) const {
+    if (stalled()) return stall_failure();
     DatabaseProblem problem = engine_ == Engine::SQLite ? classify_sqlite_error(error)
                                                         : classify_postgres_error(error, is_open());
     std::string detail = engine_words(error);
@@ -320,6 +354,7 @@ DatabaseFailure Connection::failure(const QSqlError& error) const {
 }
 
 DatabaseFailure Connection::failure(DatabaseProblem problem, std::string detail) const {
+    if (stalled()) return stall_failure();
     return DatabaseFailure{problem, place_, std::move(detail)};
 }
 

@@ -7,12 +7,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/database_failure.h"
 #include "database/database_location.h"
+#include "database/stall_watch.h"
 #include "dump/result.h"
 
 class QSqlError;
@@ -41,9 +44,28 @@ class Connection {
     QSqlDatabase database() const;
     Engine engine() const { return engine_; }
     const std::string& place() const { return place_; }
-    // False once the server has gone away or after close().
+    // False once the server has gone away or stalled, or after close().
     bool is_open() const;
     void close();
+
+    // Held by each call that waits on a PostgreSQL server, which may then last the stall time
+    // (stall_watch.h); nothing on SQLite.
+    StallWatch::Waiting waiting() { return StallWatch::Waiting(watch_.get()); }
+
+    // While it lives, a wait may last `factor` stall times: for the few statements that may
+    // rightly keep a server busy longer, such as an index built over every vehicle row.
+    class [[nodiscard]] Patience {
+      public:
+        Patience(StallWatch* watch, int factor);
+        ~Patience();
+        Patience(const Patience&) = delete;
+        Patience& operator=(const Patience&) = delete;
+
+      private:
+        StallWatch* watch_;
+        std::chrono::milliseconds limit_{};
+    };
+    Patience patience(int factor) { return {watch_.get(), factor}; }
 
     // A statement without outside values: schema statements and settings.
     Result<Done, DatabaseFailure> execute(const QString& statement);
@@ -77,10 +99,14 @@ class Connection {
                                                        bool create, SqliteAccess access);
     Result<Done, DatabaseFailure> set_up_sqlite(bool new_file, SqliteAccess access);
 
+    bool stalled() const { return watch_ && watch_->stalled(); }
+    DatabaseFailure stall_failure() const;
+
     QString name_;
     Engine engine_ = Engine::SQLite;
     std::string place_;
     int busy_timeout_ms_ = 10000;
+    std::unique_ptr<StallWatch> watch_;  // PostgreSQL only
 };
 
 // Identifiers are always quoted, so that the same statements run on SQLite and PostgreSQL and

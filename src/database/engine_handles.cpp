@@ -96,4 +96,14 @@ bool open_server_connection(QSqlDatabase& database) {
 #endif
 }
 
+int postgres_socket(const QSqlDatabase& database) {
+#ifdef QUARVO_DRIVERS_SHARE_ENGINES
+    pg_conn* pg = postgres_handle(database);
+    return pg != nullptr ? PQsocket(pg) : -1;
+#else
+    (void)database;
+    return -1;
+#endif
+}
+
 }  // namespace quarvo

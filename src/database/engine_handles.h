@@ -21,6 +21,8 @@ bool drivers_share_engines();
 sqlite3* sqlite_handle(const QSqlDatabase& database);
 // None when the connection is not an open QPSQL one, or without shared engines.
 pg_conn* postgres_handle(const QSqlDatabase& database);
+// The socket of an open QPSQL connection; -1 when there is none or it cannot be known.
+int postgres_socket(const QSqlDatabase& database);
 
 // The server's notices on a QPSQL connection ("WARNING: terminating connection due to immediate
 // shutdown command") are dropped instead of going to standard error through libpq's default

@@ -1,12 +1,11 @@
 #include "database/query.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <utility>
 
 #include "database/latin1_text.h"
+#include "database/statement.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -36,7 +35,7 @@ std::optional<std::string> stored_text(const QVariant& value) {
     }
 }
 
-Query::Query(Connection& connection, std::unique_ptr<QSqlQuery> query)
+Query::Query(Connection& connection, std::unique_ptr<Statement> query)
     : connection_(&connection), query_(std::move(query)) {}
 
 Query::Query(Query&& other) noexcept
@@ -48,12 +47,12 @@ Query::~Query() = default;
 
 Result<Query, DatabaseFailure> Query::run(Connection& connection, const QString& select,
                                           const std::vector<QVariant>& parameters) {
-    auto query = std::make_unique<QSqlQuery>(connection.database());
-    query->setForwardOnly(true);
-    if (!query->prepare(select)) return fail(connection.failure(query->lastError()));
+    auto query = std::make_unique<Statement>(connection);
+    query->set_forward_only();
+    if (!query->prepare(select)) return fail(connection.failure(query->error()));
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        query->bindValue(static_cast<int>(i), parameters[i]);
-    if (!query->exec()) return fail(connection.failure(query->lastError()));
+        query->bind(static_cast<int>(i), parameters[i]);
+    if (!query->exec()) return fail(connection.failure(query->error()));
     return Query(connection, std::move(query));
 }
 
@@ -70,7 +69,7 @@ Query::Column Query::column(std::string_view name) {
 bool Query::next() {
     if (!query_ || failure_) return false;
     if (query_->next()) return true;
-    if (query_->lastError().isValid()) failure_ = connection_->failure(query_->lastError());
+    if (query_->error().isValid()) failure_ = connection_->failure(query_->error());
     return false;
 }
 

@@ -17,9 +17,9 @@
 #include "database/database_failure.h"
 #include "dump/result.h"
 
-class QSqlQuery;
-
 namespace quarvo {
+
+class Statement;
 
 // A query parameter holding a Latin-1 text; the engine converts it to the column's type.
 QVariant text_parameter(std::string_view latin1);
@@ -53,10 +53,10 @@ class Query {
     Result<Done, DatabaseFailure> finish();
 
   private:
-    Query(Connection& connection, std::unique_ptr<QSqlQuery> query);
+    Query(Connection& connection, std::unique_ptr<Statement> query);
 
     Connection* connection_;
-    std::unique_ptr<QSqlQuery> query_;
+    std::unique_ptr<Statement> query_;
     std::optional<DatabaseFailure> failure_;
 };
 

@@ -1,7 +1,5 @@
 #include "database/record_set.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "database/schema.h"
+#include "database/statement.h"
 
 namespace quarvo {
 namespace {
@@ -63,20 +62,20 @@ std::string RecordSet::table_words() const {
 void RecordSet::start() {
     if (started_ || connection_ == nullptr) return;
     started_ = true;
-    cursor_ = std::make_unique<QSqlQuery>(connection_->database());
-    cursor_->setForwardOnly(true);
+    cursor_ = std::make_unique<Statement>(*connection_);
+    cursor_->set_forward_only();
     // PostgreSQL's numeric holds every number exactly; read as a double, a whole number beyond
     // 2^53 would come back other than SQLite gives it, so it is read as its text.
-    cursor_->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    cursor_->read_numbers_exactly();
     if (!cursor_->prepare(select_)) {
-        failure_ = connection_->failure(cursor_->lastError());
+        failure_ = connection_->failure(cursor_->error());
         cursor_.reset();
         return;
     }
     for (std::size_t i = 0; i < parameters_.size(); ++i)
-        cursor_->bindValue(static_cast<int>(i), parameters_[i]);
+        cursor_->bind(static_cast<int>(i), parameters_[i]);
     if (!cursor_->exec()) {
-        failure_ = connection_->failure(cursor_->lastError());
+        failure_ = connection_->failure(cursor_->error());
         cursor_.reset();
         return;
     }
@@ -92,7 +91,7 @@ void RecordSet::fetch() {
     has_current_ = false;
     if (!cursor_) return;
     if (!cursor_->next()) {
-        if (cursor_->lastError().isValid()) failure_ = connection_->failure(cursor_->lastError());
+        if (cursor_->error().isValid()) failure_ = connection_->failure(cursor_->error());
         cursor_.reset();
         return;
     }
@@ -203,11 +202,10 @@ Result<Done, DatabaseFailure> RecordSet::insert_now() {
     else
         sql += QLatin1String(" (") + columns.join(QLatin1String(", ")) +
                QLatin1String(") VALUES (") + places.join(QLatin1String(", ")) + QLatin1Char(')');
-    QSqlQuery statement(connection_->database());
-    if (!statement.prepare(sql)) return fail(connection_->failure(statement.lastError()));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        statement.bindValue(static_cast<int>(i), values[i]);
-    if (!statement.exec()) return fail(connection_->failure(statement.lastError()));
+    Statement statement(*connection_);
+    if (!statement.prepare(sql)) return fail(connection_->failure(statement.error()));
+    for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i), values[i]);
+    if (!statement.exec()) return fail(connection_->failure(statement.error()));
     return Done{};
 }
 
@@ -221,16 +219,15 @@ Result<Done, DatabaseFailure> RecordSet::update_now() {
         values.push_back(parameter_of(fields_[i].Value));
     }
     if (values.empty()) return Done{};
-    QSqlQuery statement(connection_->database());
+    Statement statement(*connection_);
     const QString sql = QLatin1String("UPDATE ") + quoted(table_) + QLatin1String(" SET ") +
                         assignments + QLatin1String(" WHERE ") + connection_->row_key() +
                         QLatin1String(" = ?");
-    if (!statement.prepare(sql)) return fail(connection_->failure(statement.lastError()));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        statement.bindValue(static_cast<int>(i), values[i]);
-    statement.bindValue(static_cast<int>(values.size()), key_);
-    if (!statement.exec()) return fail(connection_->failure(statement.lastError()));
-    if (statement.numRowsAffected() == 0)
+    if (!statement.prepare(sql)) return fail(connection_->failure(statement.error()));
+    for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i), values[i]);
+    statement.bind(static_cast<int>(values.size()), key_);
+    if (!statement.exec()) return fail(connection_->failure(statement.error()));
+    if (statement.rows_affected() == 0)
         return fail(connection_->failure(DatabaseProblem::RowChanged,
                                          "the row of " + table_words() + " being changed"));
     for (std::size_t i = 0; i < fields_.size(); ++i) current_[i] = fields_[i].Value;
@@ -257,9 +254,9 @@ Result<RecordSet, DatabaseFailure> open_dynaset(Connection& connection, const QS
 Result<RecordSet, DatabaseFailure> open_table(Connection& connection, const QString& table) {
     // The field names come from a select of no rows, so opening a table of a million rows
     // reads none of them.
-    QSqlQuery names(connection.database());
+    Statement names(connection);
     if (!names.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
-        return fail(connection.failure(names.lastError()));
+        return fail(connection.failure(names.error()));
     const QSqlRecord record = names.record();
     // Walked in the order the rows were stored, so that its first row is the one stored first.
     QString order = connection.row_key();

@@ -3,7 +3,7 @@
 // The record sets of the survey database, with the engine operations the system relies on: a
 // dynaset over a select (CreateDynaset), a table open for adding and editing (OpenRecordset),
 // walking them (Eof, MoveNext), reading and setting fields (Fields(...).Value), AddNew, Edit,
-// Update and Close. Every statement is a prepared QSqlQuery; every outside value is a bound
+// Update and Close. Every statement is a prepared one (statement.h); every outside value is a bound
 // parameter. Texts are Latin-1 std::strings, one byte a character.
 
 #include <QString>
@@ -21,9 +21,9 @@
 #include "database/query.h"
 #include "dump/result.h"
 
-class QSqlQuery;
-
 namespace quarvo {
+
+class Statement;
 
 struct Field {
     std::string name;
@@ -81,7 +81,7 @@ class RecordSet {
     QString table_;  // empty for a dynaset, which is read only
     QString select_;
     std::vector<QVariant> parameters_;
-    std::unique_ptr<QSqlQuery> cursor_;
+    std::unique_ptr<Statement> cursor_;
     bool started_ = false;
     bool has_current_ = false;
     bool walk_ended_ = false;

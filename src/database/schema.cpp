@@ -1,8 +1,6 @@
 #include "database/schema.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "database/catalog.h"
 #include "database/schema_upgrade.h"
+#include "database/statement.h"
 #include "database/survey_counts.h"
 
 namespace quarvo {
@@ -83,10 +82,10 @@ Result<Done, DatabaseFailure> check_schema(Connection& connection, const QString
 Result<Done, DatabaseFailure> create_tables(Connection& connection) {
     for (const QString& statement : creation_statements(connection.engine()))
         if (auto done = connection.execute(statement); !done) return done;
-    QSqlQuery radar(connection.database());
+    Statement radar(connection);
     radar.prepare(QStringLiteral("INSERT INTO \"Radar\" (\"Radar_Mode\") VALUES (?)"));
-    radar.addBindValue(QStringLiteral("MPH"));
-    if (!radar.exec()) return fail(connection.failure(radar.lastError()));
+    radar.add_bind(QStringLiteral("MPH"));
+    if (!radar.exec()) return fail(connection.failure(radar.error()));
     return Done{};
 }
 

@@ -1,7 +1,5 @@
 #include "database/schema_upgrade.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <array>
@@ -10,6 +8,7 @@
 
 #include "database/catalog.h"
 #include "database/schema.h"
+#include "database/statement.h"
 #include "database/survey_counts.h"
 
 namespace quarvo {
@@ -44,6 +43,13 @@ constexpr std::array<const char*, 3> older_vehicle_indexes = {
     "Veh_Data_Batch_Number", "Veh_Data_Batch_Direction", "Veh_Data_Batch_Offset"};
 // The report and the deletion find a batch's Summary rows by it, not by reading every survey's.
 constexpr const char* summary_index = "Summary_Batch_Number";
+
+// The upgrades below build an index over every vehicle row and count every survey's rows, once
+// for each database, at its first start with this version: on a server holding 10,000,000 rows
+// they took 19 s and 56 s, and a larger database rightly takes minutes. Such a statement may keep
+// the server busy for this many stall times (10 minutes by default); one that takes longer is
+// given up like any other, and the upgrade, best effort as ever, is left for the next start.
+constexpr int whole_table_patience = 20;
 
 using Needed = std::function<Result<bool, DatabaseFailure>()>;
 using Change = std::function<Result<Done, DatabaseFailure>()>;
@@ -88,10 +94,10 @@ void count_radar_rows(Connection& connection) {
 }
 
 Result<QString, DatabaseFailure> vehicle_table_sql(Connection& connection) {
-    QSqlQuery query(connection.database());
+    Statement query(connection);
     if (!query.exec(QStringLiteral(
             "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Veh_Data'")))
-        return fail(connection.failure(query.lastError()));
+        return fail(connection.failure(query.error()));
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -116,9 +122,9 @@ void faster_number_checks(Connection& connection) {
             QString faster = *sql;
             faster.replace(older_offset, faster_number_column("Offset"));
             faster.replace(older_speed, faster_number_column("Speed"));
-            QSqlQuery version(connection.database());
+            Statement version(connection);
             if (!version.exec(QStringLiteral("PRAGMA schema_version")) || !version.next())
-                return fail(connection.failure(version.lastError()));
+                return fail(connection.failure(version.error()));
             const qlonglong next = version.value(0).toLongLong() + 1;
             version.finish();
             if (auto on = connection.execute(QStringLiteral("PRAGMA writable_schema = ON")); !on)
@@ -165,6 +171,7 @@ void batch_indexes(Connection& connection) {
                                   QLatin1String("CREATE INDEX IF NOT EXISTS "));
             for (const char* name : older_vehicle_indexes)
                 statements << QLatin1String("DROP INDEX IF EXISTS ") + quoted(name);
+            const auto patience = connection.patience(whole_table_patience);
             return run_all(connection, statements);
         });
 }
@@ -179,6 +186,7 @@ void keep_vehicle_counts(Connection& connection) {
             return !*kept;
         },
         [&connection] {
+            const auto patience = connection.patience(whole_table_patience);
             return run_all(connection, {vehicle_counts_creation(), vehicle_counts_fill()});
         });
 }

@@ -1,7 +1,5 @@
 #include "database/vehicle_rows.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
@@ -10,6 +8,7 @@
 
 #include "database/query.h"
 #include "database/schema.h"
+#include "database/statement.h"
 #include "database/vehicle_row_sinks.h"
 
 namespace quarvo {
@@ -57,27 +56,27 @@ class StatementSink : public RowSink {
             return fail(std::move(insert).error());
         }
         for (std::size_t i = 0; i < values_.size(); ++i)
-            (*insert)->bindValue(static_cast<int>(i), values_[i]);
+            (*insert)->bind(static_cast<int>(i), values_[i]);
         values_.clear();
-        if (!(*insert)->exec()) return fail(connection_.failure((*insert)->lastError()));
+        if (!(*insert)->exec()) return fail(connection_.failure((*insert)->error()));
         return Done{};
     }
 
   private:
-    Result<QSqlQuery*, DatabaseFailure> statement(std::size_t rows) {
+    Result<Statement*, DatabaseFailure> statement(std::size_t rows) {
         // Every group but the import's last is full, so its statement is prepared once.
-        std::unique_ptr<QSqlQuery>& held = rows == rows_per_group_ ? full_group_ : last_group_;
+        std::unique_ptr<Statement>& held = rows == rows_per_group_ ? full_group_ : last_group_;
         if (held && rows == rows_per_group_) return held.get();
-        held = std::make_unique<QSqlQuery>(connection_.database());
-        if (!held->prepare(insert_of(rows))) return fail(connection_.failure(held->lastError()));
+        held = std::make_unique<Statement>(connection_);
+        if (!held->prepare(insert_of(rows))) return fail(connection_.failure(held->error()));
         return held.get();
     }
 
     Connection& connection_;
     std::size_t rows_per_group_;
     std::vector<QVariant> values_;
-    std::unique_ptr<QSqlQuery> full_group_;
-    std::unique_ptr<QSqlQuery> last_group_;
+    std::unique_ptr<Statement> full_group_;
+    std::unique_ptr<Statement> last_group_;
 };
 
 }  // namespace

@@ -160,6 +160,7 @@ class CopySink : public RowSink {
     ~CopySink() override {
         // Rows never finished are never written: the server throws the COPY away.
         if (copying_) {
+            const auto waiting = connection_.waiting();
             PQputCopyEnd(pg_, "the rows were not finished");
             discard_results();
         }
@@ -185,6 +186,8 @@ class CopySink : public RowSink {
 
     Result<Done, DatabaseFailure> end_group() override {
         if (!copying_) return Done{};
+        // The server's answer comes once it has stored every row sent.
+        const auto waiting = connection_.waiting();
         auto sent = put();
         copying_ = false;
         if (!sent) {
@@ -213,6 +216,7 @@ class CopySink : public RowSink {
         const QByteArray sql =
             (QLatin1String("COPY \"Veh_Data\" (") + column_list() + QLatin1String(") FROM STDIN"))
                 .toUtf8();
+        const auto waiting = connection_.waiting();
         PGresult* result = PQexec(pg_, sql.constData());
         const bool started = PQresultStatus(result) == PGRES_COPY_IN;
         if (!started) {
@@ -251,8 +255,10 @@ class CopySink : public RowSink {
             buffer_.append(text);
     }
 
+    // Waits while the server takes in less than is sent.
     Result<Done, DatabaseFailure> put() {
         if (buffer_.empty()) return Done{};
+        const auto waiting = connection_.waiting();
         const int sent = PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size()));
         buffer_.clear();
         if (sent != 1) return fail(failure(nullptr));
