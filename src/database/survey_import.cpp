@@ -38,6 +38,17 @@ Stop engine_stop(const DatabaseFailure& failure) {
     return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored_message};
 }
 
+// A server that went away once it had the commit may still carry it out: the survey may be
+// stored, and telling the operator it is not would have the same dump refused as a duplicate.
+Stop commit_stop(const DatabaseFailure& failure, const std::string& batch) {
+    if (failure.problem != DatabaseProblem::ConnectionLost) return engine_stop(failure);
+    return Stop{ImportStatus::Failed,
+                failure.message() + " It was lost while the survey was being committed, so batch " +
+                    batch +
+                    " may have been stored all the same: look for it among the stored surveys "
+                    "before importing the dump again."};
+}
+
 std::string header_only(const std::string& batch) {
     return "The header of batch " + batch +
            " was stored, but none of its vehicle records; choose another trailer letter to "
@@ -280,7 +291,7 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     }
     if (auto committed = connection->commit(); !committed) {
         connection->rollback();
-        return stop_with(op, engine_stop(committed.error()));
+        return stop_with(op, commit_stop(committed.error(), batch));
     }
     connection->close();
     if (plan.after_header) return stop_with(op, *plan.after_header);

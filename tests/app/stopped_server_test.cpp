@@ -235,6 +235,42 @@ TEST_F(StoppedServer, AnImportStoppedAfterItsVehicleRowsStoresNothingAndImportsA
     EXPECT_EQ(stored(batch), "Header 1, Veh_Data 2000, Summary 1, Survey_Vehicles 1");
 }
 
+TEST_F(StoppedServer, AnImportStoppedAtItsCommitSaysItMayBeStored) {
+    const std::string dump = survey_dump(many_records(2000));
+    const SurveyHeader header = testing_support::completed_header(dump);
+    const std::string batch = header.Input_Batch_Number;
+    DataSource Data1(location_, QStringLiteral("Summary"));
+    SummaryStatus summarised = SummaryStatus::Failed;
+    const ImportStep summarise = summary_step(header, Data1, summarised);
+    // The summary done, the commit is all that is left: it reaches a server that has stopped.
+    const ImportStep last = [&](Connection& connection, Operator& later) {
+        auto done = summarise(connection, later);
+        stop_server();
+        return done;
+    };
+    RecordingOperator op;
+    ImportOutcome outcome;
+    const auto waited =
+        stopped_during({}, [&] { outcome = import_survey(header, dump, location_, op, last); });
+    ASSERT_TRUE(waited.has_value());
+
+    EXPECT_EQ(outcome.status, ImportStatus::Failed);
+    expect_within_the_stall_time("An import stopped at its commit", *waited);
+    ASSERT_EQ(op.told.size(), 1u);
+    EXPECT_EQ(op.told[0], lost_message() +
+                              " It was lost while the survey was being committed, so batch " +
+                              batch +
+                              " may have been stored all the same: look for it among the "
+                              "stored surveys before importing the dump again.");
+    EXPECT_EQ(errors_, "");
+    // The server had the commit in hand: going on, it carries it out, or drops the transaction
+    // first as it finds it idle too long; all of the survey or nothing, as the message says.
+    const std::string found = stored(batch);
+    EXPECT_TRUE(found == "Header 1, Veh_Data 2000, Summary 1, Survey_Vehicles 1" ||
+                found == "Header 0, Veh_Data 0, Summary 0, Survey_Vehicles 0")
+        << found;
+}
+
 TEST_F(StoppedServer, AnImportStoppedWhileItsRowsStreamStoresNothing) {
     // Rows enough to fill the buffers of both ends, so that sending them waits on the server.
     const std::string dump = survey_dump(many_records(400000));
