@@ -125,6 +125,32 @@ TEST_P(ReportWorkbook, AWorkbookThatCannotBePutTogetherLeavesTheOlderFile) {
     EXPECT_EQ(testing_support::file_bytes(path.toStdString()).substr(0, 2), "PK");
 }
 
+TEST_P(ReportWorkbook, ABatchWithoutVehiclesHasEverySheetAndNoChart) {
+    const std::string dump = testing_support::survey_dump("+++*");
+    RecordingOperator op;
+    ASSERT_EQ(import_survey(testing_support::completed_header(dump, "B"), dump, db().location(), op)
+                  .status,
+              ImportStatus::Stored)
+        << ::testing::PrintToString(op.told);
+    auto empty = load_survey_report(db().location(), "060901-B");
+    ASSERT_TRUE(empty.ok()) << empty.error().message;
+    ASSERT_TRUE(empty->nothing_to_report());
+    QTemporaryDir folder;
+    const QString path = folder.filePath("empty.xlsx");
+    auto written = write_report_workbook(db().location(), *empty, path);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+
+    const QJsonObject book = testing_support::openpyxl_reading(path);
+    ASSERT_EQ(book["sheets"].toArray().size(), 10);
+    EXPECT_TRUE(testing_support::sheet_named(book, "Charts")["charts"].toArray().isEmpty());
+    for (const char* name : {"Speeds by hour", "Days", "Speed histogram", "Vehicles"})
+        EXPECT_EQ(testing_support::sheet_named(book, name)["rows"].toArray().size(), 1) << name;
+    const QJsonArray notes = testing_support::sheet_named(book, "Notes")["rows"].toArray();
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[1].toArray()[0].toObject()["v"].toString(),
+              "There is nothing to report: batch 060901-B has no vehicle records.");
+}
+
 QUARVO_ON_EACH_ENGINE(ReportWorkbook);
 
 }  // namespace
