@@ -3,7 +3,9 @@
 // The survey's vehicles and speeds in intervals of the clock of any length that divides a day
 // (15 minutes start at :00, :15, :30 and :45), by the report's own rules: each record's minute as
 // the report reads it, every interval from the survey's start to its last vehicle, quiet ones
-// included, and each interval's speeds as an hour's (nearest-rank p50 and p85).
+// included, and each interval's speeds as an hour's (nearest-rank p50 and p85). Only two or more
+// calendar days in a row without a vehicle give no intervals: a garbled time offset that puts one
+// vehicle years after the others would otherwise give years of empty rows.
 
 #include <array>
 #include <cstddef>
@@ -58,6 +60,7 @@ class IntervalBuilder {
 
     Key key_of(const SurveyMoment& moment) const;
     ClockInterval interval_of(const Key& key, std::optional<int32_t> limit);
+    void list_day(const Date& day, IntervalTable& table);
 
     int minutes_;
     int start_year_;
