@@ -125,6 +125,17 @@ TEST_P(ReportWorkbook, AWorkbookThatCannotBePutTogetherLeavesTheOlderFile) {
     EXPECT_EQ(testing_support::file_bytes(path.toStdString()).substr(0, 2), "PK");
 }
 
+TEST_P(ReportWorkbook, ADatabaseThatCannotBeReadWritesNoFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("survey.xlsx");
+    // The sheets of the figures are written before the vehicles are read, and then dropped.
+    const DatabaseLocation nowhere = database_location(folder.filePath("none")).value();
+    auto written = write_report_workbook(nowhere, report_, path);
+    ASSERT_FALSE(written.ok());
+    EXPECT_TRUE(written.error().contains("cannot be opened")) << written.error().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_P(ReportWorkbook, ABatchWithoutVehiclesHasEverySheetAndNoChart) {
     const std::string dump = testing_support::survey_dump("+++*");
     RecordingOperator op;
