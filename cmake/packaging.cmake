@@ -10,8 +10,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "its serial cable, reads its header, lets the operator complete it and stores\n"
     "the survey in a database (SQLite, or a shared PostgreSQL server): a header row,\n"
     "one row per vehicle and a row of speed statistics. It reports stored surveys\n"
-    "as PDF and CSV, and its headless commands inspect, import and report surveys\n"
-    "from scripts. quarvo-sign makes up survey dumps for trying it without a sign.")
+    "as PDF, CSV and spreadsheet workbooks, and its headless commands inspect,\n"
+    "import and report surveys from scripts. quarvo-sign makes up survey dumps for\n"
+    "trying it without a sign.")
 # A placeholder until the project has an address of its own: .invalid never delivers.
 set(CPACK_PACKAGE_CONTACT "quarvo maintainers <maintainers@quarvo.invalid>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quarvo)

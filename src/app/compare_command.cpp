@@ -16,6 +16,7 @@
 #include "database/latin1_text.h"
 #include "report/compare_exports.h"
 #include "report/compare_json.h"
+#include "report/compare_xlsx.h"
 #include "report/report_compare.h"
 
 namespace quarvo {
@@ -30,6 +31,11 @@ struct CompareCommandLine {
     QCommandLineParser parser;
     QCommandLineOption pdf{"pdf", "Write the comparison as a PDF to FILE.", "FILE"};
     QCommandLineOption csv{"csv", "Write the comparison's figures as CSV to FILE.", "FILE"};
+    QCommandLineOption xlsx{"xlsx",
+                            "Write the comparison as a workbook to FILE: both surveys, the "
+                            "figures side by side with the differences and their intervals, and "
+                            "both histograms, with the spreadsheet's own chart of them.",
+                            "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
 
@@ -41,19 +47,24 @@ struct CompareCommandLine {
             "of the share over the posted limit with its 95 % interval (the normal "
             "approximation), each share against its own survey's limit; and both speed "
             "histograms as shares.\n"
-            "Without --pdf or --csv the comparison is printed as JSON.\n"
+            "Without --pdf, --csv or --xlsx the comparison is printed as JSON.\n"
             "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("compare", "The command.");
         parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
         parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");
-        parser.addOptions({pdf, csv, data_dir, database});
+        parser.addOptions({pdf, csv, xlsx, data_dir, database});
     }
 
     bool usable() const {
         return parser.positionalArguments().size() == 3 &&
                !(parser.isSet(pdf) && parser.value(pdf).isEmpty()) &&
-               !(parser.isSet(csv) && parser.value(csv).isEmpty());
+               !(parser.isSet(csv) && parser.value(csv).isEmpty()) &&
+               !(parser.isSet(xlsx) && parser.value(xlsx).isEmpty());
+    }
+
+    bool writes_files() const {
+        return parser.isSet(pdf) || parser.isSet(csv) || parser.isSet(xlsx);
     }
 };
 
@@ -79,6 +90,15 @@ int write_files(const CompareCommandLine& line, const SurveyComparison& comparis
         print(stdout, what + QStringLiteral(": its figures are saved as ") +
                           QDir::toNativeSeparators(path) + QLatin1Char('.'));
     }
+    if (line.parser.isSet(line.xlsx)) {
+        const QString path = line.parser.value(line.xlsx);
+        if (auto written = write_comparison_workbook(comparison, path); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, what + QStringLiteral(" is saved as a workbook, ") +
+                          QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    }
     return written_status;
 }
 
@@ -93,7 +113,7 @@ int run_compare(int argc, char** argv) {
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] "
-                     "[--data-dir DIR] [--database URL]\n");
+                     "[--xlsx FILE] [--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
     std::vector<std::string> batches;
@@ -110,6 +130,8 @@ int run_compare(int argc, char** argv) {
         outputs.push_back({QStringLiteral("--pdf FILE"), line.parser.value(line.pdf)});
     if (line.parser.isSet(line.csv))
         outputs.push_back({QStringLiteral("--csv FILE"), line.parser.value(line.csv)});
+    if (line.parser.isSet(line.xlsx))
+        outputs.push_back({QStringLiteral("--xlsx FILE"), line.parser.value(line.xlsx)});
     if (const auto refused = same_file_refusal(outputs)) {
         print(stderr, *refused);
         return failed_status;
@@ -125,7 +147,7 @@ int run_compare(int argc, char** argv) {
         return comparison.error().problem == ReportProblem::NotStored ? not_stored_status
                                                                       : failed_status;
     }
-    if (!line.parser.isSet(line.pdf) && !line.parser.isSet(line.csv)) {
+    if (!line.writes_files()) {
         const std::string json = comparison_json(*comparison);
         std::fwrite(json.data(), 1, json.size(), stdout);
         return written_status;

@@ -18,6 +18,7 @@
 #include "report/report_json.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
+#include "report/report_xlsx.h"
 
 namespace quarvo {
 namespace {
@@ -39,6 +40,11 @@ struct ReportCommandLine {
                            "figures beside it, \"-figures\" before the extension (survey.csv and "
                            "survey-figures.csv).",
                            "FILE"};
+    QCommandLineOption xlsx{"xlsx",
+                            "Write the report as a workbook to FILE: a sheet for each section and "
+                            "the vehicle records on the last, numbers as numbers, dates and times "
+                            "as dates, and the spreadsheet's own charts.",
+                            "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
 
@@ -48,18 +54,23 @@ struct ReportCommandLine {
             "nearest rank, the pace, the share over the posted limit and in each band), the "
             "speeds of each clock hour, the days with the average daily traffic and the average "
             "day, its speed histogram, its hourly volume and its stored survey summary.\n"
-            "Without --pdf or --csv the figures are printed as JSON.\n"
+            "Without --pdf, --csv or --xlsx the figures are printed as JSON.\n"
             "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("report", "The command.");
         parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
-        parser.addOptions({pdf, csv, data_dir, database});
+        parser.addOptions({pdf, csv, xlsx, data_dir, database});
     }
 
     bool usable() const {
         return parser.positionalArguments().size() == 2 &&
                !(parser.isSet(pdf) && parser.value(pdf).isEmpty()) &&
-               !(parser.isSet(csv) && parser.value(csv).isEmpty());
+               !(parser.isSet(csv) && parser.value(csv).isEmpty()) &&
+               !(parser.isSet(xlsx) && parser.value(xlsx).isEmpty());
+    }
+
+    bool writes_files() const {
+        return parser.isSet(pdf) || parser.isSet(csv) || parser.isSet(xlsx);
     }
 
     // The files asked for, which must be as many files.
@@ -71,6 +82,8 @@ struct ReportCommandLine {
             files.push_back(
                 {QStringLiteral("the figures of --csv"), figures_csv_path(parser.value(csv))});
         }
+        if (parser.isSet(xlsx))
+            files.push_back({QStringLiteral("--xlsx FILE"), parser.value(xlsx)});
         return files;
     }
 };
@@ -104,6 +117,15 @@ int write_files(const ReportCommandLine& line, const SurveyReport& report,
                           .arg(*records)
                           .arg(batch, shown(path), shown(figures)));
     }
+    if (line.parser.isSet(line.xlsx)) {
+        const QString path = line.parser.value(line.xlsx);
+        if (auto written = write_report_workbook(where, report, path); !written) {
+            print(stderr, written.error());
+            return failed_status;
+        }
+        print(stdout, QStringLiteral("The workbook of batch ") + batch +
+                          QStringLiteral(" is saved as ") + shown(path) + QLatin1Char('.'));
+    }
     return written_status;
 }
 
@@ -117,8 +139,8 @@ int run_report(int argc, char** argv) {
     if (!read_arguments(line.parser, app.arguments())) return failed_status;
     if (!line.usable()) {
         std::fprintf(stderr,
-                     "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--data-dir DIR] "
-                     "[--database URL]\n");
+                     "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--xlsx FILE] "
+                     "[--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
     const auto batch = batch_argument(line.parser.positionalArguments()[1]);
@@ -142,7 +164,7 @@ int run_report(int argc, char** argv) {
         return report.error().problem == ReportProblem::NotStored ? not_stored_status
                                                                   : failed_status;
     }
-    if (!line.parser.isSet(line.pdf) && !line.parser.isSet(line.csv)) {
+    if (!line.writes_files()) {
         const std::string json = report_json(*report);
         std::fwrite(json.data(), 1, json.size(), stdout);
         return written_status;

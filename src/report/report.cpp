@@ -227,6 +227,25 @@ std::string SurveyReport::header_text(std::string_view field) const {
     return field_text(header, field);
 }
 
+int header_year(const StoredRow& header) {
+    const std::optional<Date> start = read_date(field_text(header, "Date"));
+    return start ? start->year : 0;
+}
+
+std::optional<std::pair<int, int>> header_clock(std::string_view time) {
+    const auto clock = clock_of_24h(time);
+    if (!clock) return std::nullopt;
+    return std::pair{clock->hour, clock->minute};
+}
+
+std::optional<SurveyMoment> record_moment(std::string_view time, std::string_view date,
+                                          int start_year) {
+    const auto clock = clock_of_12h(time);
+    const auto day = record_date(date, start_year);
+    if (!clock || !day) return std::nullopt;
+    return SurveyMoment{*day, clock->hour, clock->minute};
+}
+
 GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
                            std::optional<int32_t> limit, std::optional<int32_t> band_width) {
     GroupFigures group;
@@ -255,7 +274,7 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
     if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
         report_.limit = *limit;
     const std::optional<Date> start = read_date(report_.header_text("Date"));
-    if (start) header_year_ = start->year;
+    header_year_ = header_year(report_.header);
     const std::optional<ClockTime> time = clock_of_24h(report_.header_text("Time"));
     if (start && time)
         header_start_ =

@@ -297,4 +297,15 @@ class ReportBuilder {
 GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
                            std::optional<int32_t> limit, std::optional<int32_t> band_width);
 
+// The year of the Header's Date, which decides the century of the records' dates; 0 when it
+// does not read.
+int header_year(const StoredRow& header);
+// The Header's Time, "hh:mm" on the 24-hour clock, as the report reads it: its hour and minute.
+std::optional<std::pair<int, int>> header_clock(std::string_view time);
+// The minute of a record as the report reads it: Time "hh:mm AM" or "hh:mm PM" and Date
+// "mm/dd/yy", the century the one that puts the year nearest `start_year` (header_year); none
+// when either does not read.
+std::optional<SurveyMoment> record_moment(std::string_view time, std::string_view date,
+                                          int start_year);
+
 }  // namespace quarvo

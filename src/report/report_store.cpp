@@ -118,6 +118,14 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     return std::move(builder).finish();
 }
 
+Result<StoredRow, ReportFailure> load_header(Connection& connection, const std::string& batch) {
+    auto headers = batch_rows(connection, "Header", header_fields, batch);
+    if (!headers) return database_stop(headers.error());
+    if (headers->empty())
+        return fail(ReportFailure{ReportProblem::NotStored, not_stored_message(batch)});
+    return std::move(headers->front());
+}
+
 Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
     Connection& connection, const std::string& batch,
     const std::function<void(const StoredRow&)>& visit) {

@@ -36,6 +36,9 @@ Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& l
 Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
                                                        const std::string& batch);
 
+// The batch's Header row alone, for what reads the vehicles in record order itself.
+Result<StoredRow, ReportFailure> load_header(Connection& connection, const std::string& batch);
+
 // Every Veh_Data row of the batch in record order (by Offset, then as stored), its fields those of
 // veh_data_fields in that order. Returns the number of rows.
 Result<std::size_t, DatabaseFailure> visit_batch_vehicles(

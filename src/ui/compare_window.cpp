@@ -18,6 +18,7 @@
 #include "report/compare_charts.h"
 #include "report/compare_exports.h"
 #include "report/compare_figures.h"
+#include "report/compare_xlsx.h"
 #include "ui/elided_label.h"
 #include "ui/escape_closes.h"
 #include "ui/report_chart.h"
@@ -115,14 +116,18 @@ CompareWindow::CompareWindow(SurveyComparison comparison, DatabaseLocation locat
     status_->setObjectName(QStringLiteral("ComparisonStatus"));
     QPushButton* pdf = button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
     QPushButton* csv = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    QPushButton* workbook =
+        button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
     QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("CloseComparison"), this);
     connect(pdf, &QPushButton::clicked, this, [this] { choose(true); });
     connect(csv, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(workbook, &QPushButton::clicked, this, &CompareWindow::choose_workbook);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(pdf);
     buttons->addWidget(csv);
+    buttons->addWidget(workbook);
     buttons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
@@ -150,6 +155,13 @@ void CompareWindow::choose(bool pdf) {
     pdf ? save_pdf(path) : save_csv(path);
 }
 
+void CompareWindow::choose_workbook() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save the comparison as a workbook"),
+        suggested_path(QStringLiteral(".xlsx")), QStringLiteral("Workbooks (*.xlsx)"));
+    if (!path.isEmpty()) save_workbook(path);
+}
+
 void CompareWindow::save_pdf(const QString& path) {
     auto written = write_comparison_pdf(*comparison_, path);
     if (!written) return finish_save(false, written.error(), {});
@@ -166,6 +178,15 @@ void CompareWindow::save_csv(const QString& path) {
                 QStringLiteral("The comparison's figures are saved as ") +
                     QDir::toNativeSeparators(path) + QLatin1Char('.'),
                 {{QStringLiteral("Open CSV"), path}});
+}
+
+void CompareWindow::save_workbook(const QString& path) {
+    auto written = write_comparison_workbook(*comparison_, path);
+    if (!written) return finish_save(false, written.error(), {});
+    finish_save(true,
+                QStringLiteral("The comparison is saved as a workbook, ") +
+                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
+                {{QStringLiteral("Open Workbook"), path}});
 }
 
 void CompareWindow::finish_save(bool ok, const QString& message,

@@ -2,8 +2,8 @@
 
 // Two surveys before and after in a window of their own: both surveys, their figures side by side
 // for all vehicles and each direction with the differences and their 95 % intervals, the notes,
-// and both histograms on one chart; with "Save PDF..." and "Save CSV...", each of which then
-// offers to open what it wrote. The window fits the screen it opens on.
+// and both histograms on one chart; with "Save PDF...", "Save CSV..." and "Save Workbook...",
+// each of which then offers to open what it wrote. The window fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +30,7 @@ class CompareWindow : public QWidget {
     // The exports without a file dialog.
     void save_pdf(const QString& path);
     void save_csv(const QString& path);
+    void save_workbook(const QString& path);
     void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
 
   signals:
@@ -37,6 +38,7 @@ class CompareWindow : public QWidget {
 
   private:
     void choose(bool pdf);
+    void choose_workbook();
     void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
     QString suggested_path(const QString& extension) const;
 

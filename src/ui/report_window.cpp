@@ -23,6 +23,7 @@
 #include "report/report_figures.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
+#include "report/report_xlsx.h"
 #include "summary/recompute_summary.h"
 #include "ui/elided_label.h"
 #include "ui/escape_closes.h"
@@ -298,6 +299,8 @@ QHBoxLayout* ReportWindow::build_buttons() {
     QPushButton* save_pdf_button =
         button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    save_workbook_ =
+        button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
     QPushButton* close_button =
         button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
     // A batch stored without its summary (a summary that refused its header, or a survey stored
@@ -308,6 +311,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
+    connect(save_workbook_, &QPushButton::clicked, this, &ReportWindow::choose_workbook);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
@@ -315,6 +319,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     buttons->addWidget(compute_summary_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
+    buttons->addWidget(save_workbook_);
     buttons->addWidget(close_button);
     return buttons;
 }
@@ -378,6 +383,13 @@ void ReportWindow::choose_csv() {
     if (!path.isEmpty()) save_csv(path);
 }
 
+void ReportWindow::choose_workbook() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save the report as a workbook"),
+        suggested_path(QStringLiteral(".xlsx")), QStringLiteral("Workbooks (*.xlsx)"));
+    if (!path.isEmpty()) save_workbook(path);
+}
+
 void ReportWindow::save_pdf(const QString& path) {
     auto written = write_report_pdf(*report_, path);
     if (!written) return finish_save(false, written.error(), {});
@@ -408,6 +420,24 @@ void ReportWindow::save_csv(const QString& path) {
                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)),
                         {{QStringLiteral("Open Figures"), figures},
                          {QStringLiteral("Open Records"), path}});
+        });
+}
+
+void ReportWindow::save_workbook(const QString& path) {
+    save_workbook_->setEnabled(false);
+    status_->setText(QStringLiteral("Writing the workbook..."));
+    background_.run(
+        this,
+        [location = location_, report = report_, path] {
+            return write_report_workbook(location, *report, path);
+        },
+        [this, path](const Result<Done, QString>& written) {
+            save_workbook_->setEnabled(true);
+            if (!written) return finish_save(false, written.error(), {});
+            finish_save(true,
+                        QStringLiteral("The workbook is saved as ") +
+                            QDir::toNativeSeparators(path) + QLatin1Char('.'),
+                        {{QStringLiteral("Open Workbook"), path}});
         });
 }
 

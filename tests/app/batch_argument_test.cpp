@@ -49,11 +49,12 @@ TEST_P(BatchArgument, ACharacterBeyondLatin1IsRefusedAndReachesNoOtherBatch) {
         // A character beyond 16 bits is named whole, not by half.
         {"compare, the batch after", {"compare", "060901-?", "060901-😀"}, refusal("060901-😀", "😀")},
         {"the euro sign", {"delete", "060901-€", "--yes"}, refusal("060901-€", "€")},
+        {"export", {"export", "060901-Ł", "--vehicles", "--csv", pdf}, refusal("060901-Ł", "Ł")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandRun run = quarvo(c.arguments);
-        // 1, as for a batch that is not stored, on each of the four commands.
+        // 1, as for a batch that is not stored, on each of the commands.
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);

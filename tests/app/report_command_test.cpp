@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef __linux__
@@ -74,7 +75,8 @@ class ReportCommand : public EngineTest {
     }
     long vehicles() { return db().count("Veh_Data"); }
     void expect_no_room(const QString& folder, const std::string& why,
-                        const std::function<CommandRun(const QStringList&)>& run);
+                        const std::function<CommandRun(const QStringList&)>& run,
+                        bool with_workbook = true);
 };
 
 TEST_P(ReportCommand, WithoutAFileTheFiguresArePrintedAsJson) {
@@ -203,6 +205,11 @@ TEST_P(ReportCommand, TwoOutputsInOneFileAreRefusedBeforeAnythingIsWritten) {
         {"the PDF where the figures go",
          {"--pdf", folder + "/out-figures.csv", "--csv", folder + "/out.csv"},
          "--pdf FILE and the figures of --csv are one file, " + folder.toStdString() +
+             "/out-figures.csv: give each a file of its own.\n",
+         {folder + "/out.csv", folder + "/out-figures.csv"}},
+        {"the workbook where the figures go",
+         {"--xlsx", folder + "/out-figures.csv", "--csv", folder + "/out.csv"},
+         "the figures of --csv and --xlsx FILE are one file, " + folder.toStdString() +
              "/out-figures.csv: give each a file of its own.\n",
          {folder + "/out.csv", folder + "/out-figures.csv"}},
         {"one file by two names",
@@ -395,17 +402,20 @@ CommandRun run_with_file_limit(const QStringList& arguments, rlim_t limit) {
 
 // Both outputs written where they do not fit: each failure says why, and leaves no file.
 void ReportCommand::expect_no_room(const QString& folder, const std::string& why,
-                                   const std::function<CommandRun(const QStringList&)>& run) {
+                                   const std::function<CommandRun(const QStringList&)>& run,
+                                   bool with_workbook) {
     const QString csv = folder + "/r.csv";
     const QString pdf = folder + "/r.pdf";
-    const std::pair<QString, std::string> outputs[] = {
-        {csv, "The file " + csv.toStdString() + " cannot be written: " + why + ".\n"},
-        {pdf, "The report cannot be written to " + pdf.toStdString() + ": " + why + "\n"},
+    const QString xlsx = folder + "/r.xlsx";
+    const std::tuple<const char*, QString, std::string> outputs[] = {
+        {"--csv", csv, "The file " + csv.toStdString() + " cannot be written: " + why + ".\n"},
+        {"--pdf", pdf, "The report cannot be written to " + pdf.toStdString() + ": " + why + "\n"},
+        {"--xlsx", xlsx, "The file " + xlsx.toStdString() + " cannot be written: " + why + ".\n"},
     };
-    for (const auto& [file, message] : outputs) {
+    for (const auto& [option, file, message] : outputs) {
+        if (file == xlsx && !with_workbook) continue;
         SCOPED_TRACE(file.toStdString());
-        const CommandRun done = run(
-            with_database({"report", "060901-A", file.endsWith(".csv") ? "--csv" : "--pdf", file}));
+        const CommandRun done = run(with_database({"report", "060901-A", option, file}));
         EXPECT_EQ(done.status, 2);
         EXPECT_NE(done.err.find(message), std::string::npos) << done.err;
         EXPECT_EQ(done.err.find("Unknown error"), std::string::npos) << done.err;
@@ -422,10 +432,11 @@ TEST_P(ReportCommand, AFullDiskSaysWhyAndLeavesNoFile) {
 }
 
 TEST_P(ReportCommand, AFileSizeLimitSaysWhyAndLeavesNoFile) {
-    // Above the 32 KiB that SQLite's shared-memory file takes, below either output.
-    expect_no_room(db().folder(), "File too large", [](const QStringList& arguments) {
-        return run_with_file_limit(arguments, 40000);
-    });
+    // Above the 32 KiB that SQLite's shared-memory file takes, below the PDF and the CSV; the
+    // compressed workbook of this survey is smaller.
+    expect_no_room(
+        db().folder(), "File too large",
+        [](const QStringList& arguments) { return run_with_file_limit(arguments, 40000); }, false);
 }
 #endif
 

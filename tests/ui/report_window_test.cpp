@@ -31,6 +31,7 @@
 #include "database/vehicle_rows.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
+#include "tests/file_bytes.h"
 #ifndef _WIN32
 #include "tests/serial/pty_pair.h"
 #endif
@@ -310,6 +311,46 @@ TEST_F(ReportWindowTest, TheWindowSavesThePdfAndBothCsvFiles) {
                   .arg(csv, folder.filePath("report-figures.csv")));
     EXPECT_TRUE(QFile::exists(folder.filePath("report-figures.csv")));
     EXPECT_EQ(report->findChild<QLabel*>("ReportStatus")->text(), saved.at(1).at(1).toString());
+}
+
+TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    auto* button = report->findChild<QPushButton*>("SaveWorkbook");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Save Workbook...");
+    std::vector<QUrl> opened;
+    report->set_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QSignalSpy saved(report, &ReportWindow::saved);
+    const QString path = folder.filePath("report.xlsx");
+    // Written off the window's thread, as it reads the vehicle records.
+    report->save_workbook(path);
+    ASSERT_TRUE(wait_until([&] { return saved.count() == 1; }));
+    EXPECT_TRUE(saved.at(0).at(0).toBool()) << saved.at(0).at(1).toString().toStdString();
+    EXPECT_EQ(saved.at(0).at(1).toString(), "The workbook is saved as " + path + ".");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(testing_support::file_bytes(path.toStdString()).substr(0, 2), "PK");
+    QMessageBox* box = nullptr;
+    for (QMessageBox* b : report->findChildren<QMessageBox*>("OpenSaved"))
+        if (b->isVisible()) box = b;
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* choice : box->buttons())
+        if (choice->text() == "Open Workbook") choice->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
+
+    // A folder that is not there: told, and the button ready again.
+    report->save_workbook(folder.filePath("none/report.xlsx"));
+    ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
+    EXPECT_FALSE(saved.at(1).at(0).toBool());
+    EXPECT_TRUE(saved.at(1).at(1).toString().startsWith(
+        "The file " + folder.filePath("none/report.xlsx") + " cannot be written: "))
+        << saved.at(1).at(1).toString().toStdString();
+    EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
@@ -1007,6 +1048,16 @@ TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
     EXPECT_TRUE(saved.at(0).at(0).toBool()) << saved.at(0).at(1).toString().toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath("compare.csv")));
     EXPECT_NE(window->findChild<QMessageBox*>("OpenSaved"), nullptr);
+
+    ASSERT_NE(window->findChild<QPushButton*>("SaveWorkbook"), nullptr);
+    window->save_workbook(folder.filePath("compare.xlsx"));
+    ASSERT_EQ(saved.count(), 2);
+    EXPECT_TRUE(saved.at(1).at(0).toBool()) << saved.at(1).at(1).toString().toStdString();
+    EXPECT_EQ(saved.at(1).at(1).toString(),
+              "The comparison is saved as a workbook, " + folder.filePath("compare.xlsx") + ".");
+    EXPECT_EQ(
+        testing_support::file_bytes(folder.filePath("compare.xlsx").toStdString()).substr(0, 2),
+        "PK");
 }
 
 }  // namespace

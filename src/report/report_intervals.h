@@ -1,0 +1,71 @@
+#pragma once
+
+// The survey's vehicles and speeds in intervals of the clock of any length that divides a day
+// (15 minutes start at :00, :15, :30 and :45), by the report's own rules: each record's minute as
+// the report reads it, every interval from the survey's start to its last vehicle, quiet ones
+// included, and each interval's speeds as an hour's (nearest-rank p50 and p85). Only two or more
+// calendar days in a row without a vehicle give no intervals: a garbled time offset that puts one
+// vehicle years after the others would otherwise give years of empty rows.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "report/report.h"
+
+namespace quarvo {
+
+inline constexpr int minutes_a_day = 24 * 60;
+
+// Whether intervals of `minutes` tile every day from midnight: 1 to 1440, dividing 1440.
+bool divides_the_day(int minutes);
+
+struct ClockInterval {
+    SurveyMoment start;
+    std::array<std::size_t, report_groups> vehicles{};
+    std::array<HourSpeeds, report_groups> speeds{};
+    // The survey does not cover the whole interval: it starts or ends within it.
+    bool partial = false;
+};
+
+struct IntervalTable {
+    int minutes = 0;
+    // The report of the same rows, whose start, limit and clock the intervals follow.
+    SurveyReport report;
+    std::vector<ClockInterval> intervals;
+};
+
+// Takes rows one by one, as ReportBuilder does, and works the report out beside the intervals.
+class IntervalBuilder {
+  public:
+    // `minutes` must divide the day (divides_the_day).
+    IntervalBuilder(int minutes, std::string batch, StoredRow header);
+
+    void add(const std::optional<std::string>& direction, const std::optional<std::string>& speed,
+             const std::optional<std::string>& time, const std::optional<std::string>& date);
+
+    IntervalTable finish() &&;
+
+  private:
+    // Year, month, day and the interval's place in its day.
+    using Key = std::tuple<int, int, int, int>;
+    struct Rows {
+        std::array<std::size_t, report_groups> vehicles{};
+        std::array<std::vector<double>, report_groups> speeds;
+    };
+
+    Key key_of(const SurveyMoment& moment) const;
+    ClockInterval interval_of(const Key& key, std::optional<int32_t> limit);
+    void list_day(const Date& day, IntervalTable& table);
+
+    int minutes_;
+    int start_year_;
+    ReportBuilder report_;
+    std::map<Key, Rows> rows_;
+};
+
+}  // namespace quarvo

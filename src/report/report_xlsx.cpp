@@ -1,0 +1,420 @@
+#include "report/report_xlsx.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/latin1_text.h"
+#include "dump/values.h"
+#include "report/report_figures.h"
+#include "report/report_store.h"
+
+namespace quarvo {
+namespace {
+
+// Each section is a sheet of its own, written by one function; a new section of the report is
+// one more function and one more entry in the list of write_report_workbook.
+using SheetWriter = void (*)(XlsxSheet&, const SurveyReport&);
+
+std::string unit_suffix(const SurveyReport& r) {
+    return r.unit.empty() ? std::string() : " (" + r.unit + ")";
+}
+
+std::string speed_words(const SurveyReport& r) {
+    return r.unit.empty() ? std::string() : " " + r.unit;
+}
+
+std::vector<std::string> group_headings(std::string first, std::string_view suffix = {}) {
+    std::vector<std::string> headings{std::move(first)};
+    for (ReportDirection d : report_directions)
+        headings.push_back(std::string(direction_words(d)) + std::string(suffix));
+    return headings;
+}
+
+enum class FieldKind { Text, Number, Date, Time };
+
+void header_field(XlsxSheet& sheet, const SurveyReport& r, const char* field, FieldKind kind) {
+    const std::string value = r.header_text(field);
+    switch (kind) {
+        case FieldKind::Date:
+            sheet.stored_date(value);
+            return;
+        case FieldKind::Time:
+            sheet.stored_clock(value);
+            return;
+        case FieldKind::Number:
+            sheet.stored(value);
+            return;
+        case FieldKind::Text:
+            break;
+    }
+    sheet.text(value);
+}
+
+// The survey as its Header row describes it, then the time it runs and what it holds.
+void survey_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    static constexpr std::tuple<const char*, const char*, FieldKind> fields[] = {
+        {"Location", "Location", FieldKind::Text},
+        {"Location code", "Location_Code", FieldKind::Text},
+        {"Start date", "Date", FieldKind::Date},
+        {"Start time", "Time", FieldKind::Time},
+        {"Direction of traffic", "Direction", FieldKind::Text},
+        {"Zone", "Zone", FieldKind::Text},
+        {"Posted speed limit", "Violation_Alert", FieldKind::Number},
+        {"Radar mode", "Radar_Mode", FieldKind::Text},
+        {"High speed cutoff", "Blank_Speed", FieldKind::Number},
+        {"High speed alarm", "Alarm_Speed", FieldKind::Number},
+    };
+    sheet.heading({"Item", "Value"});
+    sheet.text("Batch number").text(r.batch).end_row();
+    for (const auto& [label, field, kind] : fields) {
+        sheet.text(label);
+        header_field(sheet, r, field, kind);
+        sheet.end_row();
+    }
+    sheet.text("Speed unit").text(r.unit).end_row();
+    const HourlyVolume& hourly = r.hourly;
+    if (!hourly.hours.empty()) {
+        sheet.text("Survey starts").moment(hourly.start).end_row();
+        sheet.text("Start taken from")
+            .text(hourly.starts_at_header ? "the Header's Date and Time" : "the first vehicle")
+            .end_row();
+        sheet.text("Minute of the last vehicle").moment(hourly.last_vehicle).end_row();
+        sheet.text("Minutes covered").number(static_cast<double>(hourly.covered_minutes)).end_row();
+        sheet.text("Clock hours").count(hourly.hours.size()).end_row();
+    }
+    sheet.text("Vehicles").count(r.group(ReportDirection::All).vehicles).end_row();
+    sheet.text("Vehicles without a readable clock time").count(hourly.without_clock).end_row();
+    sheet.text("Complete days").count(r.daily.complete_days).end_row();
+    sheet.text("Average daily traffic (vehicles a complete day)")
+        .number(r.daily.average_daily_traffic, CellFormat::OneDecimal)
+        .end_row();
+}
+
+// One figure across the groups, with the share of each group's measured vehicles where it has one.
+struct FigureRow {
+    std::string label;
+    std::string unit;
+    CellFormat format = CellFormat::General;
+    std::array<std::optional<double>, report_groups> values{};
+    std::array<std::optional<double>, report_groups> shares{};
+    std::array<std::optional<SurveyMoment>, report_groups> moments{};
+};
+
+class FigureRows {
+  public:
+    explicit FigureRows(const SurveyReport& r) : r_(r) {}
+
+    template <class Get>
+    void add(std::string label, std::string unit, CellFormat format, Get get) {
+        FigureRow row{std::move(label), std::move(unit), format, {}, {}, {}};
+        for (std::size_t g = 0; g < report_groups; ++g) get(r_.groups[g], row, g);
+        rows_.push_back(std::move(row));
+    }
+    template <class Get>
+    void speed(std::string label, CellFormat format, Get get) {
+        add(std::move(label), r_.unit, format,
+            [&](const GroupFigures& group, FigureRow& row, std::size_t g) {
+                if (group.speeds) row.values[g] = get(*group.speeds);
+            });
+    }
+    void share(std::string label, const VehicleShare* (*get)(const GroupFigures&)) {
+        add(std::move(label), "", CellFormat::General,
+            [&](const GroupFigures& group, FigureRow& row, std::size_t g) {
+                if (const VehicleShare* s = get(group)) {
+                    row.values[g] = static_cast<double>(s->vehicles);
+                    row.shares[g] = s->percent;
+                }
+            });
+    }
+    std::vector<FigureRow> take() { return std::move(rows_); }
+
+  private:
+    const SurveyReport& r_;
+    std::vector<FigureRow> rows_;
+};
+
+void speed_rows(FigureRows& rows, const SurveyReport& r) {
+    rows.speed("Mean speed", CellFormat::OneDecimal, [](const SpeedFigures& s) { return s.mean; });
+    rows.speed("Standard deviation (sample, n-1)", CellFormat::OneDecimal,
+               [](const SpeedFigures& s) { return s.standard_deviation; });
+    rows.speed("Lowest speed", CellFormat::General,
+               [](const SpeedFigures& s) { return s.minimum; });
+    rows.speed("Highest speed", CellFormat::General,
+               [](const SpeedFigures& s) { return s.maximum; });
+    for (std::size_t i = 0; i < report_percentiles.size(); ++i) {
+        std::string label = number_text(report_percentiles[i]) + "th percentile speed";
+        if (report_percentiles[i] == 50) label += " (median)";
+        rows.speed(std::move(label), CellFormat::General,
+                   [i](const SpeedFigures& s) { return s.percentiles[i]; });
+    }
+    const std::string pace =
+        number_text(pace_width) + (r.unit.empty() ? std::string("-unit") : " " + r.unit) + " pace";
+    rows.speed(pace + ": from", CellFormat::General,
+               [](const SpeedFigures& s) { return s.pace.low; });
+    rows.speed(pace + ": up to, not including", CellFormat::General,
+               [](const SpeedFigures& s) { return s.pace.high; });
+    rows.share("Vehicles in the pace", [](const GroupFigures& g) -> const VehicleShare* {
+        return g.speeds ? &g.speeds->pace.share : nullptr;
+    });
+}
+
+void limit_rows(FigureRows& rows, const SurveyReport& r) {
+    if (!r.limit) return;
+    rows.share("Over the posted limit of " + number_text(*r.limit) + speed_words(r),
+               [](const GroupFigures& g) -> const VehicleShare* {
+                   return g.over_limit && g.measured > 0 ? &*g.over_limit : nullptr;
+               });
+    const std::vector<SpeedBand>& bands = r.group(ReportDirection::All).bands;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        std::string label = "Over " + number_text(bands[b].low);
+        if (bands[b].high) label += " to " + number_text(*bands[b].high);
+        label += speed_words(r) + " (" + bands[b].field + ")";
+        rows.add(std::move(label), "", CellFormat::General,
+                 [b](const GroupFigures& group, FigureRow& row, std::size_t g) {
+                     if (b >= group.bands.size() || group.measured == 0) return;
+                     row.values[g] = static_cast<double>(group.bands[b].share.vehicles);
+                     row.shares[g] = group.bands[b].share.percent;
+                 });
+    }
+}
+
+std::vector<FigureRow> figure_rows(const SurveyReport& r) {
+    FigureRows rows(r);
+    rows.add("Vehicles", "", CellFormat::General,
+             [](const GroupFigures& group, FigureRow& row, std::size_t g) {
+                 row.values[g] = static_cast<double>(group.vehicles);
+             });
+    rows.add("Vehicles with a measured speed", "", CellFormat::General,
+             [](const GroupFigures& group, FigureRow& row, std::size_t g) {
+                 row.values[g] = static_cast<double>(group.measured);
+             });
+    speed_rows(rows, r);
+    limit_rows(rows, r);
+    const HourlyVolume& hourly = r.hourly;
+    rows.add("Busiest clock hour", "", CellFormat::DateTime,
+             [&](const GroupFigures&, FigureRow& row, std::size_t g) {
+                 if (const auto& peak = hourly.peak[g]) {
+                     const ClockHour& hour = hourly.hours[*peak];
+                     row.moments[g] = SurveyMoment{hour.date, hour.hour, 0};
+                 }
+             });
+    rows.add("Vehicles in the busiest clock hour", "", CellFormat::General,
+             [&](const GroupFigures&, FigureRow& row, std::size_t g) {
+                 if (const auto& peak = hourly.peak[g])
+                     row.values[g] = static_cast<double>(hourly.hours[*peak].vehicles[g]);
+             });
+    return rows.take();
+}
+
+void figures_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    std::vector<std::string> headings = group_headings("Figure");
+    headings.insert(headings.begin() + 1, "Unit");
+    for (ReportDirection d : report_directions)
+        headings.push_back(std::string(direction_words(d)) + " (%)");
+    sheet.heading(headings);
+    for (const FigureRow& row : figure_rows(r)) {
+        sheet.text(row.label).text(row.unit);
+        for (std::size_t g = 0; g < report_groups; ++g)
+            row.moments[g] ? sheet.moment(*row.moments[g])
+                           : sheet.number(row.values[g], row.format);
+        for (std::size_t g = 0; g < report_groups; ++g)
+            sheet.number(row.shares[g], CellFormat::OneDecimal);
+        sheet.end_row();
+    }
+}
+
+// Columns of the speeds by hour: the hour, its label, whether partial, then these for each group.
+constexpr std::uint16_t hour_columns = 3;
+constexpr std::uint16_t hour_group_columns = 8;
+constexpr std::uint16_t hour_label_column = 1;
+constexpr std::uint16_t hour_mean_offset = 2;
+
+std::uint16_t hour_column(std::size_t group, std::uint16_t offset) {
+    return static_cast<std::uint16_t>(hour_columns + group * hour_group_columns + offset);
+}
+
+void hourly_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    std::vector<std::string> headings{"Hour", "Clock hour", "Partial hour"};
+    const std::string unit = unit_suffix(r);
+    const std::string over =
+        r.limit ? "over " + number_text(*r.limit) + speed_words(r) : std::string("over the limit");
+    for (ReportDirection d : report_directions) {
+        const std::string g = d == ReportDirection::All ? "All" : std::string(direction_sign(d));
+        const std::array<std::string, hour_group_columns> figures = {
+            "vehicles",
+            "measured",
+            "mean" + unit,
+            "p50" + unit,
+            "p85" + unit,
+            over,
+            over + " (%)",
+            "fewer than " + number_text(static_cast<double>(few_vehicles_below)) + " measured"};
+        for (const std::string& figure : figures) {
+            std::string heading = g + ": ";
+            heading += figure;
+            headings.push_back(std::move(heading));
+        }
+    }
+    sheet.heading(headings);
+    for (const ClockHour& hour : r.hourly.hours) {
+        sheet.moment({hour.date, hour.hour, 0}).text(hour_label(hour)).boolean(hour.partial);
+        for (std::size_t g = 0; g < report_groups; ++g) {
+            const HourSpeeds& s = hour.speeds[g];
+            sheet.count(hour.vehicles[g]).count(s.measured);
+            sheet.number(s.mean, CellFormat::OneDecimal).number(s.p50).number(s.p85);
+            if (s.over_limit)
+                sheet.count(s.over_limit->vehicles)
+                    .number(s.over_limit->percent, CellFormat::OneDecimal);
+            else
+                sheet.blank().blank();
+            sheet.boolean(s.few_vehicles());
+        }
+        sheet.end_row();
+    }
+}
+
+void days_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    std::vector<std::string> headings = group_headings("Date");
+    headings.emplace_back("Partial day");
+    sheet.heading(headings);
+    for (const SurveyDay& day : r.daily.days) {
+        sheet.date(day.date);
+        for (std::size_t vehicles : day.vehicles) sheet.count(vehicles);
+        sheet.boolean(day.partial).end_row();
+    }
+}
+
+void average_day_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    sheet.heading({"Clock hour", "Mean vehicles over the complete days"});
+    if (!r.daily.average_day) return;
+    for (std::size_t h = 0; h < 24; ++h)
+        sheet.clock(static_cast<int>(h), 0)
+            .number((*r.daily.average_day)[h], CellFormat::OneDecimal)
+            .end_row();
+}
+
+void histogram_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    const std::string unit = unit_suffix(r);
+    sheet.heading(
+        {"Speeds" + unit, "Above" + unit, "Up to" + unit, "Vehicles", "Share of the measured (%)"});
+    const auto measured = static_cast<double>(r.group(ReportDirection::All).measured);
+    for (const HistogramBin& bin : r.histogram) {
+        sheet.text(bin_label(bin)).number(bin.low);
+        bin.open_ended ? sheet.blank() : sheet.number(bin.high);
+        sheet.count(bin.vehicles)
+            .number(100.0 * static_cast<double>(bin.vehicles) / measured, CellFormat::OneDecimal)
+            .end_row();
+    }
+}
+
+void stored_summary_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    sheet.heading({stored_summary_heading, "Column", "Stored value"});
+    for (const StoredSummaryLine& line : stored_summary_lines(r))
+        sheet.text(line.caption).text(line.column).stored(line.value).end_row();
+}
+
+void notes_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    sheet.heading({"Note"});
+    for (const std::string& note : report_notes(r)) sheet.text(note).end_row();
+}
+
+void add_charts(XlsxBook& book, XlsxSheet& charts, const XlsxSheet& hours,
+                const XlsxSheet& histogram, const SurveyReport& r) {
+    const auto last_hour = static_cast<std::uint32_t>(r.hourly.hours.size());
+    if (last_hour > 0) {
+        book.add_chart(
+            charts, 1, 1,
+            {ChartKind::Columns,
+             "Vehicles by clock hour",
+             "Clock hour",
+             "Vehicles",
+             {{"All vehicles", &hours, 1, last_hour, hour_label_column, hour_column(0, 0)}}});
+        ChartSpec speeds{
+            ChartKind::Lines, "Speeds by clock hour", "Clock hour", "Speed" + unit_suffix(r), {}};
+        for (const auto& [name, offset] : {std::pair{"Mean", 0}, {"p50", 1}, {"p85", 2}})
+            speeds.series.push_back(
+                {name, &hours, 1, last_hour, hour_label_column,
+                 hour_column(0, static_cast<std::uint16_t>(hour_mean_offset + offset))});
+        book.add_chart(charts, 23, 1, speeds);
+    }
+    const auto last_bin = static_cast<std::uint32_t>(r.histogram.size());
+    if (last_bin > 0)
+        book.add_chart(charts, 45, 1,
+                       {ChartKind::Columns,
+                        "Speed histogram",
+                        "Speed" + unit_suffix(r),
+                        "Vehicles",
+                        {{"All vehicles", &histogram, 1, last_bin, 0, 3}}});
+}
+
+const std::vector<std::string> vehicle_headings = {"Date and time", "Offset", "Veh_Direction",
+                                                   "Speed",         "Time",   "Date"};
+
+// Every vehicle in record order: its minute as the report reads it, then its fields as stored.
+Result<Done, QString> vehicle_sheets(XlsxBook& book, const DatabaseLocation& location,
+                                     const SurveyReport& r, std::uint32_t per_sheet) {
+    auto connection = Connection::open_for_reading(location);
+    if (!connection) return fail(from_latin1(connection.error().message()));
+    const int start_year = header_year(r.header);
+    XlsxSheet* sheet = nullptr;
+    int sheets = 0;
+    auto visited = visit_batch_vehicles(*connection, r.batch, [&](const StoredRow& row) {
+        if (sheet == nullptr || sheet->row() > per_sheet) {
+            ++sheets;
+            sheet = &book.add_sheet(sheets == 1 ? std::string("Vehicles")
+                                                : "Vehicles (" + number_text(sheets) + ")");
+            sheet->heading(vehicle_headings);
+        }
+        // Batch_Number, Offset, Veh_Direction, Speed, Time, Date.
+        const std::optional<std::string>& time = row[4].value;
+        const std::optional<std::string>& date = row[5].value;
+        std::optional<SurveyMoment> moment;
+        if (time && date) moment = record_moment(*time, *date, start_year);
+        moment ? sheet->moment(*moment) : sheet->blank();
+        sheet->stored(row[1].value).text(row[2].value.value_or(std::string()));
+        sheet->stored(row[3].value);
+        sheet->text(time.value_or(std::string())).text(date.value_or(std::string())).end_row();
+    });
+    if (!visited) return fail(from_latin1(visited.error().message()));
+    if (sheet == nullptr) book.add_sheet("Vehicles").heading(vehicle_headings);
+    return Done{};
+}
+
+}  // namespace
+
+Result<Done, QString> write_report_workbook(const DatabaseLocation& location,
+                                            const SurveyReport& report, const QString& path,
+                                            std::uint32_t vehicles_per_sheet) {
+    XlsxBook book;
+    const std::pair<const char*, SheetWriter> sections[] = {
+        {"Survey", survey_sheet},
+        {"Figures", figures_sheet},
+        {"Charts", nullptr},
+        {"Speeds by hour", hourly_sheet},
+        {"Days", days_sheet},
+        {"Average day", average_day_sheet},
+        {"Speed histogram", histogram_sheet},
+        {"Stored summary", stored_summary_sheet},
+        {"Notes", notes_sheet},
+    };
+    std::map<std::string_view, XlsxSheet*> sheets;
+    for (const auto& [name, write] : sections) {
+        XlsxSheet& sheet = book.add_sheet(name);
+        if (write != nullptr) write(sheet, report);
+        sheets[name] = &sheet;
+    }
+    add_charts(book, *sheets["Charts"], *sheets["Speeds by hour"], *sheets["Speed histogram"],
+               report);
+    if (auto vehicles = vehicle_sheets(book, location, report, vehicles_per_sheet); !vehicles)
+        return vehicles;
+    return book.save(path);
+}
+
+}  // namespace quarvo

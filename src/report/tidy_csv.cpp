@@ -1,0 +1,120 @@
+#include "report/tidy_csv.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "database/connection.h"
+#include "database/latin1_text.h"
+#include "database/schema.h"
+#include "dump/values.h"
+#include "report/csv_file.h"
+#include "report/report_figures.h"
+
+namespace quarvo {
+namespace {
+
+// Where each field of a vehicle row stands in veh_data_fields.
+constexpr std::size_t direction_field = 2;
+constexpr std::size_t speed_field = 3;
+constexpr std::size_t time_field = 4;
+constexpr std::size_t date_field = 5;
+
+Failure<ExportFailure> stop(const ReportFailure& failure) {
+    return fail(ExportFailure{failure.problem, from_latin1(failure.message)});
+}
+
+Failure<ExportFailure> stop(const DatabaseFailure& failure) {
+    return fail(ExportFailure{ReportProblem::Database, from_latin1(failure.message())});
+}
+
+Failure<ExportFailure> file_stop(const CsvFile& file) {
+    return fail(ExportFailure{ReportProblem::Database, file.failure()});
+}
+
+std::string optional_text(const std::optional<double>& value, bool one_place) {
+    if (!value) return {};
+    return one_place ? one_decimal(*value) : number_text(*value);
+}
+
+std::vector<std::string> interval_row(const ClockInterval& interval, ReportDirection d) {
+    const auto g = static_cast<std::size_t>(d);
+    const HourSpeeds& speeds = interval.speeds[g];
+    const std::optional<VehicleShare>& over = speeds.over_limit;
+    return {iso_minute(interval.start),
+            d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d)),
+            number_text(static_cast<double>(interval.vehicles[g])),
+            number_text(static_cast<double>(speeds.measured)),
+            optional_text(speeds.mean, true),
+            optional_text(speeds.p50, false),
+            optional_text(speeds.p85, false),
+            over ? number_text(static_cast<double>(over->vehicles)) : std::string(),
+            over ? one_decimal(over->percent) : std::string(),
+            interval.partial ? "yes" : "no"};
+}
+
+}  // namespace
+
+std::string iso_minute(const SurveyMoment& moment) {
+    return format_number(moment.date.year, "0000") + "-" + format_number(moment.date.month, "00") +
+           "-" + format_number(moment.date.day, "00") + "T" + format_number(moment.hour, "00") +
+           ":" + format_number(moment.minute, "00");
+}
+
+Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& location,
+                                                       const std::string& batch, int minutes,
+                                                       const QString& path) {
+    auto connection = Connection::open_for_reading(location);
+    if (!connection) return stop(connection.error());
+    auto header = load_header(*connection, batch);
+    if (!header) return stop(header.error());
+    IntervalBuilder builder(minutes, batch, std::move(*header));
+    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
+        builder.add(row[direction_field].value, row[speed_field].value, row[time_field].value,
+                    row[date_field].value);
+    });
+    if (!visited) return stop(visited.error());
+    const IntervalTable table = std::move(builder).finish();
+
+    CsvFile file(path);
+    if (!file.open()) return file_stop(file);
+    file.add({"interval_start", "direction", "vehicles", "measured", "mean", "p50", "p85",
+              "over_limit", "over_limit_percent", "partial"});
+    for (const ClockInterval& interval : table.intervals)
+        for (ReportDirection d : report_directions) file.add(interval_row(interval, d));
+    if (!file.commit()) return file_stop(file);
+    return table.intervals.size() * report_groups;
+}
+
+Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& location,
+                                                      const std::string& batch,
+                                                      const QString& path) {
+    auto connection = Connection::open_for_reading(location);
+    if (!connection) return stop(connection.error());
+    auto header = load_header(*connection, batch);
+    if (!header) return stop(header.error());
+    const int start_year = header_year(*header);
+
+    CsvFile file(path);
+    if (!file.open()) return file_stop(file);
+    std::vector<std::string> heading{"date_time"};
+    heading.insert(heading.end(), veh_data_fields.begin(), veh_data_fields.end());
+    file.add(heading);
+    std::vector<std::string> fields;
+    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
+        fields.clear();
+        const std::optional<std::string>& time = row[time_field].value;
+        const std::optional<std::string>& date = row[date_field].value;
+        std::optional<SurveyMoment> moment;
+        if (time && date) moment = record_moment(*time, *date, start_year);
+        fields.push_back(moment ? iso_minute(*moment) : std::string());
+        for (const StoredField& field : row) fields.push_back(field.value.value_or(std::string()));
+        file.add(fields);
+    });
+    // Without commit the half-written file is dropped and an older one stays as it was.
+    if (!visited) return stop(visited.error());
+    if (!file.commit()) return file_stop(file);
+    return *visited;
+}
+
+}  // namespace quarvo
