@@ -144,7 +144,9 @@ namespace {
 // cancelled by an LF further on; everything before the last character that is not CR is final.
 class StrippedWindow {
   public:
-    StrippedWindow(std::string_view text, std::size_t part) : text_(text), part_(part) {}
+    // A part of no characters would never end: it is taken as one.
+    StrippedWindow(std::string_view text, std::size_t part)
+        : text_(text), part_(std::max<std::size_t>(part, 1)) {}
 
     // Makes the next part; false once the whole text has been made.
     bool next();
