@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Peak memory of `quarvo inspect` and `quarvo import` against the size of the dump they read.
-# Dumps of the given sizes in megabytes (10 and 80 unless told) are made by quarvo-sign; each
-# command runs under /usr/bin/time -v, and its peak resident set is set beside the file's size,
-# in all and above the same command's peak on the small fixture dump (the program and its
-# libraries). Fails when a peak above that is more than three times the file.
-#   bench/memory.sh [MB...]          QUARVO_BUILD_DIR chooses the build folder (default build)
+# Dumps of the given sizes in megabytes (1, 10, 80 and the limit unless told; "limit" is the
+# largest dump a sign sends, 82,944,000 bytes) are made by quarvo-sign; each command runs under
+# /usr/bin/time -v, and its peak resident set is set beside the file's size, in all and above the
+# same command's peak on the small fixture dump (the program and its libraries). Fails when a peak
+# above that is more than three times the file.
+#   bench/memory.sh [MB|limit...]    QUARVO_BUILD_DIR chooses the build folder (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ for program in "$quarvo" "$sign" /usr/bin/time; do
     [ -x "$program" ] || { echo "!! $program is missing: build first (cmake --build --preset default)" >&2; exit 2; }
 done
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(10 80)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 10 80 limit)
+largest=82944000
 
 work=$(mktemp -d /tmp/quarvo-memory.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -44,13 +46,23 @@ printf 'Baseline on %s: inspect %d kB, import %d kB\n\n' "$fixture" "$base_inspe
 printf '%-8s %12s %12s %8s %14s\n' command "file (MB)" "peak (MB)" "x file" "x file above"
 
 status=0
-for mb in "${sizes[@]}"; do
-    dump="$work/dump-$mb.log"
-    # A first guess of the records, then one correction from the size it gave.
-    records=$((mb * 1000000 / 14))
+for size in "${sizes[@]}"; do
+    dump="$work/dump-$size.log"
+    if [ "$size" = limit ]; then
+        target=$largest
+    else
+        target=$(awk -v mb="$size" 'BEGIN { printf "%d", mb * 1000000 }')
+    fi
+    # A first guess of the records, then one correction from the size it gave; the limit is a
+    # ceiling, so a dump past it loses records until it fits.
+    records=$((target / 14))
     "$sign" --records "$records" --out "$dump"
-    records=$((records * mb * 1000000 / $(stat -c %s "$dump")))
+    records=$((records * target / $(stat -c %s "$dump")))
     "$sign" --records "$records" --out "$dump"
+    while [ "$(stat -c %s "$dump")" -gt "$largest" ]; do
+        records=$((records - ($(stat -c %s "$dump") - largest) / 12 - 1))
+        "$sign" --records "$records" --out "$dump"
+    done
     bytes=$(stat -c %s "$dump")
     for command in inspect import; do
         base=$base_inspect

@@ -67,6 +67,11 @@ const quarvo::SurveyHeader& valid_header() {
     return header;
 }
 
+// A few characters at a time, so that records straddle the parts the extraction reads.
+std::size_t small_part(std::string_view buffer) {
+    return 1 + buffer.size() % 7;
+}
+
 void check_records(std::string_view buffer) {
     auto records = quarvo::extract_vehicle_records(buffer, valid_header());
     if (!records) {
@@ -76,19 +81,31 @@ void check_records(std::string_view buffer) {
                     kind != quarvo::ExtractionError::BadStartTime,
                 "a valid header is never refused");
         require(!records.error().message().empty(), "every failure has a message");
+        auto in_parts = quarvo::visit_vehicle_records(
+            buffer, valid_header(), [](const quarvo::VehicleRecordView&) { return true; },
+            small_part(buffer));
+        require(!in_parts.ok() && in_parts.error().kind == kind, "a visit in parts fails alike");
         return;
     }
-    // The visit hands over the same records as the list.
-    std::size_t index = 0;
-    bool same = true;
-    auto visited = quarvo::visit_vehicle_records(
-        buffer, valid_header(), [&](const quarvo::VehicleRecordView& r) {
-            const quarvo::VehicleRecord& e = (*records)[index++];
-            same = same && r.Offset == e.Offset && r.Veh_Direction == e.Veh_Direction &&
-                   r.Speed == e.Speed && r.Time == e.Time && r.Date == e.Date;
-            return index < records->size();
-        });
-    require(visited.ok() && *visited == records->size() && same, "visit and list agree");
+    // The visit hands over the same records as the list, whole or in parts.
+    for (std::size_t part : {quarvo::stripped_part, small_part(buffer)}) {
+        std::size_t index = 0;
+        bool same = true;
+        auto visited = quarvo::visit_vehicle_records(
+            buffer, valid_header(),
+            [&](const quarvo::VehicleRecordView& r) {
+                if (index >= records->size()) {
+                    same = false;
+                    return false;
+                }
+                const quarvo::VehicleRecord& e = (*records)[index++];
+                same = same && r.Offset == e.Offset && r.Veh_Direction == e.Veh_Direction &&
+                       r.Speed == e.Speed && r.Time == e.Time && r.Date == e.Date;
+                return index < records->size();
+            },
+            part);
+        require(visited.ok() && *visited == records->size() && same, "visit and list agree");
+    }
     for (const quarvo::VehicleRecord& r : *records) {
         require(!r.Offset.empty() && !r.Veh_Direction.empty(), "offset and direction are filled");
         require((r.Offset + r.Veh_Direction + r.Speed).find(',') == std::string::npos,

@@ -4,11 +4,12 @@
 // would overwrite the first, so such a command line is refused before anything is written.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+#include "report/saved_file.h"
 
 namespace quarvo {
 
@@ -17,15 +18,12 @@ struct OutputFile {
     QString path;  // as given
 };
 
-// "--pdf FILE and --csv FILE are one file, out.pdf: give each a file of its own."
+// "--pdf FILE and --csv FILE are one file, out.pdf: give each a file of its own." One file also
+// by a symbolic link, or by two names of one existing file.
 inline std::optional<QString> same_file_refusal(const std::vector<OutputFile>& files) {
-    auto same = [](const QString& a, const QString& b) {
-        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
-               QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-    };
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
-            if (same(files[i].path, files[j].path))
+            if (same_written_file(files[i].path, files[j].path))
                 return files[i].what + QStringLiteral(" and ") + files[j].what +
                        QStringLiteral(" are one file, ") + QDir::toNativeSeparators(files[j].path) +
                        QStringLiteral(": give each a file of its own.");

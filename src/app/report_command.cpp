@@ -152,6 +152,12 @@ int run_report(int argc, char** argv) {
         print(stderr, *refused);
         return failed_status;
     }
+    if (line.parser.isSet(line.csv)) {
+        if (const auto refused = records_path_refusal(line.parser.value(line.csv))) {
+            print(stderr, *refused);
+            return failed_status;
+        }
+    }
 
     auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {

@@ -60,7 +60,8 @@ Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
 // Every SQLite connection: the write-ahead log reaches the disk at each commit (FULL), so that a
 // survey told stored survives a power cut, which NORMAL would not promise; and the page cache
 // holds every page that a transaction of a million vehicle rows changes, so that no page is
-// written out before the commit and then again (SQLite takes the memory only as pages are used).
+// written out before the commit and then again (SQLite takes the memory only as pages are used;
+// an import, whose memory is promised, sizes its own from the dump).
 Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
     constexpr int page_cache_kib = 256 * 1024;
     for (const QString& setting : {QStringLiteral("PRAGMA synchronous = FULL"),

@@ -1,5 +1,6 @@
 #include "database/survey_import.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -197,6 +198,18 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
     return written;
 }
 
+// The page cache of the import's SQLite connection holds as many bytes as the dump has
+// characters: at least the pages where the batch's new rows go (one for each speed and direction
+// of the index, about 200 of 16 KiB), at most 64 MiB, past which a larger cache saved little. A
+// cache that held the whole transaction took four to five times the dump.
+Result<Done, DatabaseFailure> fit_page_cache(Connection& connection, std::size_t dump_size) {
+    if (connection.engine() != Engine::SQLite) return Done{};
+    constexpr std::size_t least_kib = 2048;
+    constexpr std::size_t most_kib = 65536;
+    const std::size_t kib = std::clamp(dump_size / 1024, least_kib, most_kib);
+    return connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+}
+
 ImportOutcome stop_with(Operator& op, const Stop& stop) {
     op.tell(stop.message);
     op.set_pointer(stop.pointer);
@@ -277,6 +290,8 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
 
     auto connection = Connection::open(location);
     if (!connection) return stop_with(op, engine_stop(connection.error()));
+    if (auto fitted = fit_page_cache(*connection, capture.size()); !fitted)
+        return stop_with(op, engine_stop(fitted.error()));
     if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
     HeldOperator later;
     auto written = write_survey(*connection, header, capture, batch, plan, last_step, later);

@@ -61,12 +61,17 @@ Result<std::string_view, ExtractionFailure> cut_header(std::string_view text);
 // Ends the record stream five characters after the third "+" before the first "*".
 Result<std::string_view, ExtractionFailure> cut_end(std::string_view text);
 
+// How much of the dump the extraction reads at a time: the record stream is the dump less its
+// line breaks, cut as cut_header and cut_end cut it, but it is made a part at a time, never whole.
+inline constexpr std::size_t stripped_part = 1 << 16;
+
 // Hands each complete record to `visit` in stream order; `visit` returns false to stop early.
 // Returns the number of records handed over. A failure can come after some records were handed
 // over (an unreadable offset further on), so a caller that stores them must be able to undo that.
+// A smaller `part` reads the same records (the tests make records straddle the parts).
 Result<std::size_t, ExtractionFailure> visit_vehicle_records(
     std::string_view buffer, const SurveyHeader& header,
-    const std::function<bool(const VehicleRecordView&)>& visit);
+    const std::function<bool(const VehicleRecordView&)>& visit, std::size_t part = stripped_part);
 
 // Every vehicle record of a finished dump, or the failure that stopped the extraction.
 Result<std::vector<VehicleRecord>, ExtractionFailure> extract_vehicle_records(

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -121,6 +122,25 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
     return path.parent_path() / name;
 }
 
+// What stands at the path, if it is neither a file nor a folder: the rename would put a file in
+// the place of a device or a pipe, and the saved copy could not be read back from it.
+std::optional<std::string> not_a_file(const std::filesystem::path& path) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code) return std::nullopt;
+    switch (status.type()) {
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "it is a device, not a file, so it is not replaced";
+        case std::filesystem::file_type::fifo:
+            return "it is a pipe, not a file, so it is not replaced";
+        case std::filesystem::file_type::socket:
+            return "it is a socket, not a file, so it is not replaced";
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string FileFailure::message() const {
@@ -156,6 +176,7 @@ Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& 
 
 Result<Done, FileFailure> save_survey_log(const std::filesystem::path& path,
                                           std::string_view buffer) {
+    if (auto refusal = not_a_file(path)) return fail(FileFailure{path, std::move(*refusal)});
     const std::filesystem::path temporary = temporary_beside(path);
     auto written = write_synced(temporary, {buffer, "\r\n"});
     if (written) written = replace_durably(temporary, path);

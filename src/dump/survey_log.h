@@ -32,7 +32,7 @@ Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& 
 
 // Writes the buffer and CR LF to a new file beside `path`, syncs it to the disk, renames it over
 // `path` and syncs the folder, so that a save that fails, or a loss of power, leaves the previous
-// file or the new one whole.
+// file or the new one whole. A device or a pipe at `path` is refused, never replaced by the file.
 Result<Done, FileFailure> save_survey_log(const std::filesystem::path& path,
                                           std::string_view buffer);
 

@@ -12,6 +12,7 @@
 #include "report/csv_file.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
+#include "report/saved_file.h"
 
 namespace quarvo {
 namespace {
@@ -92,6 +93,14 @@ void add_days(CsvFile& file, const SurveyReport& report) {
 }
 
 }  // namespace
+
+std::optional<QString> records_path_refusal(const QString& path) {
+    if (is_file_or_new(path)) return std::nullopt;
+    return QStringLiteral(
+               "%1 is not a file: the vehicle records go there and their figures beside "
+               "them, as %2. Give the path of a file.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures_csv_path(path)));
+}
 
 QString figures_csv_path(const QString& records_path) {
     const QFileInfo info(records_path);

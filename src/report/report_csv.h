@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ namespace quarvo {
 
 // Where the figures go beside the vehicle records: "survey.csv" gives "survey-figures.csv".
 QString figures_csv_path(const QString& records_path);
+
+// Why the records cannot go to `path`: the figures go beside them, so it must name a file (or
+// nothing yet), not a device or a pipe. None when it can.
+std::optional<QString> records_path_refusal(const QString& path);
 
 // Every Veh_Data row of the batch in record order, under the header row Batch_Number, Offset,
 // Veh_Direction, Speed, Time, Date; a null field is empty. Returns the number of rows written.

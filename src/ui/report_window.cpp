@@ -400,6 +400,7 @@ void ReportWindow::save_pdf(const QString& path) {
 }
 
 void ReportWindow::save_csv(const QString& path) {
+    if (const auto refused = records_path_refusal(path)) return finish_save(false, *refused, {});
     // The figures go beside the records; one file for both would lose the records.
     const QString figures = figures_csv_path(path);
     save_csv_->setEnabled(false);

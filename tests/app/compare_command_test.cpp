@@ -18,6 +18,9 @@
 #include "tests/database/database_test_support.h"
 #include "tests/file_bytes.h"
 #include "tools/dump_generator.h"
+#ifdef __linux__
+#include "tests/scratch_nodes.h"
+#endif
 
 namespace quarvo {
 namespace {
@@ -27,6 +30,9 @@ using testing_support::run_quarvo;
 using CommandRun = testing_support::Run;
 
 using testing_support::file_bytes;
+#ifdef __linux__
+using testing_support::Node;
+#endif
 
 class CompareCommand : public EngineTest {
   protected:
@@ -189,6 +195,71 @@ TEST_P(CompareCommand, ABatchNotStoredExitsWithOneAndAMisuseWithTwo) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
 }
+
+#ifdef __linux__
+// A device or a pipe given for --pdf or --csv is written into as it is or refused, never
+// replaced by a file; a link to the other output is one file with it. The pipes come first: the
+// devices need root.
+TEST_P(CompareCommand, ADeviceOrAPipeIsWrittenIntoAndALinkToTheOtherOutputIsRefused) {
+    const QString folder = db().folder();
+    ASSERT_TRUE(QFile::link(folder + "/c.csv", folder + "/c.pdf"));
+    const CommandRun linked =
+        run_quarvo(with_database({"compare", "060901-A", "061601-A", "--pdf", folder + "/c.pdf",
+                                  "--csv", folder + "/c.csv"}));
+    EXPECT_EQ(linked.status, 2);
+    EXPECT_NE(linked.err.find("--pdf FILE and --csv FILE are one file, " + folder.toStdString() +
+                              "/c.csv: give each a file of its own."),
+              std::string::npos)
+        << linked.err;
+    EXPECT_FALSE(QFile::exists(folder + "/c.csv"));
+
+    struct Case {
+        const char* name;
+        Node node;
+        const char* option;
+        bool read;  // a program reads from the pipe
+        int status;
+        std::string said;  // PATH stands for the node's path
+        std::string gets;  // how what the reader gets starts
+    };
+    const Case cases[] = {
+        {"the PDF into a pipe that a program reads", Node::Pipe, "--pdf", true, 0,
+         "060901-A and batch 061601-A is saved as PATH.", "%PDF-"},
+        {"the figures into a pipe that a program reads", Node::Pipe, "--csv", true, 0,
+         "its figures are saved as PATH.", "Section,Figure,Direction,Before,After"},
+        {"the figures into a pipe that no program reads", Node::Pipe, "--csv", false, 2,
+         "The file PATH cannot be written: No program is reading from this pipe.\n", ""},
+        {"the figures into a null device", Node::NullDevice, "--csv", false, 0,
+         "its figures are saved as PATH.", ""},
+        {"the PDF into a full device", Node::FullDevice, "--pdf", false, 2,
+         "The report cannot be written to PATH: No space left on device\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString node = folder + "/node";
+        QFile::remove(node);
+        if (const auto cannot = testing_support::make_node(node.toStdString(), c.node))
+            GTEST_SKIP() << *cannot;
+        testing_support::PipeReader reader(node.toStdString());
+        if (c.read) {
+            reader.start();
+        } else {
+            reader.stop_reading();
+        }
+        const CommandRun run =
+            run_quarvo(with_database({"compare", "060901-A", "061601-A", c.option, node}));
+        std::string said = c.said;
+        said.replace(said.find("PATH"), 4, node.toStdString());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(said), std::string::npos)
+            << run.out << run.err;
+        if (c.read) {
+            EXPECT_EQ(reader.bytes().substr(0, c.gets.size()), c.gets);
+        }
+        EXPECT_TRUE(testing_support::is_node(node.toStdString(), c.node));
+    }
+}
+#endif
 
 QUARVO_ON_EACH_ENGINE(CompareCommand);
 

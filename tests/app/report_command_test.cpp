@@ -19,6 +19,7 @@
 #ifdef __linux__
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -29,6 +30,9 @@
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"
+#ifdef __linux__
+#include "tests/scratch_nodes.h"
+#endif
 
 namespace quarvo {
 namespace {
@@ -38,6 +42,22 @@ using testing_support::run_quarvo;
 using CommandRun = testing_support::Run;
 
 using testing_support::file_bytes;
+#ifdef __linux__
+using testing_support::Node;
+using testing_support::PipeReader;
+
+// What `report` writes into a device or a pipe given for --pdf or --csv: written into as it is or
+// refused, the node left where it was. PATH in a message stands for the node's path.
+struct NodeCase {
+    const char* name;
+    Node node;
+    const char* option;
+    bool read;  // a program reads from the pipe
+    int status;
+    std::string said;  // on standard output when written, on standard error when not
+    std::string gets;  // how what the reader gets starts
+};
+#endif
 
 class ReportCommand : public EngineTest {
   protected:
@@ -77,6 +97,9 @@ class ReportCommand : public EngineTest {
     void expect_no_room(const QString& folder, const std::string& why,
                         const std::function<CommandRun(const QStringList&)>& run,
                         bool with_workbook = true);
+#ifdef __linux__
+    void write_into(const NodeCase& c);
+#endif
 };
 
 TEST_P(ReportCommand, WithoutAFileTheFiguresArePrintedAsJson) {
@@ -363,6 +386,113 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
 }
 
 #ifdef __linux__
+TEST_P(ReportCommand, OneFileByALinkOrByTwoNamesIsRefusedToo) {
+    const QString folder = db().folder();
+    const std::string shown = folder.toStdString();
+    ASSERT_TRUE(QFile::link(folder + "/f.csv", folder + "/to-records.pdf"));
+    ASSERT_TRUE(QFile::link(folder + "/f-figures.csv", folder + "/to-figures.pdf"));
+    {
+        QFile kept(folder + "/kept.csv");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("kept\r\n") == 6);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(folder + "/kept.csv").constData(),
+                     QFile::encodeName(folder + "/kept.pdf").constData()),
+              0);
+    struct Case {
+        const char* name;
+        QStringList outputs;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a link to the records file",
+         {"--pdf", folder + "/to-records.pdf", "--csv", folder + "/f.csv"},
+         "--pdf FILE and --csv FILE are one file, " + shown +
+             "/f.csv: give each a file of its own."},
+        {"a link to where the figures go",
+         {"--pdf", folder + "/to-figures.pdf", "--csv", folder + "/f.csv"},
+         "--pdf FILE and the figures of --csv are one file, " + shown +
+             "/f-figures.csv: give each a file of its own."},
+        {"two names of one file",
+         {"--pdf", folder + "/kept.pdf", "--csv", folder + "/kept.csv"},
+         "--pdf FILE and --csv FILE are one file, " + shown +
+             "/kept.csv: give each a file of its own."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandRun run =
+            run_quarvo(with_database(QStringList{"report", "060901-A"} + c.outputs));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_FALSE(QFile::exists(folder + "/f.csv"));
+        EXPECT_FALSE(QFile::exists(folder + "/f-figures.csv"));
+        EXPECT_EQ(file_bytes((folder + "/kept.csv").toStdString()), "kept\r\n");
+    }
+}
+
+void ReportCommand::write_into(const NodeCase& c) {
+    SCOPED_TRACE(c.name);
+    const QString scratch = db().folder() + "/scratch";
+    QDir(scratch).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const QString node = scratch + "/node";
+    if (const auto cannot = testing_support::make_node(node.toStdString(), c.node))
+        GTEST_SKIP() << *cannot;
+    PipeReader reader(node.toStdString());
+    if (c.read) {
+        reader.start();
+    } else {
+        reader.stop_reading();
+    }
+    const CommandRun run = run_quarvo(with_database({"report", "060901-A", c.option, node}));
+    std::string said = c.said;
+    said.replace(said.find("PATH"), 4, node.toStdString());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((c.status == 0 ? run.out : run.err).find(said), std::string::npos)
+        << run.out << run.err;
+    if (c.read) {
+        EXPECT_EQ(reader.bytes().substr(0, c.gets.size()), c.gets);
+    }
+    EXPECT_TRUE(testing_support::is_node(node.toStdString(), c.node));
+}
+
+TEST_P(ReportCommand, APipeIsWrittenIntoOnlyWhileAProgramReadsFromIt) {
+    const NodeCase cases[] = {
+        {"the PDF into a pipe that a program reads", Node::Pipe, "--pdf", true, 0,
+         "The report of batch 060901-A is saved as PATH.", "%PDF-"},
+        // The figures of --csv go to a file beside the records: a pipe has none.
+        {"the records into a pipe that a program reads", Node::Pipe, "--csv", true, 2,
+         "PATH is not a file: the vehicle records go there and their figures beside them", ""},
+        {"the PDF into a pipe that no program reads", Node::Pipe, "--pdf", false, 2,
+         "The report cannot be written to PATH: No program is reading from this pipe\n", ""},
+        {"the records into a pipe that no program reads", Node::Pipe, "--csv", false, 2,
+         "PATH is not a file: the vehicle records go there and their figures beside them", ""},
+    };
+    for (const NodeCase& c : cases) write_into(c);
+}
+
+TEST_P(ReportCommand, ADeviceIsWrittenIntoOrRefusedNeverReplaced) {
+    const NodeCase cases[] = {
+        {"the PDF into a null device", Node::NullDevice, "--pdf", false, 0,
+         "The report of batch 060901-A is saved as PATH.\n", ""},
+        // Nor a device: no file is made beside it.
+        {"the records into a null device", Node::NullDevice, "--csv", false, 2,
+         "PATH is not a file: the vehicle records go there and their figures beside them", ""},
+        {"the PDF into a full device", Node::FullDevice, "--pdf", false, 2,
+         "The report cannot be written to PATH: No space left on device\n", ""},
+        {"the records into a full device", Node::FullDevice, "--csv", false, 2,
+         "PATH is not a file: the vehicle records go there and their figures beside them", ""},
+        {"the PDF onto a disk device", Node::DiskDevice, "--pdf", false, 2,
+         "The report cannot be written to PATH: It is a disk device, which the file would "
+         "overwrite\n",
+         ""},
+    };
+    for (const NodeCase& c : cases) {
+        write_into(c);
+        if (IsSkipped()) return;
+    }
+}
+
 // A filesystem of a few kilobytes for the test, mounted where the machine lets the test mount
 // one (as root); none otherwise.
 class SmallFilesystem {

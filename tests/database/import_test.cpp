@@ -1,6 +1,7 @@
 #include "database/survey_import.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "database/data_source.h"
+#include "database/engine_handles.h"
 #include "dump/records.h"
 #include "tests/database/database_test_support.h"
 
@@ -618,6 +620,29 @@ TEST_F(SqliteFailure, AFileThatCannotGrowLeavesNothingOfTheImport) {
     EXPECT_EQ(database_->count("Veh_Data"), 0);
 }
 #endif
+
+// SQLite's own count of the memory it holds, while it stores a dump of three megabytes (about
+// 14 MB of pages in all): the page cache of the import is sized from the dump, not from the
+// transaction, so an import never holds its whole survey's pages.
+TEST_F(SqliteFailure, ThePageCacheOfAnImportIsSizedFromTheDump) {
+    if (!drivers_share_engines()) GTEST_SKIP() << "the SQLite driver carries its own library";
+    sign::DumpOptions options;
+    options.seed = 24;
+    options.records = 220'000;
+    std::string dump = sign::generate_dump(options).value().text;
+    mark_capture_end(dump);
+    const SurveyHeader header = testing_support::completed_header(dump);
+    sqlite3_memory_highwater(1);
+    const ImportOutcome outcome = import_survey(header, dump, database_->location(), op);
+    const sqlite3_int64 most = sqlite3_memory_highwater(1);
+    ASSERT_EQ(outcome.status, ImportStatus::Stored) << testing::PrintToString(op.told);
+    ASSERT_GT(most, 0) << "this SQLite counts no memory";
+    EXPECT_GT(QFileInfo(database_->location().file).size() +
+                  QFileInfo(database_->location().file + "-wal").size(),
+              static_cast<qint64>(4 * dump.size()));
+    EXPECT_LT(most, static_cast<sqlite3_int64>(dump.size() + dump.size() / 4))
+        << most << " bytes held for a dump of " << dump.size();
+}
 
 }  // namespace
 }  // namespace quarvo

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dump/survey_clock.h"
+#include "dump/values.h"
 #include "tests/case_name.h"
 
 namespace quarvo {
@@ -213,6 +216,88 @@ TEST(VisitVehicleRecords, StopsWhenTheVisitorSaysSo) {
     ASSERT_TRUE(visited);
     EXPECT_EQ(*visited, 2u);
     EXPECT_EQ(seen, 2u);
+}
+
+// What the extraction must give, worked out on the whole text: the dump less its line breaks
+// made at once, cut by cut_header and cut_end, split at commas (an empty offset or direction is
+// no field), up to the first offset that reads as no number.
+struct WholeReading {
+    std::vector<std::vector<std::string>> records;  // Offset, Veh_Direction, Speed
+    std::optional<ExtractionError> error;
+};
+
+WholeReading read_whole(std::string_view dump) {
+    WholeReading reading;
+    const std::string stripped = strip_line_breaks(dump);
+    auto after_header = cut_header(stripped);
+    auto stream = after_header ? cut_end(*after_header) : fail(after_header.error());
+    if (!stream) {
+        reading.error = stream.error().kind;
+        return reading;
+    }
+    std::vector<std::string> fields;
+    for (std::size_t from = 0, comma; (comma = stream->find(',', from)) != std::string::npos;
+         from = comma + 1) {
+        std::string field(stream->substr(from, comma - from));
+        if (fields.size() < 2 && field.empty()) continue;
+        fields.push_back(std::move(field));
+        if (fields.size() < 3) continue;
+        if (auto offset = whole_of_text(fields[0]); !offset) {
+            reading.error = offset.error() == ValueError::Overflow ? ExtractionError::OffsetTooLarge
+                                                                   : ExtractionError::BadOffset;
+            return reading;
+        }
+        reading.records.push_back(std::move(fields));
+        fields.clear();
+    }
+    return reading;
+}
+
+// Dumps of a few records with line breaks anywhere, a header and end marks or not, and bytes
+// that belong to no record.
+std::string random_dump(std::mt19937& random) {
+    const char* const breaks[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\r\n\n", "\r", "\n", "\n\r"};
+    const char* const bytes[] = {",", "+", "-", "?", "*", "1", "23", "x", " "};
+    auto noise = [&](std::size_t most, bool any_byte) {
+        std::string text;
+        for (std::size_t n = random() % (most + 1); n > 0; --n)
+            text += any_byte && random() % 2 ? bytes[random() % std::size(bytes)]
+                                             : breaks[random() % std::size(breaks)];
+        return text;
+    };
+    if (random() % 8 == 0) return noise(40, true);
+    std::string dump = noise(6, true) + "*" + noise(3, true) + "CLOSE";
+    for (std::size_t n = random() % 16; n > 0; --n)
+        dump += std::to_string(random() % 1000) + noise(1, random() % 8 == 0) + "," +
+                "++-?"[random() % 4] + noise(1, false) + "," + std::to_string(random() % 100) +
+                noise(1, false) + ",";
+    return dump + noise(2, false) + "*" + noise(8, true);
+}
+
+TEST(VisitVehicleRecords, ReadAPartAtATimeTheRecordsAreThoseOfTheWholeText) {
+    std::mt19937 random(20061209);
+    const SurveyHeader header = survey_header();
+    for (int round = 0; round < 20000; ++round) {
+        const std::string dump = random_dump(random);
+        const WholeReading whole = read_whole(dump);
+        for (std::size_t part : {0, 1, 2, 3, 5, 16, 1 << 16}) {
+            std::vector<std::vector<std::string>> records;
+            auto visited = visit_vehicle_records(
+                dump, header,
+                [&](const VehicleRecordView& r) {
+                    records.push_back({std::string(r.Offset), std::string(r.Veh_Direction),
+                                       std::string(r.Speed)});
+                    return true;
+                },
+                part);
+            SCOPED_TRACE(testing::PrintToString(dump) + " in parts of " + std::to_string(part));
+            ASSERT_EQ(visited ? std::nullopt : std::optional(visited.error().kind), whole.error);
+            ASSERT_EQ(records, whole.records);
+            if (visited) {
+                ASSERT_EQ(*visited, records.size());
+            }
+        }
+    }
 }
 
 struct ClockCase {

@@ -17,6 +17,9 @@
 
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
+#ifdef __linux__
+#include "tests/scratch_nodes.h"
+#endif
 
 namespace quarvo {
 namespace {
@@ -163,6 +166,33 @@ TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {
     EXPECT_TRUE(fs::is_directory(folder_ / "radar.log" / "inside"));
     EXPECT_EQ(entries(folder_), 2u) << "the temporary file must be removed";
 }
+
+#ifdef __linux__
+// radar.log in the data folder is made a pipe or a device only on purpose; the save refuses it
+// rather than put a file in its place (or write the survey where it cannot be read back).
+TEST_F(SurveyLog, APipeOrADeviceInItsPlaceIsRefusedNeverReplaced) {
+    using testing_support::Node;
+    struct Case {
+        Node node;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Node::Pipe, "it is a pipe, not a file, so it is not replaced"},
+        {Node::NullDevice, "it is a device, not a file, so it is not replaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing_support::node_name(c.node));
+        const fs::path log = folder_ / "radar.log";
+        fs::remove(log);
+        if (const auto cannot = testing_support::make_node(log, c.node)) GTEST_SKIP() << *cannot;
+        auto saved = save_survey_log(log, "060901 survey");
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().reason, c.reason);
+        EXPECT_TRUE(testing_support::is_node(log, c.node));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    }
+}
+#endif
 
 TEST_F(SurveyLog, FullDiskLeavesTheOldLogWhole) {
     if (!mount_small_disk("size=64k")) GTEST_SKIP() << "mounting a small disk needs Linux and root";

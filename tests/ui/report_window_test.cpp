@@ -35,6 +35,9 @@
 #ifndef _WIN32
 #include "tests/serial/pty_pair.h"
 #endif
+#ifdef __linux__
+#include "tests/scratch_nodes.h"
+#endif
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"
 #include "ui/compare_window.h"
@@ -352,6 +355,49 @@ TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
         << saved.at(1).at(1).toString().toStdString();
     EXPECT_TRUE(button->isEnabled());
 }
+
+#ifdef __linux__
+// "Save PDF..." and "Save CSV..." into a pipe or a device write into it, or say why not; the node
+// stays. The device comes last: making one needs root.
+TEST_F(ReportWindowTest, SavingIntoAPipeOrADeviceWritesIntoItAndNeverReplacesIt) {
+    using testing_support::Node;
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    QSignalSpy saved(report, &ReportWindow::saved);
+    const QString pipe = folder.filePath("pipe");
+    ASSERT_FALSE(testing_support::make_node(pipe.toStdString(), Node::Pipe));
+    {
+        testing_support::PipeReader reader(pipe.toStdString());
+        reader.start();
+        report->save_pdf(pipe);
+        ASSERT_EQ(saved.count(), 1);
+        EXPECT_TRUE(saved.at(0).at(0).toBool()) << saved.at(0).at(1).toString().toStdString();
+        EXPECT_EQ(reader.bytes().substr(0, 5), "%PDF-");
+    }
+    // The figures of "Save CSV..." go to a file beside the records, which a pipe has not.
+    report->save_csv(pipe);
+    ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
+    EXPECT_FALSE(saved.at(1).at(0).toBool());
+    EXPECT_EQ(saved.at(1).at(1).toString(),
+              pipe +
+                  " is not a file: the vehicle records go there and their figures beside them, "
+                  "as " +
+                  pipe + "-figures. Give the path of a file.");
+    EXPECT_FALSE(QFile::exists(pipe + "-figures"));
+    EXPECT_TRUE(testing_support::is_node(pipe.toStdString(), Node::Pipe));
+
+    const QString full = folder.filePath("full");
+    if (const auto cannot = testing_support::make_node(full.toStdString(), Node::FullDevice))
+        GTEST_SKIP() << *cannot;
+    report->save_pdf(full);
+    ASSERT_EQ(saved.count(), 3);
+    EXPECT_FALSE(saved.at(2).at(0).toBool());
+    EXPECT_EQ(saved.at(2).at(1).toString(),
+              "The report cannot be written to " + full + ": No space left on device");
+    EXPECT_TRUE(testing_support::is_node(full.toStdString(), Node::FullDevice));
+}
+#endif
 
 TEST_F(ReportWindowTest, TheListShowsTheStoredSurveysAndOpensTheChosenReport) {
     store("060901-A", "Elm Rd", worked_example());
