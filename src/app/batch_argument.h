@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "database/latin1_text.h"
 #include "dump/result.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 

@@ -13,11 +13,11 @@
 #include "app/database_options.h"
 #include "app/output_paths.h"
 #include "database/database_location.h"
-#include "database/latin1_text.h"
 #include "report/compare_exports.h"
 #include "report/compare_json.h"
 #include "report/compare_xlsx.h"
 #include "report/report_compare.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

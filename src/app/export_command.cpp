@@ -12,9 +12,9 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "database/database_location.h"
-#include "database/latin1_text.h"
 #include "report/report_intervals.h"
 #include "report/tidy_csv.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

@@ -15,7 +15,6 @@
 #include "app/database_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
-#include "database/latin1_text.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
@@ -24,6 +23,7 @@
 #include "dump/operator.h"
 #include "dump/survey_log.h"
 #include "summary/summary.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -48,10 +48,6 @@ class ImportOperator : public Operator {
   private:
     std::vector<std::string> told_;
 };
-
-std::string latin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 struct TextOption {
     const QCommandLineOption& option;
@@ -134,7 +130,7 @@ struct ImportCommandLine {
             print(stderr, unstorable);
             return refused_status;
         }
-        if (auto refusal = trailer_refusal(latin1(parser.value(trailer)))) {
+        if (auto refusal = trailer_refusal(to_latin1(parser.value(trailer)))) {
             print(stderr, *refusal);
             return refused_status;
         }
@@ -146,13 +142,13 @@ struct ImportCommandLine {
     // The reload's finishing of the dump, then what the operator fills in.
     SurveyHeader finish(CaptureBuffer& buffer) const {
         SurveyHeader header;
-        header.Trailer_code = latin1(parser.value(trailer));
+        header.Trailer_code = to_latin1(parser.value(trailer));
         mark_capture_end(buffer);
         extract_survey_header(buffer, header);
-        header.Input_Location = latin1(parser.value(location));
-        header.Input_Direction = latin1(parser.value(direction));
-        header.Input_Zone = latin1(parser.value(zone));
-        if (parser.isSet(posted)) header.Input_Posted_Speed = latin1(parser.value(posted));
+        header.Input_Location = to_latin1(parser.value(location));
+        header.Input_Direction = to_latin1(parser.value(direction));
+        header.Input_Zone = to_latin1(parser.value(zone));
+        if (parser.isSet(posted)) header.Input_Posted_Speed = to_latin1(parser.value(posted));
         return header;
     }
 };
@@ -198,7 +194,7 @@ int run_import(int argc, char** argv) {
         if (auto opened = source->open(); !opened)
             return failed_before_import(from_latin1(opened.error().message()));
     }
-    if (parser.isSet(line.mode)) header.Combo1 = latin1(parser.value(line.mode));
+    if (parser.isSet(line.mode)) header.Combo1 = to_latin1(parser.value(line.mode));
 
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;

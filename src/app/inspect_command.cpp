@@ -12,6 +12,7 @@
 #include "dump/latin1.h"
 #include "dump/records.h"
 #include "dump/survey_log.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -102,7 +103,7 @@ int run_inspect(int argc, char** argv) {
     }
     CaptureBuffer buffer = std::move(*read);
     SurveyHeader header;
-    header.Trailer_code = parser.value(trailer).toLatin1().toStdString();
+    header.Trailer_code = to_latin1(parser.value(trailer));
     mark_capture_end(buffer);
     extract_survey_header(buffer, header);
     return print_finished_dump(stdout, buffer, header);

@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "database/engine_handles.h"
 #include "dump/application.h"
+#include "text/latin1_text.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ int headless(Command command, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // What --version names, and the title of every window and message box.
-    QCoreApplication::setApplicationName(QString::fromLatin1(
-        quarvo::application_name.data(), static_cast<qsizetype>(quarvo::application_name.size())));
+    QCoreApplication::setApplicationName(quarvo::from_latin1(quarvo::application_name));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUARVO_VERSION));
     // A headless command never needs a display, so it is chosen before any GUI object exists.
     const char* command = argc >= 2 ? argv[1] : "";

@@ -13,12 +13,12 @@
 #include "app/database_options.h"
 #include "app/output_paths.h"
 #include "database/database_location.h"
-#include "database/latin1_text.h"
 #include "report/report_csv.h"
 #include "report/report_json.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "report/report_xlsx.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "database/engine_handles.h"
 #include "database/statement.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -218,7 +219,7 @@ Result<Connection, DatabaseFailure> Connection::open_for_reading(const DatabaseL
     const QString name = QFileInfo(location.file).fileName();
     return fail(DatabaseFailure{
         DatabaseProblem::CannotOpen, location.describe(),
-        "the changes kept in " + name.toLatin1().toStdString() +
+        "the changes kept in " + to_latin1(name) +
             "-wal can be read only in a folder that can be written; copy the folder to one"});
 }
 

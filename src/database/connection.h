@@ -17,6 +17,7 @@
 #include "database/database_location.h"
 #include "database/stall_watch.h"
 #include "dump/result.h"
+#include "text/latin1_text.h"
 
 class QSqlError;
 
@@ -113,7 +114,7 @@ class Connection {
 // mixed-case names keep their case.
 QString quoted(const QString& identifier);
 inline QString quoted(const char* identifier) {
-    return quoted(QString::fromLatin1(identifier));
+    return quoted(from_latin1(identifier));
 }
 
 }  // namespace quarvo

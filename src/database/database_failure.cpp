@@ -1,4 +1,5 @@
 #include "database/database_failure.h"
+#include "text/latin1_text.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -122,7 +123,7 @@ std::string engine_words(const QSqlError& error) {
     text.remove(state_suffix);
     text = text.simplified();
     if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text.toLatin1().toStdString();
+    return to_latin1(text);
 }
 
 }  // namespace quarvo

@@ -1,4 +1,5 @@
 #include "database/database_location.h"
+#include "text/latin1_text.h"
 
 #include <QDir>
 #include <QUrl>
@@ -21,11 +22,11 @@ QString default_data_dir() {
 }
 
 std::string DatabaseLocation::describe() const {
-    if (engine == Engine::SQLite) return QDir::toNativeSeparators(file).toLatin1().toStdString();
+    if (engine == Engine::SQLite) return to_latin1(QDir::toNativeSeparators(file));
     QString address = QStringLiteral("postgresql://");
     if (!user.isEmpty()) address += user + QLatin1Char('@');
     address += host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database_name;
-    return address.toLatin1().toStdString();
+    return to_latin1(address);
 }
 
 Result<DatabaseLocation, DatabaseFailure> database_location(const QString& data_dir,

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "database/latin1_text.h"
 #include "database/statement.h"
 #include "dump/values.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 
@@ -57,9 +57,7 @@ Result<Query, DatabaseFailure> Query::run(Connection& connection, const QString&
 }
 
 Query::Column Query::column(std::string_view name) {
-    const int index = query_ ? query_->record().indexOf(QString::fromLatin1(
-                                   name.data(), static_cast<qsizetype>(name.size())))
-                             : -1;
+    const int index = query_ ? query_->record().indexOf(from_latin1(name)) : -1;
     if (index < 0 && !failure_)
         failure_ = connection_->failure(DatabaseProblem::MissingSchema,
                                         "the field \"" + std::string(name) + "\"");

@@ -8,6 +8,7 @@
 
 #include "database/schema.h"
 #include "database/statement.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -25,7 +26,7 @@ QVariant parameter_of(const std::optional<std::string>& value) {
 }
 
 std::string name_of(const QString& name) {
-    return name.toLatin1().toStdString();
+    return to_latin1(name);
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ Result<Done, DatabaseFailure> RecordSet::insert_now() {
     std::vector<QVariant> values;
     for (const Field& field : fields_) {
         if (!field.Value) continue;
-        columns << quoted(QString::fromLatin1(field.name));
+        columns << quoted(from_latin1(field.name));
         places << QStringLiteral("?");
         values.push_back(text_parameter(*field.Value));
     }
@@ -215,7 +216,7 @@ Result<Done, DatabaseFailure> RecordSet::update_now() {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (i < current_.size() && fields_[i].Value == current_[i]) continue;
         if (!assignments.isEmpty()) assignments += QLatin1String(", ");
-        assignments += quoted(QString::fromLatin1(fields_[i].name)) + QLatin1String(" = ?");
+        assignments += quoted(from_latin1(fields_[i].name)) + QLatin1String(" = ?");
         values.push_back(parameter_of(fields_[i].Value));
     }
     if (values.empty()) return Done{};

@@ -10,6 +10,7 @@
 #include "database/schema_upgrade.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -121,10 +122,10 @@ Result<Done, DatabaseFailure> ensure_schema(Connection& connection) {
 
 Result<Done, DatabaseFailure> prepare_database(const DatabaseLocation& location) {
     if (location.engine == Engine::SQLite && !QDir().mkpath(location.data_dir))
-        return fail(DatabaseFailure{
-            DatabaseProblem::CannotOpen, location.describe(),
-            "its folder " + QDir::toNativeSeparators(location.data_dir).toLatin1().toStdString() +
-                " cannot be created"});
+        return fail(DatabaseFailure{DatabaseProblem::CannotOpen, location.describe(),
+                                    "its folder " +
+                                        to_latin1(QDir::toNativeSeparators(location.data_dir)) +
+                                        " cannot be created"});
     auto connection = Connection::open(location, /*create=*/true);
     if (!connection) return fail(std::move(connection).error());
     return ensure_schema(*connection);

@@ -17,6 +17,7 @@
 #include "database/engine_handles.h"
 #include "database/schema.h"
 #include "database/vehicle_row_sinks.h"
+#include "text/latin1_text.h"
 
 #ifdef QUARVO_DRIVERS_SHARE_ENGINES
 #include <libpq-fe.h>
@@ -286,7 +287,7 @@ class CopySink : public RowSink {
     // is gone is told as one that broke off, which is what it is.
     DatabaseFailure failure(const PGresult* result) const {
         const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        QString code = state ? QString::fromLatin1(state) : QString();
+        QString code = state ? from_latin1(state) : QString();
         if (code.isEmpty() && PQstatus(pg_) == CONNECTION_BAD) code = QStringLiteral("08006");
         const char* words = result ? PQresultErrorMessage(result) : "";
         if (words == nullptr || *words == '\0') words = PQerrorMessage(pg_);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <map>
 
-#include "database/latin1_text.h"
 #include "dump/values.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

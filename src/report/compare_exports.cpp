@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "report/compare_charts.h"
 #include "report/compare_figures.h"
 #include "report/csv_file.h"
 #include "report/pdf_pages.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

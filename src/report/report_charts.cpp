@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "database/connection.h"
-#include "database/latin1_text.h"
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
 #include "report/saved_file.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "report/pdf_pages.h"
 #include "report/report_charts.h"
 #include "report/report_figures.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

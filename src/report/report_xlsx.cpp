@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "database/connection.h"
-#include "database/latin1_text.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
 #include "report/report_store.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

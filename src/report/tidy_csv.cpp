@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "database/connection.h"
-#include "database/latin1_text.h"
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
 #include "report/report_figures.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {

@@ -1,4 +1,5 @@
 #include "serial/mscomm.h"
+#include "text/latin1_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -58,7 +59,7 @@ std::string MSComm::port_label(std::int16_t port) const {
     // An open port stays on its device when another one has been chosen meanwhile.
     const QString& device =
         port_->isOpen() && port == comm_port_ ? opened_device_ : device_of(port);
-    return "Comm port #" + std::to_string(port) + " (" + device.toLatin1().toStdString() + ")";
+    return "Comm port #" + std::to_string(port) + " (" + to_latin1(device) + ")";
 }
 
 Result<Done, PortError> MSComm::CommPort(std::int16_t port) {

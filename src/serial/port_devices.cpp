@@ -1,4 +1,5 @@
 #include "serial/port_devices.h"
+#include "text/latin1_text.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -160,7 +161,7 @@ Result<Done, std::string> save_port_device(int port, const QString& device) {
     settings.sync();
     if (settings.status() == QSettings::NoError) return Done{};
     return fail("The device of Comm port #" + std::to_string(port) + " could not be saved in " +
-                settings.fileName().toLatin1().toStdString() + "; it holds until quarvo ends.");
+                to_latin1(settings.fileName()) + "; it holds until quarvo ends.");
 }
 
 void keep_settings_in(const QString& folder) {

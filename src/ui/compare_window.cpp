@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "database/latin1_text.h"
 #include "report/compare_charts.h"
 #include "report/compare_exports.h"
 #include "report/compare_figures.h"
 #include "report/compare_xlsx.h"
+#include "text/latin1_text.h"
 #include "ui/elided_label.h"
 #include "ui/escape_closes.h"
 #include "ui/report_chart.h"

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "dump/application.h"
+#include "text/latin1_text.h"
 #include "ui/twips.h"
 
 class QFontMetricsF;

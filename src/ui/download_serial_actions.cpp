@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "serial/mscomm.h"
+#include "text/latin1_text.h"
 #include "ui/block_counter.h"
 #include "ui/download.h"
 #include "ui/download_panel.h"

@@ -1,7 +1,7 @@
 #include "ui/input_validators.h"
 
-#include "database/latin1_text.h"
 #include "dump/header_check.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 

@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-#include "database/latin1_text.h"
 #include "report/report_compare.h"
 #include "report/report_store.h"
+#include "text/latin1_text.h"
 #include "ui/compare_window.h"
 #include "ui/message_box_operator.h"
 #include "ui/report_list.h"

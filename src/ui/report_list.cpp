@@ -12,8 +12,8 @@
 #include <memory>
 #include <utility>
 
-#include "database/latin1_text.h"
 #include "database/survey_delete.h"
+#include "text/latin1_text.h"
 #include "ui/controls.h"
 #include "ui/escape_closes.h"
 #include "ui/message_box_operator.h"

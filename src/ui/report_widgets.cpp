@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "database/latin1_text.h"
+#include "text/latin1_text.h"
 #include "ui/elided_label.h"
 
 namespace quarvo {

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "database/latin1_text.h"
 #include "dump/operator.h"
 #include "report/report_charts.h"
 #include "report/report_csv.h"
@@ -25,6 +24,7 @@
 #include "report/report_store.h"
 #include "report/report_xlsx.h"
 #include "summary/recompute_summary.h"
+#include "text/latin1_text.h"
 #include "ui/elided_label.h"
 #include "ui/escape_closes.h"
 #include "ui/report_chart.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/latin1_text.h"
+#include "text/latin1_text.h"
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
