@@ -13,7 +13,6 @@
 #include "app/database_options.h"
 #include "database/database_location.h"
 #include "database/survey_delete.h"
-#include "report/report_store.h"
 
 namespace quarvo {
 namespace {

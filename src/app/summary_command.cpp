@@ -10,8 +10,8 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "database/database_location.h"
+#include "database/survey_delete.h"
 #include "dump/operator.h"
-#include "report/report_store.h"
 #include "summary/recompute_summary.h"
 
 namespace quarvo {

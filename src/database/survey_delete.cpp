@@ -96,6 +96,10 @@ std::string deleted_message(const std::string& batch, const DeletedRows& deleted
            counted(deleted.summaries, "summary row") + ".";
 }
 
+std::string not_stored_message(const std::string& batch) {
+    return "Batch " + batch + " is not stored in the survey database.";
+}
+
 std::string not_deleted_message(const std::string& batch, const DatabaseFailure& failure) {
     return failure.message() + " Nothing of batch " + batch + " was deleted.";
 }

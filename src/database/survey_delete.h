@@ -43,4 +43,8 @@ std::string deleted_message(const std::string& batch, const DeletedRows& deleted
 // The failure, and that nothing of the batch was deleted.
 std::string not_deleted_message(const std::string& batch, const DatabaseFailure& failure);
 
+// "Batch 060901-A is not stored in the survey database.": for every command and window that
+// finds no stored survey under a batch number.
+std::string not_stored_message(const std::string& batch);
+
 }  // namespace quarvo

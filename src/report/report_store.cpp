@@ -12,6 +12,7 @@
 #include "database/query.h"
 #include "database/schema.h"
 #include "database/survey_counts.h"
+#include "database/survey_delete.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -62,10 +63,6 @@ Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
 }
 
 }  // namespace
-
-std::string not_stored_message(const std::string& batch) {
-    return "Batch " + batch + " is not stored in the survey database.";
-}
 
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
                                                        const std::string& batch) {

@@ -26,9 +26,6 @@ struct ReportFailure {
     std::string message;  // in the operator's words, Latin-1
 };
 
-// "Batch 060901-A is not stored in the survey database."
-std::string not_stored_message(const std::string& batch);
-
 // The batch's Header row, its last Summary row and one pass over its Veh_Data rows, all selected
 // by the exact batch number.
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,

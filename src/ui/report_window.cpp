@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/survey_delete.h"
 #include "dump/operator.h"
 #include "report/report_charts.h"
 #include "report/report_csv.h"
