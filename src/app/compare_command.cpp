@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "app/output_paths.h"
+#include "app/period_options.h"
 #include "database/database_location.h"
 #include "database/latin1_text.h"
 #include "report/compare_exports.h"
@@ -23,6 +24,7 @@ namespace {
 // Exit statuses, as quarvo report has them: written; a batch is not stored; a failure.
 constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
+constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
 struct CompareCommandLine {
@@ -31,6 +33,7 @@ struct CompareCommandLine {
     QCommandLineOption csv{"csv", "Write the comparison's figures as CSV to FILE.", "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
+    PeriodOptions period;
 
     CompareCommandLine() {
         parser.setApplicationDescription(
@@ -40,13 +43,18 @@ struct CompareCommandLine {
             "of the share over the posted limit with its 95 % interval (the normal "
             "approximation), each share against its own survey's limit; and both speed "
             "histograms as shares.\n"
-            "Without --pdf or --csv the comparison is printed as JSON.\n"
-            "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
+            "Without --pdf or --csv the comparison is printed as JSON. --from, --to, --hours "
+            "and --days compare the vehicles of a study period only, the same in both "
+            "surveys.\n"
+            "Exit status: 0 written, 1 a batch is not stored or an option's value is refused, 2 "
+            "a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("compare", "The command.");
         parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
         parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");
-        parser.addOptions({pdf, csv, data_dir, database});
+        parser.addOptions({pdf, csv});
+        period.add_to(parser);
+        parser.addOptions({data_dir, database});
     }
 
     bool usable() const {
@@ -92,7 +100,8 @@ int run_compare(int argc, char** argv) {
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] "
-                     "[--data-dir DIR] [--database URL]\n");
+                     "[--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
+                     "[--database URL]\n");
         return failed_status;
     }
     std::vector<OutputFile> outputs;
@@ -105,13 +114,19 @@ int run_compare(int argc, char** argv) {
         return failed_status;
     }
     const QStringList batches = line.parser.positionalArguments();
+    auto period = line.period.read(line.parser);
+    if (!period) {
+        print_utf8(stderr, period.error());
+        return refused_status;
+    }
     auto where =
         database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
     if (!where) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto comparison = load_comparison(*where, to_latin1(batches[1]), to_latin1(batches[2]));
+    auto comparison =
+        load_comparison(*where, to_latin1(batches[1]), to_latin1(batches[2]), *period);
     if (!comparison) {
         print(stderr, comparison.error().message);
         return comparison.error().problem == ReportProblem::NotStored ? not_stored_status

@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "app/output_paths.h"
+#include "app/period_options.h"
 #include "database/database_location.h"
 #include "database/latin1_text.h"
 #include "report/report_csv.h"
@@ -21,9 +22,11 @@
 namespace quarvo {
 namespace {
 
-// Exit statuses: written; the batch is not stored; a database or file failure.
+// Exit statuses: written; the batch is not stored or an option's value is refused; a database or
+// file failure.
 constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
+constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
 QString shown(const QString& path) {
@@ -40,6 +43,7 @@ struct ReportCommandLine {
                            "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
+    PeriodOptions period;
 
     ReportCommandLine() {
         parser.setApplicationDescription(
@@ -47,12 +51,18 @@ struct ReportCommandLine {
             "nearest rank, the pace, the share over the posted limit and in each band), the "
             "speeds of each clock hour, the days with the average daily traffic and the average "
             "day, its speed histogram, its hourly volume and its stored survey summary.\n"
-            "Without --pdf or --csv the figures are printed as JSON.\n"
-            "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
+            "Without --pdf or --csv the figures are printed as JSON. --from, --to, --hours and "
+            "--days make every figure that of a study period, such as school days from 07:00 to "
+            "09:00 (--days weekdays --hours 07:00-09:00); the stored survey summary stays that of "
+            "the whole survey.\n"
+            "Exit status: 0 written, 1 the batch is not stored or an option's value is refused, "
+            "2 a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("report", "The command.");
         parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
-        parser.addOptions({pdf, csv, data_dir, database});
+        parser.addOptions({pdf, csv});
+        period.add_to(parser);
+        parser.addOptions({data_dir, database});
     }
 
     bool usable() const {
@@ -116,7 +126,8 @@ int run_report(int argc, char** argv) {
     if (!read_arguments(line.parser, app.arguments())) return failed_status;
     if (!line.usable()) {
         std::fprintf(stderr,
-                     "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--data-dir DIR] "
+                     "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--from WHEN] "
+                     "[--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
                      "[--database URL]\n");
         return failed_status;
     }
@@ -125,6 +136,11 @@ int run_report(int argc, char** argv) {
         return failed_status;
     }
     const std::string batch = to_latin1(line.parser.positionalArguments()[1]);
+    auto period = line.period.read(line.parser);
+    if (!period) {
+        print_utf8(stderr, period.error());
+        return refused_status;
+    }
 
     auto where =
         database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
@@ -132,7 +148,7 @@ int run_report(int argc, char** argv) {
         print(stderr, where.error().message());
         return failed_status;
     }
-    auto report = load_survey_report(*where, batch);
+    auto report = load_survey_report(*where, batch, *period);
     if (!report) {
         print(stderr, report.error().message);
         return report.error().problem == ReportProblem::NotStored ? not_stored_status

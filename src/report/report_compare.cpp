@@ -1,5 +1,7 @@
 #include "report/report_compare.h"
 
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "database/connection.h"
@@ -170,15 +172,17 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
 
 Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
                                                         const std::string& before,
-                                                        const std::string& after) {
-    auto connection = Connection::open(location);
-    if (!connection)
-        return fail(ReportFailure{ReportProblem::Database, connection.error().message()});
-    auto first = load_survey_report(*connection, before);
+                                                        const std::string& after,
+                                                        const StudyPeriod& period) {
+    // The two surveys are read side by side, each on a connection of its own thread: a
+    // comparison then takes little longer than one report.
+    std::optional<Result<SurveyReport, ReportFailure>> second;
+    std::thread reading_after([&] { second.emplace(load_survey_report(location, after, period)); });
+    auto first = load_survey_report(location, before, period);
+    reading_after.join();
     if (!first) return fail(std::move(first).error());
-    auto second = load_survey_report(*connection, after);
-    if (!second) return fail(std::move(second).error());
-    return compare_surveys(std::move(first).value(), std::move(second).value());
+    if (!*second) return fail(std::move(*second).error());
+    return compare_surveys(std::move(first).value(), std::move(*second).value());
 }
 
 }  // namespace quarvo

@@ -181,8 +181,8 @@ void stored_summary_section(PdfPages& pages, const SurveyReport& report) {
 void draw_report(PdfPages& pages, const SurveyReport& report) {
     survey_section(pages, report);
     if (report.nothing_to_report()) {
-        pages.paragraph(from_latin1(nothing_to_report_message(report.batch)),
-                        PdfPages::font(11, true), mm(1));
+        pages.paragraph(from_latin1(nothing_to_report_text(report)), PdfPages::font(11, true),
+                        mm(1));
         return;
     }
     figures_section(pages, report);

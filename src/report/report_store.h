@@ -31,10 +31,13 @@ std::string not_stored_message(const std::string& batch);
 
 // The batch's Header row, its last Summary row and one pass over its Veh_Data rows, all selected
 // by the exact batch number.
+// Only the vehicles of `period` count in the figures (report.h, ReportBuilder::restrict_to).
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
-                                                       const std::string& batch);
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period = {});
 Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
-                                                       const std::string& batch);
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period = {});
 
 // Every Veh_Data row of the batch in record order (by Offset, then as stored), its fields those of
 // veh_data_fields in that order. Returns the number of rows.

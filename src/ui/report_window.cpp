@@ -81,7 +81,7 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     layout->addWidget(
         labelled_panel(QStringLiteral("Survey"), QStringLiteral("Survey_"), header_lines(r), page));
     if (r.nothing_to_report()) {
-        auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), page);
+        auto* nothing = new QLabel(from_latin1(nothing_to_report_text(r)), page);
         nothing->setObjectName(QStringLiteral("NothingToReport"));
         nothing->setWordWrap(true);
         layout->addWidget(nothing, 1);
