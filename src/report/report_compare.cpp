@@ -6,6 +6,7 @@
 
 #include "database/connection.h"
 #include "dump/values.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
@@ -167,6 +168,10 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
             "outside its interval, the percentile speeds driven moved less than the stored "
             "whole numbers did.");
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
+    for (const auto& [report, side] :
+         {std::pair{&c.before, "before"}, std::pair{&c.after, "after"}})
+        if (const std::string few = few_vehicles_warning(*report); !few.empty())
+            c.notes.push_back("Batch " + report->batch + " (" + side + "): " + few);
     return c;
 }
 

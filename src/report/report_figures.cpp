@@ -259,18 +259,21 @@ std::vector<LabelledText> period_lines(const SurveyReport& report) {
              count_text(report.survey_vehicles.without_clock)}};
 }
 
-std::vector<std::string> few_vehicles_warnings(const SurveyReport& report) {
-    std::vector<std::string> warnings;
+std::string few_vehicles_warning(const SurveyReport& report) {
+    std::vector<std::string> groups;
     for (ReportDirection d : report_directions) {
         const GroupFigures& group = report.group(d);
         if (group.measured == 0 || !few_vehicles(group)) continue;
-        warnings.push_back(
-            std::string(direction_words(d)) + ": " + count_text(group.measured) +
-            (group.measured == 1 ? " vehicle" : " vehicles") + " with a measured speed" +
-            (report.period.restricted() ? " in the study period" : "") + ", fewer than " +
-            count_text(few_vehicles_below) + ": its percentiles and pace are not reliable.");
+        groups.push_back(std::string(direction_words(d)) + " " + count_text(group.measured));
     }
-    return warnings;
+    if (groups.empty()) return {};
+    std::string list;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == groups.size() ? " and " : ", ") + groups[i];
+    return "Few vehicles: fewer than " + count_text(few_vehicles_below) + " with a measured speed" +
+           (report.period.restricted() ? " in the study period" : "") + " (" + list + "), so " +
+           (groups.size() == 1 ? "that column's" : "those columns'") +
+           " percentiles and pace are not reliable.";
 }
 
 std::vector<LabelledText> header_lines(const SurveyReport& report) {
@@ -526,7 +529,8 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
         return notes;
     }
     if (std::string clock = clock_note(report); !clock.empty()) notes.push_back(std::move(clock));
-    for (std::string& warning : few_vehicles_warnings(report)) notes.push_back(std::move(warning));
+    if (std::string few = few_vehicles_warning(report); !few.empty())
+        notes.push_back(std::move(few));
     for (std::string& note : period_notes(report)) notes.push_back(std::move(note));
     const std::string unit = report.unit.empty() ? std::string("units") : report.unit;
     notes.emplace_back(

@@ -63,9 +63,9 @@ std::string nothing_to_report_text(const SurveyReport& report);
 std::string period_heading(const SurveyReport& report);
 // The study period and its vehicles beside the survey's; empty for the whole survey.
 std::vector<LabelledText> period_lines(const SurveyReport& report);
-// For each group with a measured vehicle but fewer than few_vehicles_below: its percentiles and
-// pace are not reliable.
-std::vector<std::string> few_vehicles_warnings(const SurveyReport& report);
+// The groups with a measured vehicle but fewer than few_vehicles_below, whose percentiles and
+// pace are not reliable, in one sentence; empty when there is none.
+std::string few_vehicles_warning(const SurveyReport& report);
 
 // The survey as its Header row describes it.
 std::vector<LabelledText> header_lines(const SurveyReport& report);
