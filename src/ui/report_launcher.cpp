@@ -28,7 +28,10 @@ ReportLauncher::~ReportLauncher() = default;
 void ReportLauncher::open_report(const std::string& batch) {
     ++pending_;
     background_.run(
-        this, [location = location_, batch] { return load_survey_report(location, batch); },
+        this,
+        [location = location_, batch, period = period_] {
+            return load_survey_report(location, batch, period);
+        },
         [this](Result<SurveyReport, ReportFailure> loaded) {
             --pending_;
             if (!loaded) {
@@ -37,6 +40,7 @@ void ReportLauncher::open_report(const std::string& batch) {
                 return;
             }
             auto* report = new ReportWindow(std::move(loaded).value(), location_, window_);
+            connect(report, &ReportWindow::period_chosen, this, &ReportLauncher::set_period);
             report->show();
             report->raise();
             emit report_opened(report);
@@ -47,7 +51,9 @@ void ReportLauncher::open_comparison(const std::string& before, const std::strin
     ++pending_;
     background_.run(
         this,
-        [location = location_, before, after] { return load_comparison(location, before, after); },
+        [location = location_, before, after, period = period_] {
+            return load_comparison(location, before, after, period);
+        },
         [this](Result<SurveyComparison, ReportFailure> loaded) {
             --pending_;
             if (!loaded) {
@@ -55,6 +61,7 @@ void ReportLauncher::open_comparison(const std::string& before, const std::strin
                 return;
             }
             auto* window = new CompareWindow(std::move(loaded).value(), location_, window_);
+            connect(window, &CompareWindow::period_chosen, this, &ReportLauncher::set_period);
             window->show();
             window->raise();
             emit comparison_opened(window);
