@@ -51,16 +51,35 @@ class SqliteRows {
     SqliteRows(const SqliteRows&) = delete;
     SqliteRows& operator=(const SqliteRows&) = delete;
 
-    Result<std::size_t, DatabaseFailure> read(const QString& select, const std::string& batch,
+    // The rows of one import are stored one after the other, so the batch's rows lie between its
+    // least and its greatest rowid, which its index gives. Read in the table's own order, each
+    // page is read once; through the index, which orders them by speed, a page is looked up for
+    // every row, which costs several times the read.
+    Result<std::size_t, DatabaseFailure> read(std::span<const char* const> columns,
+                                              const std::string& batch,
                                               const std::function<void(ColumnTexts)>& visit) {
-        const QByteArray sql = select.toUtf8();
-        if (sqlite3_prepare_v2(db_, sql.constData(), static_cast<int>(sql.size()), &statement_,
-                               nullptr) != SQLITE_OK)
-            return fail(failure());
         // The batch number is Latin-1 and the engine holds UTF-8.
         const QByteArray number =
             QString::fromLatin1(batch.data(), static_cast<qsizetype>(batch.size())).toUtf8();
+        if (!prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM \"Veh_Data\" WHERE "
+                                    "\"Batch_Number\" = ?")))
+            return fail(failure());
         sqlite3_bind_text(statement_, 1, number.constData(), static_cast<int>(number.size()),
+                          SQLITE_STATIC);
+        if (sqlite3_step(statement_) != SQLITE_ROW) return fail(failure());
+        if (sqlite3_column_type(statement_, 0) == SQLITE_NULL) return std::size_t{0};
+        const sqlite3_int64 first = sqlite3_column_int64(statement_, 0);
+        const sqlite3_int64 last = sqlite3_column_int64(statement_, 1);
+
+        QStringList names;
+        for (const char* column : columns) names << quoted(column);
+        if (!prepare(QLatin1String("SELECT ") + names.join(QLatin1String(", ")) +
+                     QLatin1String(" FROM \"Veh_Data\" NOT INDEXED WHERE rowid BETWEEN ? AND ? "
+                                   "AND \"Batch_Number\" = ?")))
+            return fail(failure());
+        sqlite3_bind_int64(statement_, 1, first);
+        sqlite3_bind_int64(statement_, 2, last);
+        sqlite3_bind_text(statement_, 3, number.constData(), static_cast<int>(number.size()),
                           SQLITE_STATIC);
         std::size_t rows = 0;
         int stepped = SQLITE_ROW;
@@ -75,6 +94,14 @@ class SqliteRows {
     }
 
   private:
+    bool prepare(const QString& sql) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &statement_,
+                                  nullptr) == SQLITE_OK;
+    }
+
     std::optional<std::string_view> value(int column) {
         std::string& text = texts_[static_cast<std::size_t>(column)];
         switch (sqlite3_column_type(statement_, column)) {
@@ -148,14 +175,13 @@ Result<std::size_t, DatabaseFailure> read_with_qt(Connection& connection, const 
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
     const std::function<void(ColumnTexts)>& visit) {
-    const QString select = select_of(columns);
     if (connection.engine() == Engine::SQLite && drivers_share_engines()) {
         if (sqlite3* db = sqlite_handle(connection.database())) {
             SqliteRows rows(connection, db, columns.size());
-            return rows.read(select, batch, visit);
+            return rows.read(columns, batch, visit);
         }
     }
-    return read_with_qt(connection, select, batch, columns, visit);
+    return read_with_qt(connection, select_of(columns), batch, columns, visit);
 }
 
 }  // namespace quarvo

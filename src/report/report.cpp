@@ -187,6 +187,28 @@ std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
     return bins;
 }
 
+// From the slowest. Stored speeds are whole numbers of a few hundred at most, so they are counted
+// into place in one pass rather than compared; any other speed leaves it to a sort.
+void sort_speeds(std::vector<double>& speeds) {
+    constexpr std::size_t counted_below = 1024;
+    if (speeds.size() < counted_below) {
+        std::sort(speeds.begin(), speeds.end());
+        return;
+    }
+    std::vector<std::size_t> counts(counted_below);
+    for (double speed : speeds) {
+        if (!(speed >= 0 && speed < static_cast<double>(counted_below)) ||
+            speed != std::floor(speed)) {
+            std::sort(speeds.begin(), speeds.end());
+            return;
+        }
+        ++counts[static_cast<std::size_t>(speed)];
+    }
+    auto at = speeds.begin();
+    for (std::size_t speed = 0; speed < counted_below; ++speed)
+        at = std::fill_n(at, counts[speed], static_cast<double>(speed));
+}
+
 std::string field_text(const StoredRow& row, std::string_view name) {
     for (const StoredField& field : row)
         if (field.name == name) return field.value.value_or(std::string());
@@ -366,7 +388,7 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
     hour.vehicles = found->second.vehicles;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double> speeds = std::move(found->second.speeds[group]);
-        std::sort(speeds.begin(), speeds.end());
+        sort_speeds(speeds);
         hour.speeds[group] = hour_speeds(speeds, report_.limit);
     }
     return hour;
@@ -572,7 +594,7 @@ SurveyReport ReportBuilder::finish() && {
         mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double>& speeds = speeds_[group];
-        std::sort(speeds.begin(), speeds.end());
+        sort_speeds(speeds);
         report_.groups[group] =
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
     }
