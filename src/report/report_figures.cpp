@@ -441,7 +441,9 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
     std::vector<LabelledText> lines{
         {"Complete days", count_text(daily.complete_days)},
-        {"Average daily traffic (vehicles a complete day)",
+        {report.period.restricted()
+             ? "Average daily traffic of the period's hours (vehicles a complete day)"
+             : "Average daily traffic (vehicles a complete day)",
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
                                      : std::string("none: no day is covered whole")},
     };
