@@ -501,9 +501,11 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
     };
     hourly.start = moment(*start_);
     hourly.last_vehicle = moment(*last_minute_);
-    start_minute_ = start_->day * minutes_a_day + start_->hour.hour * 60 + start_->minute;
-    last_vehicle_minute_ =
-        last_minute_->day * minutes_a_day + last_minute_->hour.hour * 60 + last_minute_->minute;
+    auto clock_minute_at = [](const MinuteKey& key) {
+        return key.day * minutes_a_day + ClockMinute{key.hour.hour} * 60 + key.minute;
+    };
+    start_minute_ = clock_minute_at(*start_);
+    last_vehicle_minute_ = clock_minute_at(*last_minute_);
 
     // Day by day through the days that hold a vehicle of the survey, so that the work follows
     // the vehicles, not the clock: the days between are listed one by one only when there is one
