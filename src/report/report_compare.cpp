@@ -100,6 +100,9 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     std::vector<std::string> notes;
     notes.push_back("Differences are after minus before: batch " + c.after.batch +
                     " (after) minus batch " + c.before.batch + " (before).");
+    if (c.before.period.restricted())
+        notes.push_back("Both surveys are compared over the same study period (" +
+                        period_words(c.before.period) + "): only the vehicles of each in it.");
     notes.emplace_back(
         "The 95 % interval of the mean difference is Welch's t interval, with the "
         "Welch-Satterthwaite degrees of freedom; that of the difference of the shares over the "

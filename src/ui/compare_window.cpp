@@ -180,7 +180,7 @@ void CompareWindow::show_period(const StudyPeriod& period) {
             comparison_ = std::make_shared<const SurveyComparison>(std::move(loaded).value());
             QWidget* old = content_;
             content_ = build_content();
-            layout_->replaceWidget(old, content_);
+            delete layout_->replaceWidget(old, content_);  // the old widget's item, now ours
             delete old;  // at once, so that nothing finds its controls any more
             period_line_->setText(period_line_text(*comparison_));
             emit period_shown(true);

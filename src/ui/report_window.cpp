@@ -424,7 +424,7 @@ void ReportWindow::show_period(const StudyPeriod& period) {
             const int tab = tabs_->currentIndex();
             QWidget* old = content_;
             content_ = build_content();
-            layout_->replaceWidget(old, content_);
+            delete layout_->replaceWidget(old, content_);  // the old widget's item, now ours
             delete old;  // at once, so that nothing finds its controls any more
             tabs_->setCurrentIndex(tab);
             period_line_->setText(period_line_text(*report_));
