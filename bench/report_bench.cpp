@@ -5,8 +5,8 @@
 //     these rows stands on);
 //   - record_set_walk: the same rows through the database layer's record set, as texts;
 //   - report: load_survey_report, the Header and Summary rows, one pass over the vehicle rows
-//     through the prepared-query helper, the sorts of the speeds, of each clock hour's speeds, and
-//     every figure;
+//     (on SQLite's own statement, in the table's order), the speeds put in order, those of each
+//     clock hour too, and every figure;
 //   - plain_select_of_two and comparison: the same for both batches, the comparison being
 //     load_comparison, both reports and every difference with its interval.
 // The rows are the import's own: simulated dumps of 1,000,000 records cut by the extraction.

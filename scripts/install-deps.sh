@@ -11,7 +11,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy ccache postgresql xvfb xauth imagemagick xdotool socat poppler-utils
-    dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2 strace lintian
+    dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2 strace lintian sqlite3
     libreoffice-calc-nogui python3-openpyxl
 )
 

@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "app/output_paths.h"
+#include "app/period_options.h"
 #include "database/database_location.h"
 #include "report/compare_exports.h"
 #include "report/compare_json.h"
@@ -25,6 +26,7 @@ namespace {
 // Exit statuses, as quarvo report has them: written; a batch is not stored; a failure.
 constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
+constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
 struct CompareCommandLine {
@@ -38,22 +40,29 @@ struct CompareCommandLine {
                             "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
+    PeriodOptions period;
 
     CompareCommandLine() {
         parser.setApplicationDescription(
             "Two stored surveys at one site, before against after: both surveys' figures side "
             "by side for all vehicles and each direction, the differences (after minus before) "
-            "of the mean speed with its 95 % interval (Welch's t interval), of p50 and p85, and "
-            "of the share over the posted limit with its 95 % interval (the normal "
-            "approximation), each share against its own survey's limit; and both speed "
-            "histograms as shares.\n"
-            "Without --pdf, --csv or --xlsx the comparison is printed as JSON.\n"
-            "Exit status: 0 written, 1 a batch is not stored, 2 a database or file failure.");
+            "of the mean speed with its 95 % interval (Welch's t interval), of p50 and p85 with "
+            "theirs (from the order statistics of each survey), and of the share over the posted "
+            "limit with its 95 % interval (Newcombe's hybrid score interval), each share against "
+            "its own survey's limit; and both speed histograms as shares.\n"
+            "Without --pdf, --csv or --xlsx the comparison is printed as JSON. --from, --to, "
+            "--hours "
+            "and --days compare the vehicles of a study period only, the same in both "
+            "surveys.\n"
+            "Exit status: 0 written, 1 a batch is not stored or an option's value is refused, 2 "
+            "a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("compare", "The command.");
         parser.addPositionalArgument("BATCH_BEFORE", "The batch number of the survey before.");
         parser.addPositionalArgument("BATCH_AFTER", "The batch number of the survey after.");
-        parser.addOptions({pdf, csv, xlsx, data_dir, database});
+        parser.addOptions({pdf, csv, xlsx});
+        period.add_to(parser);
+        parser.addOptions({data_dir, database});
     }
 
     bool usable() const {
@@ -113,7 +122,8 @@ int run_compare(int argc, char** argv) {
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] "
-                     "[--xlsx FILE] [--data-dir DIR] [--database URL]\n");
+                     "[--xlsx FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] "
+                     "[--data-dir DIR] [--database URL]\n");
         return failed_status;
     }
     std::vector<std::string> batches;
@@ -136,12 +146,17 @@ int run_compare(int argc, char** argv) {
         print(stderr, *refused);
         return failed_status;
     }
+    auto period = line.period.read(line.parser);
+    if (!period) {
+        print_utf8(stderr, period.error());
+        return refused_status;
+    }
     auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
         print(stderr, where.error());
         return failed_status;
     }
-    auto comparison = load_comparison(*where, batches[0], batches[1]);
+    auto comparison = load_comparison(*where, batches[0], batches[1], *period);
     if (!comparison) {
         print(stderr, comparison.error().message);
         return comparison.error().problem == ReportProblem::NotStored ? not_stored_status

@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "app/output_paths.h"
+#include "app/period_options.h"
 #include "database/database_location.h"
 #include "report/report_csv.h"
 #include "report/report_json.h"
@@ -23,9 +24,11 @@
 namespace quarvo {
 namespace {
 
-// Exit statuses: written; the batch is not stored; a database or file failure.
+// Exit statuses: written; the batch is not stored or an option's value is refused; a database or
+// file failure.
 constexpr int written_status = 0;
 constexpr int not_stored_status = 1;
+constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
 QString shown(const QString& path) {
@@ -47,6 +50,7 @@ struct ReportCommandLine {
                             "FILE"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
+    PeriodOptions period;
 
     ReportCommandLine() {
         parser.setApplicationDescription(
@@ -54,12 +58,19 @@ struct ReportCommandLine {
             "nearest rank, the pace, the share over the posted limit and in each band), the "
             "speeds of each clock hour, the days with the average daily traffic and the average "
             "day, its speed histogram, its hourly volume and its stored survey summary.\n"
-            "Without --pdf, --csv or --xlsx the figures are printed as JSON.\n"
-            "Exit status: 0 written, 1 the batch is not stored, 2 a database or file failure.");
+            "Without --pdf, --csv or --xlsx the figures are printed as JSON. --from, --to, --hours "
+            "and "
+            "--days make every figure that of a study period, such as school days from 07:00 to "
+            "09:00 (--days weekdays --hours 07:00-09:00); the stored survey summary stays that of "
+            "the whole survey.\n"
+            "Exit status: 0 written, 1 the batch is not stored or an option's value is refused, "
+            "2 a database or file failure.");
         add_help_and_version(parser);
         parser.addPositionalArgument("report", "The command.");
         parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
-        parser.addOptions({pdf, csv, xlsx, data_dir, database});
+        parser.addOptions({pdf, csv, xlsx});
+        period.add_to(parser);
+        parser.addOptions({data_dir, database});
     }
 
     bool usable() const {
@@ -140,7 +151,8 @@ int run_report(int argc, char** argv) {
     if (!line.usable()) {
         std::fprintf(stderr,
                      "usage: quarvo report BATCH [--pdf FILE] [--csv FILE] [--xlsx FILE] "
-                     "[--data-dir DIR] [--database URL]\n");
+                     "[--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
+                     "[--database URL]\n");
         return failed_status;
     }
     const auto batch = batch_argument(line.parser.positionalArguments()[1]);
@@ -158,13 +170,18 @@ int run_report(int argc, char** argv) {
             return failed_status;
         }
     }
+    auto period = line.period.read(line.parser);
+    if (!period) {
+        print_utf8(stderr, period.error());
+        return refused_status;
+    }
 
     auto where = command_database(line.parser, line.data_dir, line.database);
     if (!where) {
         print(stderr, where.error());
         return failed_status;
     }
-    auto report = load_survey_report(*where, *batch);
+    auto report = load_survey_report(*where, *batch, *period);
     if (!report) {
         print(stderr, report.error().message);
         return report.error().problem == ReportProblem::NotStored ? not_stored_status

@@ -52,8 +52,9 @@ void draw_comparison(PdfPages& pages, const SurveyComparison& c) {
 Result<Done, QString> write_comparison_pdf(const SurveyComparison& comparison,
                                            const QString& path) {
     const QString title = from_latin1(comparison_title(comparison));
-    return write_pdf(path, title, title,
-                     [&](PdfPages& pages) { draw_comparison(pages, comparison); });
+    return write_pdf(
+        path, title, title, [&](PdfPages& pages) { draw_comparison(pages, comparison); },
+        from_latin1(period_heading(comparison.before)));
 }
 
 Result<Done, QString> write_comparison_csv(const SurveyComparison& comparison,
@@ -62,6 +63,9 @@ Result<Done, QString> write_comparison_csv(const SurveyComparison& comparison,
     if (!file.open()) return fail(file.failure());
     file.add({"Section", "Figure", "Direction", "Before", "After", "Difference", "Low (95 %)",
               "High (95 %)", "Unit"});
+    // A study period stands first: every figure below is of it.
+    if (const std::string period = period_heading(comparison.before); !period.empty())
+        file.add({"Study period", period, "", "", "", "", "", "", ""});
     for (const auto& [label, before, after] : compared_survey_lines(comparison))
         file.add({"Surveys", label, "", before, after, "", "", "", ""});
     for (const GroupComparisonLines& group : comparison_lines(comparison))

@@ -110,7 +110,7 @@ std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyCompar
         return r.limit ? number_text(*r.limit) + (r.unit.empty() ? "" : " " + r.unit)
                        : r.header_text("Violation_Alert");
     };
-    return {
+    std::vector<std::array<std::string, 3>> lines{
         row("Batch number", c.before.batch, c.after.batch),
         row("Location", c.before.header_text("Location"), c.after.header_text("Location")),
         row("Start", start_text(c.before), start_text(c.after)),
@@ -118,6 +118,12 @@ std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyCompar
         row("Posted speed limit", limit(c.before), limit(c.after)),
         row("Radar mode", c.before.mode, c.after.mode),
     };
+    // A study period is the same for both; their vehicles in it are not.
+    const std::vector<LabelledText> before = period_lines(c.before);
+    const std::vector<LabelledText> after = period_lines(c.after);
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+        lines.push_back(row(before[i].first, before[i].second, after[i].second));
+    return lines;
 }
 
 std::vector<GroupComparisonLines> comparison_lines(const SurveyComparison& c) {

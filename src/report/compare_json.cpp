@@ -24,6 +24,7 @@ std::string survey_json(const SurveyReport& report) {
     o.text("batch", report.batch);
     report.limit ? o.number("posted_limit", *report.limit) : o.null("posted_limit");
     o.text("unit", report.unit);
+    o.raw("period", period_json(report));
     std::vector<std::string> groups;
     groups.reserve(report_groups);
     for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
@@ -39,7 +40,7 @@ Object& interval(Object& o, std::string_view key, const std::optional<Interval>&
     return o.raw(key, array({two_decimals(value->low), two_decimals(value->high)}));
 }
 
-std::string group_json(const GroupComparison& g) {
+std::string group_json(const SurveyComparison& c, const GroupComparison& g) {
     Object o;
     o.text("direction", g.direction == ReportDirection::All ? std::string_view("all")
                                                             : direction_sign(g.direction));
@@ -51,7 +52,12 @@ std::string group_json(const GroupComparison& g) {
     interval(o, "p85_difference_ci95", g.p85_difference_ci95);
     difference(o, "over_limit_share_difference", g.over_limit_share_difference);
     interval(o, "over_limit_share_difference_ci95", g.over_limit_share_difference_ci95);
-    return o.str();
+    return o
+        .raw("few_vehicles", Object()
+                                 .boolean("before", few_vehicles(c.before.group(g.direction)))
+                                 .boolean("after", few_vehicles(c.after.group(g.direction)))
+                                 .str())
+        .str();
 }
 
 }  // namespace
@@ -61,7 +67,7 @@ std::string comparison_json(const SurveyComparison& comparison) {
     o.raw("before", survey_json(comparison.before));
     o.raw("after", survey_json(comparison.after));
     std::vector<std::string> groups;
-    for (const GroupComparison& g : comparison.groups) groups.push_back(group_json(g));
+    for (const GroupComparison& g : comparison.groups) groups.push_back(group_json(comparison, g));
     o.raw("groups", array(groups));
     std::vector<std::string> notes;
     for (const std::string& note : comparison.notes) notes.push_back(json_string(note));

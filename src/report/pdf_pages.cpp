@@ -59,13 +59,13 @@ void set_up(QPdfWriter& writer, const QString& title) {
 
 // One run of `draw` on `device`; the number of pages it made, 0 if painting could not start.
 int lay_out(QIODevice& device, const QString& title, const QString& footer, int pages,
-            const std::function<void(PdfPages&)>& draw) {
+            const std::function<void(PdfPages&)>& draw, const QString& head) {
     QPdfWriter writer(&device);
     set_up(writer, title);
     QPainter painter;
     if (!painter.begin(&writer)) return 0;
     painter.setRenderHint(QPainter::Antialiasing);
-    PdfPages layout(writer, painter, footer, pages);
+    PdfPages layout(writer, painter, footer, pages, head);
     draw(layout);
     const int made = layout.page();
     painter.end();
@@ -85,12 +85,36 @@ qreal PdfPages::mm(qreal millimetres) {
     return millimetres / 25.4 * resolution;
 }
 
-PdfPages::PdfPages(QPdfWriter& writer, QPainter& painter, QString footer, int pages)
-    : writer_(writer), painter_(painter), footer_(std::move(footer)), pages_(pages) {
+PdfPages::PdfPages(QPdfWriter& writer, QPainter& painter, QString footer, int pages, QString head)
+    : writer_(writer),
+      painter_(painter),
+      footer_(std::move(footer)),
+      head_(std::move(head)),
+      pages_(pages) {
     const QRect page = writer.pageLayout().paintRectPixels(resolution);
     width_ = page.width();
     height_ = page.height();
     draw_footer();
+    draw_head();
+}
+
+void PdfPages::draw_head() {
+    if (head_.isEmpty()) return;
+    const QFont f = font(7.5, true);
+    const QFontMetricsF metrics(f, painter_.device());
+    const QStringList lines = wrapped(head_, f, painter_.device(), width_, 2);
+    painter_.setFont(f);
+    painter_.setPen(Qt::black);
+    qreal y = 0;
+    for (const QString& line : lines) {
+        painter_.drawText(QRectF(0, y, width_, metrics.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.lineSpacing();
+    }
+    painter_.setPen(QPen(Qt::darkGray, mm(0.2)));
+    painter_.drawLine(QPointF(0, y + mm(1)), QPointF(width_, y + mm(1)));
+    top_ = y + mm(3);
+    y_ = top_;
 }
 
 qreal PdfPages::bottom() const {
@@ -102,10 +126,11 @@ void PdfPages::next() {
     ++page_;
     y_ = 0;
     draw_footer();
+    draw_head();
 }
 
 void PdfPages::reserve(qreal height) {
-    if (y_ > 0 && y_ + height > bottom()) next();
+    if (y_ > top_ && y_ + height > bottom()) next();
 }
 
 void PdfPages::draw_footer() {
@@ -212,7 +237,7 @@ void PdfPages::table(const PdfTable& t) {
 }
 
 Result<Done, QString> write_pdf(const QString& path, const QString& title, const QString& footer,
-                                const std::function<void(PdfPages&)>& draw) {
+                                const std::function<void(PdfPages&)>& draw, const QString& head) {
     auto cannot = [&](const QString& why) {
         return fail(QStringLiteral("The report cannot be written to ") + shown_path(path) +
                     QStringLiteral(": ") + why);
@@ -221,11 +246,11 @@ Result<Done, QString> write_pdf(const QString& path, const QString& title, const
     // memory, so that the file's own writes say why they fail.
     QBuffer counting;
     counting.open(QIODevice::WriteOnly);
-    const int pages = lay_out(counting, title, footer, 0, draw);
+    const int pages = lay_out(counting, title, footer, 0, draw, head);
     if (pages == 0) return cannot(QStringLiteral("the PDF could not be started"));
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
-    if (lay_out(pdf, title, footer, pages, draw) != pages)
+    if (lay_out(pdf, title, footer, pages, draw, head) != pages)
         return cannot(QStringLiteral("its pages came out differently the second time"));
 
     SavedFile file(path);

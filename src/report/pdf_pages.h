@@ -31,8 +31,9 @@ struct PdfTable {
 
 class PdfPages {
   public:
-    // `pages`: the total for the footers, 0 while it is not known yet.
-    PdfPages(QPdfWriter& writer, QPainter& painter, QString footer, int pages);
+    // `pages`: the total for the footers, 0 while it is not known yet. A `head` stands at the
+    // top of every page.
+    PdfPages(QPdfWriter& writer, QPainter& painter, QString footer, int pages, QString head = {});
 
     QPainter& painter() { return painter_; }
     qreal width() const { return width_; }
@@ -58,6 +59,7 @@ class PdfPages {
   private:
     qreal bottom() const;
     void draw_footer();
+    void draw_head();
     qreal fitting_points(const PdfTable& t, const std::vector<qreal>& widths) const;
     void table_row(const PdfTable& t, std::size_t r, const std::vector<qreal>& widths,
                    qreal points);
@@ -65,6 +67,8 @@ class PdfPages {
     QPdfWriter& writer_;
     QPainter& painter_;
     QString footer_;
+    QString head_;
+    qreal top_ = 0;  // below the head
     int pages_;
     int page_ = 1;
     qreal width_ = 0;
@@ -75,7 +79,9 @@ class PdfPages {
 // Writes the PDF at `path` from `draw`, which lays the pages out; `draw` runs twice, first to
 // count the pages. The file is replaced only once complete. The failure is in the operator's
 // words, the path as given.
+// `head`, when given, stands at the top of every page.
 Result<Done, QString> write_pdf(const QString& path, const QString& title, const QString& footer,
-                                const std::function<void(PdfPages&)>& draw);
+                                const std::function<void(PdfPages&)>& draw,
+                                const QString& head = {});
 
 }  // namespace quarvo

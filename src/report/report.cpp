@@ -187,6 +187,28 @@ std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
     return bins;
 }
 
+// From the slowest. Stored speeds are whole numbers of a few hundred at most, so they are counted
+// into place in one pass rather than compared; any other speed leaves it to a sort.
+void sort_speeds(std::vector<double>& speeds) {
+    constexpr std::size_t counted_below = 1024;
+    if (speeds.size() < counted_below) {
+        std::sort(speeds.begin(), speeds.end());
+        return;
+    }
+    std::vector<std::size_t> counts(counted_below);
+    for (double speed : speeds) {
+        if (!(speed >= 0 && speed < static_cast<double>(counted_below)) ||
+            speed != std::floor(speed)) {
+            std::sort(speeds.begin(), speeds.end());
+            return;
+        }
+        ++counts[static_cast<std::size_t>(speed)];
+    }
+    auto at = speeds.begin();
+    for (std::size_t speed = 0; speed < counted_below; ++speed)
+        at = std::fill_n(at, counts[speed], static_cast<double>(speed));
+}
+
 std::string field_text(const StoredRow& row, std::string_view name) {
     for (const StoredField& field : row)
         if (field.name == name) return field.value.value_or(std::string());
@@ -277,8 +299,8 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
     header_year_ = header_year(report_.header);
     const std::optional<ClockTime> time = clock_of_24h(report_.header_text("Time"));
     if (start && time)
-        header_start_ =
-            MinuteKey{{start->year, start->month, start->day, time->hour}, time->minute};
+        header_start_ = MinuteKey{
+            {start->year, start->month, start->day, time->hour}, time->minute, day_number(*start)};
 }
 
 std::optional<ReportBuilder::MinuteKey> ReportBuilder::clock_minute(
@@ -290,7 +312,8 @@ std::optional<ReportBuilder::MinuteKey> ReportBuilder::clock_minute(
     if (!clock || !day) return std::nullopt;
     last_time_ = *time;
     last_date_ = *date;
-    last_key_ = MinuteKey{{day->year, day->month, day->day, clock->hour}, clock->minute};
+    last_key_ =
+        MinuteKey{{day->year, day->month, day->day, clock->hour}, clock->minute, day_number(*day)};
     return last_key_;
 }
 
@@ -302,11 +325,46 @@ ReportBuilder::HourRows& ReportBuilder::rows_of(const HourKey& key) {
     return *last_rows_;
 }
 
+void ReportBuilder::restrict_to(StudyPeriod period) {
+    period_ = std::move(period);
+    report_.period = period_;
+}
+
+bool ReportBuilder::at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds) {
+    ++report_.survey_vehicles.in_survey;
+    if (seconds) offsets_.push_back(*seconds);  // places in record order count every record
+    if (!at) {
+        ++report_.survey_vehicles.without_clock;
+        return !period_.restricted();
+    }
+    if (!first_minute_ || *at < *first_minute_) first_minute_ = at;
+    if (!last_minute_ || *last_minute_ < *at) last_minute_ = at;
+    if (last_day_ == nullptr || last_day_number_ != at->day) {
+        last_day_ = &vehicle_days_[at->day];  // nodes of a map stay where they are
+        last_day_->date = at->hour.date();
+        last_day_number_ = at->day;
+    }
+    VehicleDay& day = *last_day_;
+    if (at->hour.hour < day.hour) day = VehicleDay{day.date, at->hour.hour, at->minute, seconds};
+    if (at->hour.hour == day.hour) {
+        day.minute = std::min(day.minute, at->minute);
+        if (seconds && (!day.least_offset || *seconds < *day.least_offset))
+            day.least_offset = seconds;
+    }
+    return !period_.restricted() || period_.contains(at->day, at->hour.hour * 60 + at->minute);
+}
+
 void ReportBuilder::add(const std::optional<std::string>& direction,
                         const std::optional<std::string>& speed,
                         const std::optional<std::string>& time,
                         const std::optional<std::string>& date,
                         const std::optional<std::string>& offset) {
+    std::optional<double> seconds;
+    if (offset)
+        if (auto value = parse_number(*offset); value && std::isfinite(*value)) seconds = *value;
+    const std::optional<MinuteKey> at = clock_minute(time, date);
+    if (!at_the_door(at, seconds)) return;
+
     std::size_t group = 0;
     if (direction) {
         for (ReportDirection d : report_directions)
@@ -324,12 +382,6 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         if (group != 0) speeds_[group].push_back(*measured);
     }
 
-    std::optional<double> seconds;
-    if (offset)
-        if (auto value = parse_number(*offset); value && std::isfinite(*value)) seconds = *value;
-    if (seconds) offsets_.push_back(*seconds);
-
-    const std::optional<MinuteKey> at = clock_minute(time, date);
     if (!at) {
         ++report_.hourly.without_clock;
         return;
@@ -341,11 +393,6 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         rows.speeds[0].push_back(*measured);
         if (group != 0) rows.speeds[group].push_back(*measured);
     }
-    rows.first_minute = std::min(rows.first_minute, at->minute);
-    if (seconds && (!rows.least_offset || *seconds < *rows.least_offset))
-        rows.least_offset = seconds;
-    if (!first_minute_ || *at < *first_minute_) first_minute_ = at;
-    if (!last_minute_ || *last_minute_ < *at) last_minute_ = at;
 }
 
 ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
@@ -360,26 +407,62 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
     hour.vehicles = found->second.vehicles;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double> speeds = std::move(found->second.speeds[group]);
-        std::sort(speeds.begin(), speeds.end());
+        sort_speeds(speeds);
         hour.speeds[group] = hour_speeds(speeds, report_.limit);
     }
     return hour;
 }
 
-// The clock hours of a listed day: from the start on the survey's first day, to the last
-// vehicle's hour on its last.
+bool ReportBuilder::within_survey(ClockMinute minute) const {
+    return minute >= start_minute_ && minute <= last_vehicle_minute_;
+}
+
+int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first) const {
+    int minutes = 0;
+    for (int m = hour * 60; m < hour * 60 + 60; ++m) {
+        if (!within_survey(day * minutes_a_day + m) || !period_.contains(day, m)) continue;
+        if (!first) first = m;
+        ++minutes;
+    }
+    return minutes;
+}
+
+bool ReportBuilder::complete_day(std::int64_t day, std::optional<MinuteSpan> inside) const {
+    // A survey that starts with its first vehicle may have started before it: its first day is
+    // not known whole.
+    if (!start_known_ && day == start_->day) return false;
+    const std::vector<MinuteSpan> windows = period_.windows_of(day);
+    if (windows.empty()) return false;
+    return std::all_of(windows.begin(), windows.end(), [&](const MinuteSpan& w) {
+        return within_survey(w.from) && within_survey(w.to - 1) &&
+               (!period_.from || w.from >= *period_.from) && (!period_.to || w.to <= *period_.to) &&
+               (!inside || (w.from >= inside->from && w.to <= inside->to));
+    });
+}
+
+// The clock hours of a listed day that hold a minute of the period, from the start on the
+// survey's first day to the last vehicle's hour on its last; each partial unless the survey and
+// the period hold all of its minutes.
 void ReportBuilder::list_day(const Date& day, HourlyVolume& hourly) {
     const int from = day == start_->hour.date() ? start_->hour.hour : 0;
     const int to = day == last_minute_->hour.date() ? last_minute_->hour.hour : 23;
-    for (int hour = from; hour <= to; ++hour)
+    const std::int64_t number = day_number(day);
+    for (int hour = from; hour <= to; ++hour) {
+        std::optional<int> first;
+        const int minutes = period_minutes(number, hour, first);
+        if (minutes == 0) continue;
         hourly.hours.push_back(clock_hour_of(HourKey{day.year, day.month, day.day, hour}));
+        hourly.hours.back().partial =
+            minutes < 60 || (!start_known_ && number == start_->day && hour == start_->hour.hour);
+        hour_days_.push_back(period_.day_of(number, *first));
+    }
 }
 
 // The days first_day up to next_day, without next_day, which holds the next vehicle.
 VehicleGap ReportBuilder::gap_before(std::int64_t first_day, std::int64_t next_day,
-                                     const HourlyVolume& hourly, std::size_t listed_days) const {
+                                     const HourlyVolume& hourly) const {
     const Date start_day = start_->hour.date();
-    const std::int64_t start_number = day_number(start_day);
+    const std::int64_t start_number = start_->day;
     auto date_at = [&](std::int64_t number) {
         return add_days(start_day, static_cast<int32_t>(number - start_number));
     };
@@ -388,13 +471,29 @@ VehicleGap ReportBuilder::gap_before(std::int64_t first_day, std::int64_t next_d
     gap.last = date_at(next_day - 1);
     gap.days = next_day - first_day;
     gap.hour = hourly.hours.size();
-    gap.day = listed_days;
-    gap.complete_days = gap.days - (first_day == start_number && !from_midnight_ ? 1 : 0);
-    const Date next = date_at(next_day);
-    const auto after = hours_.lower_bound(HourKey{next.year, next.month, next.day, 0});
-    gap.next.at = SurveyMoment{next, after->first.hour, after->second.first_minute};
-    gap.next.offset = after->second.least_offset;
+    // The days of the gap that the period holds whole, each a day of no vehicle.
+    const MinuteSpan span{first_day * minutes_a_day, next_day * minutes_a_day};
+    for (std::int64_t day = first_day; day < next_day; ++day)
+        gap.complete_days += complete_day(day, span) ? 1 : 0;
+    const VehicleDay& next = vehicle_days_.at(next_day);
+    gap.next.at = SurveyMoment{next.date, next.hour, next.minute};
+    gap.next.offset = next.least_offset;
     return gap;
+}
+
+// Whether the days of the gap hold a minute of the period within the survey.
+bool ReportBuilder::gap_in_period(const VehicleGap& gap) const {
+    if (!period_.restricted()) return true;
+    const std::int64_t first = day_number(gap.first);
+    const ClockMinute from = std::max(first * minutes_a_day, start_minute_);
+    const ClockMinute to = (first + gap.days) * minutes_a_day;
+    for (std::int64_t day = first - 1; day < first + gap.days; ++day)
+        for (const MinuteSpan& w : period_.windows_of(day)) {
+            const ClockMinute low = std::max({w.from, from, period_.from.value_or(w.from)});
+            const ClockMinute high = std::min({w.to, to, period_.to.value_or(w.to)});
+            if (low < high) return true;
+        }
+    return false;
 }
 
 // Each gap's next record by its place among the offsets, and the offset before it.
@@ -415,46 +514,42 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
     // A start after the first vehicle cannot be the survey's: the vehicles tell it then.
     start_known_ = header_start_ && *header_start_ <= *first_minute_;
     start_ = start_known_ ? header_start_ : first_minute_;
-    from_midnight_ = start_known_ && start_->hour.hour == 0 && start_->minute == 0;
     hourly.starts_at_header = start_known_;
     auto moment = [](const MinuteKey& key) {
         return SurveyMoment{key.hour.date(), key.hour.hour, key.minute};
     };
     hourly.start = moment(*start_);
     hourly.last_vehicle = moment(*last_minute_);
-
-    // Day by day through the days that hold a vehicle, so that the work follows the vehicles,
-    // not the clock: the days between are listed one by one only when there is one of them.
-    const std::int64_t start_day = day_number(start_->hour.date());
-    std::int64_t next_day = start_day;  // the first day not yet listed
-    std::size_t listed_days = 0;
-    auto list = [&](const Date& day) {
-        list_day(day, hourly);
-        ++listed_days;
+    auto clock_minute_at = [](const MinuteKey& key) {
+        return key.day * minutes_a_day + ClockMinute{key.hour.hour} * 60 + key.minute;
     };
-    for (auto at = hours_.begin(); at != hours_.end();) {
-        const Date day = at->first.date();
-        const std::int64_t number = day_number(day);
-        if (number - next_day >= 2)
-            report.gaps.push_back(gap_before(next_day, number, hourly, listed_days));
-        else if (number - next_day == 1)
-            list(add_days(day, -1));
-        list(day);
+    start_minute_ = clock_minute_at(*start_);
+    last_vehicle_minute_ = clock_minute_at(*last_minute_);
+
+    // Day by day through the days that hold a vehicle of the survey, so that the work follows
+    // the vehicles, not the clock: the days between are listed one by one only when there is one
+    // of them.
+    std::int64_t next_day = start_->day;  // the first day not yet listed
+    for (const auto& [number, day] : vehicle_days_) {
+        if (number - next_day >= 2) {
+            VehicleGap gap = gap_before(next_day, number, hourly);
+            if (gap_in_period(gap)) report.gaps.push_back(gap);
+        } else if (number - next_day == 1) {
+            list_day(add_days(day.date, -1), hourly);
+        }
+        list_day(day.date, hourly);
         next_day = number + 1;
-        at = hours_.lower_bound(HourKey{day.year, day.month, day.day, 24});
     }
-    start_listed_ = hourly.hours.front().date == start_->hour.date();
     place_gap_records(report.gaps);
     hours_.clear();
     last_rows_ = nullptr;
 
-    // The survey runs from its start minute to the end of its last vehicle's minute.
-    if (start_listed_) hourly.hours.front().partial = !start_known_ || start_->minute != 0;
-    if (last_minute_->minute != 59) hourly.hours.back().partial = true;
-    report.daily.calendar_days = day_number(last_minute_->hour.date()) - start_day + 1;
-    hourly.covered_minutes = (report.daily.calendar_days - 1) * 24 * 60 +
-                             (last_minute_->hour.hour * 60 + last_minute_->minute + 1) -
-                             (start_->hour.hour * 60 + start_->minute);
+    report.daily.calendar_days = last_minute_->day - start_->day + 1;
+    // The survey's minutes within --from and --to.
+    const ClockMinute from = std::max(start_minute_, period_.from.value_or(start_minute_));
+    const ClockMinute to =
+        std::min(last_vehicle_minute_ + 1, period_.to.value_or(last_vehicle_minute_ + 1));
+    hourly.covered_minutes = std::max<ClockMinute>(0, to - from);
 
     for (std::size_t group = 0; group < report_groups; ++group) {
         for (std::size_t i = 0; i < hourly.hours.size(); ++i) {
@@ -469,19 +564,26 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
 void ReportBuilder::finish_daily(SurveyReport& report) const {
     const std::vector<ClockHour>& hours = report.hourly.hours;
     DailyVolume& daily = report.daily;
-    // The day of each hour, by its place in days: the hours of a day run without a gap.
+    // The day of each hour, by its place in days: the hours of a day run without a gap. A day is
+    // the period's: a window across midnight counts on the day it starts.
     std::vector<std::size_t> day_of(hours.size());
+    std::vector<std::int64_t> numbers;
+    std::size_t gap = 0;
     for (std::size_t i = 0; i < hours.size(); ++i) {
-        if (daily.days.empty() || daily.days.back().date != hours[i].date)
-            daily.days.push_back(SurveyDay{hours[i].date, {}, false});
+        if (numbers.empty() || numbers.back() != hour_days_[i]) {
+            numbers.push_back(hour_days_[i]);
+            const Date date = add_days(
+                hours[i].date, static_cast<int32_t>(hour_days_[i] - day_number(hours[i].date)));
+            daily.days.push_back(SurveyDay{date, {}, !complete_day(hour_days_[i])});
+        }
+        for (; gap < report.gaps.size() && report.gaps[gap].hour <= i; ++gap)
+            report.gaps[gap].day = daily.days.size() - 1;
         for (std::size_t g = 0; g < report_groups; ++g)
             daily.days.back().vehicles[g] += hours[i].vehicles[g];
         day_of[i] = daily.days.size() - 1;
     }
+    for (; gap < report.gaps.size(); ++gap) report.gaps[gap].day = daily.days.size();
     if (daily.days.empty()) return;
-    const bool to_midnight = last_minute_->hour.hour == 23 && last_minute_->minute == 59;
-    if (start_listed_) daily.days.front().partial = !from_midnight_;
-    if (!to_midnight) daily.days.back().partial = true;
 
     std::array<double, 24> per_hour{};
     double vehicles = 0;
@@ -493,8 +595,8 @@ void ReportBuilder::finish_daily(SurveyReport& report) const {
     }
     for (const SurveyDay& day : daily.days) daily.complete_days += day.partial ? 0 : 1;
     // The days of a gap count as complete days of no vehicle, as each would if listed alone.
-    for (const VehicleGap& gap : report.gaps)
-        daily.complete_days += static_cast<std::size_t>(gap.complete_days);
+    for (const VehicleGap& g : report.gaps)
+        daily.complete_days += static_cast<std::size_t>(g.complete_days);
     if (daily.complete_days == 0) return;
     const auto days = static_cast<double>(daily.complete_days);
     daily.average_daily_traffic = vehicles / days;
@@ -513,7 +615,7 @@ SurveyReport ReportBuilder::finish() && {
         mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double>& speeds = speeds_[group];
-        std::sort(speeds.begin(), speeds.end());
+        sort_speeds(speeds);
         report_.groups[group] =
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
     }

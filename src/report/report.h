@@ -16,6 +16,7 @@
 
 #include "dump/values.h"
 #include "report/confidence_intervals.h"
+#include "report/study_period.h"
 
 namespace quarvo {
 
@@ -104,6 +105,18 @@ struct HourSpeeds {
     std::optional<double> p85;
     std::optional<VehicleShare> over_limit;  // none without a measured speed or a readable limit
     bool few_vehicles() const { return measured < few_vehicles_below; }
+};
+
+// A group of fewer measured vehicles than an hour needs is marked the same way: its percentiles
+// and pace rest on too few vehicles to be relied on.
+inline bool few_vehicles(const GroupFigures& group) {
+    return group.measured < few_vehicles_below;
+}
+
+// The vehicles of the survey beside those of its study period.
+struct PeriodVehicles {
+    std::size_t in_survey = 0;      // every record of the batch
+    std::size_t without_clock = 0;  // of those, the records without a readable clock time
 };
 
 // A minute of the survey's clock.
@@ -203,6 +216,10 @@ struct SurveyReport {
     DailyVolume daily;
     // In order; a survey with one is always longer than two days, so it shows its days.
     std::vector<VehicleGap> gaps;
+    // The part of the survey's clock the figures are worked out over; every figure but the
+    // stored summary counts only its vehicles.
+    StudyPeriod period;
+    PeriodVehicles survey_vehicles;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
@@ -232,6 +249,11 @@ class ReportBuilder {
              const std::optional<std::string>& time, const std::optional<std::string>& date,
              const std::optional<std::string>& offset = std::nullopt);
 
+    // Only the vehicles of the period count in the figures; the others, and those without a
+    // readable clock time when the period is restricted, are counted at the door and dropped.
+    // Called before the first add.
+    void restrict_to(StudyPeriod period);
+
     SurveyReport finish() &&;
 
   private:
@@ -247,30 +269,52 @@ class ReportBuilder {
     struct MinuteKey {
         HourKey hour;
         int minute = 0;
+        std::int64_t day = 0;  // day_number of the hour's date
         // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=>.
         friend auto operator<=>(const MinuteKey&, const MinuteKey&) = default;
     };
-    // The vehicles of one clock hour, and the speeds of those measured; the earliest minute and
-    // the least offset of its records, should the hour follow a gap.
+    // The vehicles of one clock hour, and the speeds of those measured.
     struct HourRows {
         std::array<std::size_t, report_groups> vehicles{};
         std::array<std::vector<double>, report_groups> speeds;
-        int first_minute = 59;
+    };
+    // A calendar day that holds a vehicle of the survey, in the period or not: its first clock
+    // hour, the earliest minute and the least offset of that hour's records, should the day
+    // follow a gap.
+    struct VehicleDay {
+        Date date;
+        int hour = 24;
+        int minute = 59;
         std::optional<double> least_offset;
     };
 
     std::optional<MinuteKey> clock_minute(const std::optional<std::string>& time,
                                           const std::optional<std::string>& date);
     HourRows& rows_of(const HourKey& key);
+    // Notes the vehicle on the survey's clock; whether it is in the period.
+    bool at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds);
     ClockHour clock_hour_of(const HourKey& key);
+    // Minutes of the hour within the survey and the period; the first of them, if any.
+    int period_minutes(std::int64_t day, int hour, std::optional<int>& first) const;
+    bool within_survey(ClockMinute minute) const;
+    // The day's windows lie within the survey, --from and --to; `inside` narrows it further.
+    bool complete_day(std::int64_t day, std::optional<MinuteSpan> inside = std::nullopt) const;
     void list_day(const Date& day, HourlyVolume& hourly);
-    VehicleGap gap_before(std::int64_t first_day, std::int64_t next_day, const HourlyVolume& hourly,
-                          std::size_t listed_days) const;
+    VehicleGap gap_before(std::int64_t first_day, std::int64_t next_day,
+                          const HourlyVolume& hourly) const;
+    bool gap_in_period(const VehicleGap& gap) const;
     void place_gap_records(std::vector<VehicleGap>& gaps);
     void finish_hourly(SurveyReport& report);
     void finish_daily(SurveyReport& report) const;
 
     SurveyReport report_;
+    StudyPeriod period_;
+    // Of every vehicle with a readable clock time, in the period or not.
+    std::map<std::int64_t, VehicleDay> vehicle_days_;
+    VehicleDay* last_day_ = nullptr;
+    std::int64_t last_day_number_ = 0;
+    // The day of the period each listed hour counts on, by its place in hourly.hours.
+    std::vector<std::int64_t> hour_days_;
     int header_year_ = 0;  // 0 when the Header's date does not read
     std::optional<MinuteKey> header_start_;
     std::array<std::vector<double>, report_groups> speeds_;
@@ -287,9 +331,8 @@ class ReportBuilder {
     // How the survey starts and ends, for the partial first and last hour and day.
     std::optional<MinuteKey> start_;
     bool start_known_ = false;
-    bool from_midnight_ = false;
-    // The survey's first day is listed, not within a gap.
-    bool start_listed_ = false;
+    ClockMinute start_minute_ = 0;
+    ClockMinute last_vehicle_minute_ = 0;
 };
 
 // The figures of one group from its speeds sorted from the slowest; `limit` and `band_width`

@@ -1,9 +1,12 @@
 #include "report/report_compare.h"
 
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "database/connection.h"
 #include "dump/values.h"
+#include "report/report_figures.h"
 
 namespace quarvo {
 namespace {
@@ -97,6 +100,9 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     std::vector<std::string> notes;
     notes.push_back("Differences are after minus before: batch " + c.after.batch +
                     " (after) minus batch " + c.before.batch + " (before).");
+    if (c.before.period.restricted())
+        notes.push_back("Both surveys are compared over the same study period (" +
+                        period_words(c.before.period) + "): only the vehicles of each in it.");
     notes.emplace_back(
         "The 95 % interval of the mean difference is Welch's t interval, with the "
         "Welch-Satterthwaite degrees of freedom; that of the difference of the shares over the "
@@ -165,20 +171,26 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
             "outside its interval, the percentile speeds driven moved less than the stored "
             "whole numbers did.");
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
+    for (const auto& [report, side] :
+         {std::pair{&c.before, "before"}, std::pair{&c.after, "after"}})
+        if (const std::string few = few_vehicles_warning(*report); !few.empty())
+            c.notes.push_back("Batch " + report->batch + " (" + side + "): " + few);
     return c;
 }
 
 Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
                                                         const std::string& before,
-                                                        const std::string& after) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection)
-        return fail(ReportFailure{ReportProblem::Database, connection.error().message()});
-    auto first = load_survey_report(*connection, before);
+                                                        const std::string& after,
+                                                        const StudyPeriod& period) {
+    // The two surveys are read side by side, each on a connection of its own thread: a
+    // comparison then takes little longer than one report.
+    std::optional<Result<SurveyReport, ReportFailure>> second;
+    std::thread reading_after([&] { second.emplace(load_survey_report(location, after, period)); });
+    auto first = load_survey_report(location, before, period);
+    reading_after.join();
     if (!first) return fail(std::move(first).error());
-    auto second = load_survey_report(*connection, after);
-    if (!second) return fail(std::move(second).error());
-    return compare_surveys(std::move(first).value(), std::move(second).value());
+    if (!*second) return fail(std::move(*second).error());
+    return compare_surveys(std::move(first).value(), std::move(*second).value());
 }
 
 }  // namespace quarvo

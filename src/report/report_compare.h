@@ -49,9 +49,11 @@ struct SurveyComparison {
 
 SurveyComparison compare_surveys(SurveyReport before, SurveyReport after);
 
-// Both batches read as load_survey_report reads one, on one connection.
+// Both batches read as load_survey_report reads one, each on a connection of its own, both over
+// the same study period.
 Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
                                                         const std::string& before,
-                                                        const std::string& after);
+                                                        const std::string& after,
+                                                        const StudyPeriod& period = {});
 
 }  // namespace quarvo

@@ -136,6 +136,9 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});
+    // A study period stands first: every figure below is of it.
+    for (const auto& [label, value] : period_lines(report))
+        file.add({"Study period", label, "", value, "", ""});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
     add_lines(file, "Figures", figure_lines(report));

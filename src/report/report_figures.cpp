@@ -1,5 +1,6 @@
 #include "report/report_figures.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -102,8 +103,38 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
     return notes;
 }
 
+// What a study period means for the figures and the tables.
+std::vector<std::string> period_notes(const SurveyReport& report) {
+    const StudyPeriod& period = report.period;
+    if (!period.restricted()) return {};
+    std::vector<std::string> notes;
+    const std::size_t in = report.group(ReportDirection::All).vehicles;
+    const std::size_t without = report.survey_vehicles.without_clock;
+    std::string counted = "Every figure is of the study period (" + period_words(period) +
+                          "): " + count_text(in) + " of the survey's " +
+                          count_text(report.survey_vehicles.in_survey) + " vehicles pass in it";
+    if (without > 0)
+        counted += "; " + count_text(without) + (without == 1 ? " vehicle has" : " vehicles have") +
+                   " no readable clock time or date and " + (without == 1 ? "is" : "are") +
+                   " outside it";
+    notes.push_back(counted + ". The stored survey summary is that of the whole survey.");
+    notes.emplace_back(
+        "The hour and day tables hold the period's hours and days only; an hour or a day of the "
+        "period that the survey, --from or --to does not hold whole, or an hour that a window "
+        "holds in part, is marked partial. The average daily traffic and the average day are "
+        "taken over the days of the period held whole, each counting only the period's hours.");
+    const bool night = std::any_of(period.hours.begin(), period.hours.end(),
+                                   [](const ClockWindow& w) { return w.across_midnight(); });
+    if (night)
+        notes.emplace_back(
+            "A window across midnight belongs to the day it starts on, for the days chosen and "
+            "in the day table: a night's vehicles after midnight count on the day before.");
+    return notes;
+}
+
 // Calls `item` for each of `items` and `gap` for each gap's index, in the order they stand; `place`
-// is where a gap stands among the items. A vehicle follows every gap, so none stands last.
+// is where a gap stands among the items. A vehicle follows every gap, but one the study period
+// ends within stands last.
 template <class Item, class Each, class Gap>
 void in_order(const std::vector<Item>& items, const std::vector<VehicleGap>& gaps,
               std::size_t VehicleGap::*place, Each each, Gap gap) {
@@ -112,6 +143,7 @@ void in_order(const std::vector<Item>& items, const std::vector<VehicleGap>& gap
         for (; next < gaps.size() && gaps[next].*place == i; ++next) gap(next);
         each(items[i]);
     }
+    for (; next < gaps.size(); ++next) gap(next);
 }
 
 // A gap among the hours or the days: its dates, no vehicle in any column, and its remark.
@@ -204,6 +236,44 @@ std::string moment_text(const SurveyMoment& moment) {
 std::string bin_label(const HistogramBin& bin) {
     if (bin.open_ended) return "over " + speed_text(bin.low);
     return "over " + speed_text(bin.low) + " to " + speed_text(bin.high);
+}
+
+std::string nothing_to_report_text(const SurveyReport& report) {
+    if (!report.period.restricted() || report.survey_vehicles.in_survey == 0)
+        return nothing_to_report_message(report.batch);
+    return "There is nothing to report: no vehicle of batch " + report.batch +
+           " passes in the study period (" + period_words(report.period) + ").";
+}
+
+std::string period_heading(const SurveyReport& report) {
+    if (!report.period.restricted()) return {};
+    return "Study period: " + period_words(report.period);
+}
+
+std::vector<LabelledText> period_lines(const SurveyReport& report) {
+    if (!report.period.restricted()) return {};
+    return {{"Study period", period_words(report.period)},
+            {"Vehicles in the period", count_text(report.group(ReportDirection::All).vehicles)},
+            {"Vehicles in the survey", count_text(report.survey_vehicles.in_survey)},
+            {"Vehicles without a readable clock time, outside the period",
+             count_text(report.survey_vehicles.without_clock)}};
+}
+
+std::string few_vehicles_warning(const SurveyReport& report) {
+    std::vector<std::string> groups;
+    for (ReportDirection d : report_directions) {
+        const GroupFigures& group = report.group(d);
+        if (group.measured == 0 || !few_vehicles(group)) continue;
+        groups.push_back(std::string(direction_words(d)) + " " + count_text(group.measured));
+    }
+    if (groups.empty()) return {};
+    std::string list;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == groups.size() ? " and " : ", ") + groups[i];
+    return "Few vehicles: fewer than " + count_text(few_vehicles_below) + " with a measured speed" +
+           (report.period.restricted() ? " in the study period" : "") + " (" + list + "), so " +
+           (groups.size() == 1 ? "that column's" : "those columns'") +
+           " percentiles and pace are not reliable.";
 }
 
 std::vector<LabelledText> header_lines(const SurveyReport& report) {
@@ -371,7 +441,9 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
     std::vector<LabelledText> lines{
         {"Complete days", count_text(daily.complete_days)},
-        {"Average daily traffic (vehicles a complete day)",
+        {report.period.restricted()
+             ? "Average daily traffic of the period's hours (vehicles a complete day)"
+             : "Average daily traffic (vehicles a complete day)",
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
                                      : std::string("none: no day is covered whole")},
     };
@@ -455,10 +527,13 @@ std::vector<StoredSummaryLine> stored_summary_lines(const SurveyReport& report) 
 std::vector<std::string> report_notes(const SurveyReport& report) {
     std::vector<std::string> notes;
     if (report.nothing_to_report()) {
-        notes.push_back(nothing_to_report_message(report.batch));
+        notes.push_back(nothing_to_report_text(report));
         return notes;
     }
     if (std::string clock = clock_note(report); !clock.empty()) notes.push_back(std::move(clock));
+    if (std::string few = few_vehicles_warning(report); !few.empty())
+        notes.push_back(std::move(few));
+    for (std::string& note : period_notes(report)) notes.push_back(std::move(note));
     const std::string unit = report.unit.empty() ? std::string("units") : report.unit;
     notes.emplace_back(
         "Percentiles by nearest rank: the p-th percentile speed is the speed of the vehicle at "

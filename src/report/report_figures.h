@@ -55,6 +55,17 @@ std::string line_cell(const FigureLine& line, std::size_t group);
 std::string report_title(const SurveyReport& report);
 // What the report says instead of figures for a batch without vehicle records.
 std::string nothing_to_report_message(const std::string& batch);
+// The same for the report, or that its study period holds no vehicle.
+std::string nothing_to_report_text(const SurveyReport& report);
+
+// "Study period: weekdays (Monday to Friday); 07:00 AM to 09:00 AM", what every page of a
+// report of a study period says; empty for the whole survey.
+std::string period_heading(const SurveyReport& report);
+// The study period and its vehicles beside the survey's; empty for the whole survey.
+std::vector<LabelledText> period_lines(const SurveyReport& report);
+// The groups with a measured vehicle but fewer than few_vehicles_below, whose percentiles and
+// pace are not reliable, in one sentence; empty when there is none.
+std::string few_vehicles_warning(const SurveyReport& report);
 
 // The survey as its Header row describes it.
 std::vector<LabelledText> header_lines(const SurveyReport& report);

@@ -19,8 +19,6 @@
 
 namespace quarvo {
 
-inline constexpr int minutes_a_day = 24 * 60;
-
 // Whether intervals of `minutes` tile every day from midnight: 1 to 1440, dividing 1440.
 bool divides_the_day(int minutes);
 

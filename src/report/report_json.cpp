@@ -154,7 +154,35 @@ std::string group_json(const SurveyReport& report, ReportDirection direction) {
                                 .str());
         }
     o.raw("bands", array(bands));
-    return o.str();
+    return o.boolean("few_vehicles", few_vehicles(group)).str();
+}
+
+std::string period_json(const SurveyReport& report) {
+    const StudyPeriod& period = report.period;
+    const PeriodTexts texts = period_texts(period);
+    Object o;
+    texts.from.empty() ? o.null("from") : o.text("from", texts.from);
+    texts.to.empty() ? o.null("to") : o.text("to", texts.to);
+    if (period.hours.empty()) {
+        o.null("hours");
+    } else {
+        std::vector<std::string> windows;
+        for (const ClockWindow& w : period.hours) windows.push_back(json_string(window_text(w)));
+        o.raw("hours", array(windows));
+    }
+    if (!period.days) {
+        o.null("days");
+    } else {
+        std::vector<std::string> days;
+        for (std::size_t d = 0; d < day_keys.size(); ++d)
+            if ((*period.days)[d]) days.push_back(json_string(day_keys[d]));
+        o.raw("days", array(days));
+    }
+    return o.count("vehicles_in_period", report.group(ReportDirection::All).vehicles)
+        .count("vehicles_in_survey", report.survey_vehicles.in_survey)
+        .count("without_clock_time", report.survey_vehicles.without_clock)
+        .boolean("few_vehicles", few_vehicles(report.group(ReportDirection::All)))
+        .str();
 }
 
 std::string report_json(const SurveyReport& report) {
@@ -170,6 +198,8 @@ std::string report_json(const SurveyReport& report) {
         o.number("posted_limit", *report.limit);
     else
         o.null("posted_limit");
+
+    o.raw("period", period_json(report));
 
     std::vector<std::string> groups;
     groups.reserve(report_directions.size());

@@ -16,4 +16,8 @@ std::string report_json(const SurveyReport& report);
 // The entry of one group in the report's "groups": its vehicles and every speed figure.
 std::string group_json(const SurveyReport& report, ReportDirection direction);
 
+// The study period's parts as its options give them (null when not given), its vehicles beside
+// the survey's, and whether it has few measured vehicles.
+std::string period_json(const SurveyReport& report);
+
 }  // namespace quarvo

@@ -1,5 +1,7 @@
 #include "report/report_pdf.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,8 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
     // A clock that runs years past its vehicles is told where it is read first.
     if (const std::string clock = clock_note(report); !clock.empty())
         pages.paragraph(from_latin1(clock), PdfPages::font(9, true), mm(4));
+    if (const std::string few = few_vehicles_warning(report); !few.empty())
+        pages.paragraph(from_latin1(few), PdfPages::font(9, true), mm(4));
     pages.heading(QStringLiteral("Survey"), mm(20));
     pages.table({pairs_in_columns(header_lines(report), 2),
                  {0.17, 0.3, 0.06, 0.17, 0.3},
@@ -57,6 +61,10 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
                  false,
                  8,
                  3});
+    if (const std::vector<LabelledText> period = period_lines(report); !period.empty()) {
+        pages.heading(QStringLiteral("Study period"), mm(15));
+        pages.table({pairs_in_columns(period, 1), {0.4, 0.6}, {true, true}, false, 8, 3});
+    }
 }
 
 void figures_section(PdfPages& pages, const SurveyReport& report) {
@@ -72,9 +80,11 @@ void figures_section(PdfPages& pages, const SurveyReport& report) {
     pages.table(
         {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 2});
     pages.heading(QStringLiteral("Notes"), mm(10));
-    const std::string clock = clock_note(report);  // above the survey's table already
+    // The clock and the few vehicles are told above the survey's table already.
+    const std::string above[] = {clock_note(report), few_vehicles_warning(report)};
     for (const std::string& note : report_notes(report))
-        if (note != clock) pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
+        if (std::find(std::begin(above), std::end(above), note) == std::end(above))
+            pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
 }
 
 void charts_section(PdfPages& pages, const SurveyReport& report) {
@@ -181,8 +191,8 @@ void stored_summary_section(PdfPages& pages, const SurveyReport& report) {
 void draw_report(PdfPages& pages, const SurveyReport& report) {
     survey_section(pages, report);
     if (report.nothing_to_report()) {
-        pages.paragraph(from_latin1(nothing_to_report_message(report.batch)),
-                        PdfPages::font(11, true), mm(1));
+        pages.paragraph(from_latin1(nothing_to_report_text(report)), PdfPages::font(11, true),
+                        mm(1));
         return;
     }
     figures_section(pages, report);
@@ -196,7 +206,9 @@ void draw_report(PdfPages& pages, const SurveyReport& report) {
 
 Result<Done, QString> write_report_pdf(const SurveyReport& report, const QString& path) {
     const QString title = from_latin1(report_title(report));
-    return write_pdf(path, title, title, [&](PdfPages& pages) { draw_report(pages, report); });
+    return write_pdf(
+        path, title, title, [&](PdfPages& pages) { draw_report(pages, report); },
+        from_latin1(period_heading(report)));
 }
 
 }  // namespace quarvo

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -13,6 +15,7 @@
 #include "database/schema.h"
 #include "database/survey_counts.h"
 #include "database/survey_delete.h"
+#include "database/vehicle_columns.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -65,14 +68,16 @@ Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
 }  // namespace
 
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
-                                                       const std::string& batch) {
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period) {
     auto connection = Connection::open_for_reading(location);
     if (!connection) return database_stop(connection.error());
-    return load_survey_report(*connection, batch);
+    return load_survey_report(*connection, batch, period);
 }
 
 Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
-                                                       const std::string& batch) {
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period) {
     auto headers = batch_rows(connection, "Header", header_fields, batch);
     if (!headers) return database_stop(headers.error());
     if (headers->empty())
@@ -85,6 +90,7 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     if (!summaries->empty()) stored_summary = std::move(summaries->back());
 
     ReportBuilder builder(batch, std::move(headers->front()), std::move(stored_summary));
+    builder.restrict_to(period);
     // The batch index orders a batch's rows by speed, not as they are stored, yet PostgreSQL
     // costs an index scan by the batch number's order alone and would visit a page for every
     // row. A bitmap scan reads each of the batch's pages once, in storage order.
@@ -93,21 +99,22 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
         if (auto set = connection.execute(QStringLiteral("SET enable_indexscan = off")); !set)
             return database_stop(set.error());
     }
-    auto vehicles = Query::run(connection,
-                               QStringLiteral("SELECT \"Veh_Direction\", \"Speed\", \"Time\", "
-                                              "\"Date\", \"Offset\" FROM \"Veh_Data\" WHERE "
-                                              "\"Batch_Number\" = ?"),
-                               {text_parameter(batch)});
-    if (!vehicles) return database_stop(vehicles.error());
-    const Query::Column direction = vehicles->column("Veh_Direction");
-    const Query::Column speed = vehicles->column("Speed");
-    const Query::Column time = vehicles->column("Time");
-    const Query::Column date = vehicles->column("Date");
-    const Query::Column offset = vehicles->column("Offset");
-    while (vehicles->next())
-        builder.add(vehicles->text(direction), vehicles->text(speed), vehicles->text(time),
-                    vehicles->text(date), vehicles->text(offset));
-    if (auto finished = vehicles->finish(); !finished) return database_stop(finished.error());
+    // The columns the figures need; the offset names the record after a gap.
+    static constexpr const char* columns[] = {"Veh_Direction", "Speed", "Time", "Date", "Offset"};
+    // Kept from row to row, so that the short texts of a row cost no allocation.
+    std::array<std::optional<std::string>, std::size(columns)> texts;
+    auto read = read_vehicle_columns(connection, batch, columns, [&](ColumnTexts row) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!row[i])
+                texts[i].reset();
+            else if (texts[i])
+                texts[i]->assign(row[i]->data(), row[i]->size());
+            else
+                texts[i].emplace(*row[i]);
+        }
+        builder.add(texts[0], texts[1], texts[2], texts[3], texts[4]);
+    });
+    if (!read) return database_stop(read.error());
     if (postgres) {
         if (auto reset = connection.execute(QStringLiteral("RESET enable_indexscan")); !reset)
             return database_stop(reset.error());

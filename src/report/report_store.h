@@ -28,10 +28,13 @@ struct ReportFailure {
 
 // The batch's Header row, its last Summary row and one pass over its Veh_Data rows, all selected
 // by the exact batch number.
+// Only the vehicles of `period` count in the figures (report.h, ReportBuilder::restrict_to).
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
-                                                       const std::string& batch);
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period = {});
 Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
-                                                       const std::string& batch);
+                                                       const std::string& batch,
+                                                       const StudyPeriod& period = {});
 
 // The batch's Header row alone, for what reads the vehicles in record order itself.
 Result<StoredRow, ReportFailure> load_header(Connection& connection, const std::string& batch);

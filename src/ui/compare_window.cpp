@@ -24,6 +24,7 @@
 #include "ui/report_chart.h"
 #include "ui/report_widgets.h"
 #include "ui/screen_fit.h"
+#include "ui/study_period_dialog.h"
 
 namespace quarvo {
 namespace {
@@ -67,6 +68,12 @@ QTabWidget* group_tabs(const SurveyComparison& c, QWidget* parent) {
     return tabs;
 }
 
+QString period_line_text(const SurveyComparison& c) {
+    const std::string heading = period_heading(c.before);
+    return heading.empty() ? QStringLiteral("Study period: the whole of each survey")
+                           : from_latin1(heading);
+}
+
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -93,6 +100,43 @@ CompareWindow::CompareWindow(SurveyComparison comparison, DatabaseLocation locat
     big.setBold(true);
     title->setFont(big);
 
+    period_line_ = new ElidedLabel(period_line_text(c), this);
+    period_line_->setObjectName(QStringLiteral("StudyPeriodLine"));
+
+    status_ = new ElidedLabel(QString(), this);
+    status_->setObjectName(QStringLiteral("ComparisonStatus"));
+    QPushButton* pdf = button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
+    QPushButton* csv = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    QPushButton* workbook =
+        button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
+    QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("CloseComparison"), this);
+    study_period_ =
+        button(QStringLiteral("Study Period..."), QStringLiteral("StudyPeriodButton"), this);
+    connect(study_period_, &QPushButton::clicked, this, &CompareWindow::choose_period);
+    connect(pdf, &QPushButton::clicked, this, [this] { choose(true); });
+    connect(csv, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(workbook, &QPushButton::clicked, this, &CompareWindow::choose_workbook);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(study_period_);
+    buttons->addWidget(pdf);
+    buttons->addWidget(csv);
+    buttons->addWidget(workbook);
+    buttons->addWidget(close);
+
+    layout_ = new QVBoxLayout(this);
+    layout_->addWidget(title);
+    layout_->addWidget(period_line_);
+    layout_->addLayout(buttons);
+    fit_to_screen(*this, QSize(1400, 860));
+    close_on_escape(*this);
+    content_ = build_content();
+    layout_->insertWidget(2, content_, 1);
+}
+
+QWidget* CompareWindow::build_content() {
+    const SurveyComparison& c = *comparison_;
     auto* figures = new QWidget(this);
     auto* figures_layout = new QVBoxLayout(figures);
     figures_layout->setContentsMargins(0, 0, 0, 0);
@@ -111,32 +155,43 @@ CompareWindow::CompareWindow(SurveyComparison comparison, DatabaseLocation locat
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(figures);
     splitter->addWidget(chart);
-
-    status_ = new ElidedLabel(QString(), this);
-    status_->setObjectName(QStringLiteral("ComparisonStatus"));
-    QPushButton* pdf = button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
-    QPushButton* csv = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
-    QPushButton* workbook =
-        button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
-    QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("CloseComparison"), this);
-    connect(pdf, &QPushButton::clicked, this, [this] { choose(true); });
-    connect(csv, &QPushButton::clicked, this, [this] { choose(false); });
-    connect(workbook, &QPushButton::clicked, this, &CompareWindow::choose_workbook);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(status_, 1);
-    buttons->addWidget(pdf);
-    buttons->addWidget(csv);
-    buttons->addWidget(workbook);
-    buttons->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(buttons);
-    fit_to_screen(*this, QSize(1400, 860));
-    close_on_escape(*this);
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
+    return splitter;
+}
+
+void CompareWindow::choose_period() {
+    auto* dialog = new StudyPeriodDialog(comparison_->before.period, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &StudyPeriodDialog::chosen, this, [this](const StudyPeriod& period) {
+        emit period_chosen(period);
+        show_period(period);
+    });
+    dialog->open();
+}
+
+void CompareWindow::show_period(const StudyPeriod& period) {
+    study_period_->setEnabled(false);
+    status_->setText(QStringLiteral("Comparing the surveys over the study period..."));
+    background_.run(
+        this,
+        [location = location_, before = comparison_->before.batch, after = comparison_->after.batch,
+         period] { return load_comparison(location, before, after, period); },
+        [this](Result<SurveyComparison, ReportFailure> loaded) {
+            study_period_->setEnabled(true);
+            status_->clear();
+            if (!loaded) {
+                tell_without_blocking(this, from_latin1(loaded.error().message));
+                emit period_shown(false);
+                return;
+            }
+            comparison_ = std::make_shared<const SurveyComparison>(std::move(loaded).value());
+            QWidget* old = content_;
+            content_ = build_content();
+            delete layout_->replaceWidget(old, content_);  // the old widget's item, now ours
+            delete old;  // at once, so that nothing finds its controls any more
+            period_line_->setText(period_line_text(*comparison_));
+            emit period_shown(true);
+        });
 }
 
 QString CompareWindow::suggested_path(const QString& extension) const {

@@ -29,7 +29,10 @@ ReportLauncher::~ReportLauncher() = default;
 void ReportLauncher::open_report(const std::string& batch, Placement placement) {
     ++pending_;
     background_.run(
-        this, [location = location_, batch] { return load_survey_report(location, batch); },
+        this,
+        [location = location_, batch, period = period_] {
+            return load_survey_report(location, batch, period);
+        },
         [this, placement](Result<SurveyReport, ReportFailure> loaded) {
             --pending_;
             if (!loaded) {
@@ -38,6 +41,7 @@ void ReportLauncher::open_report(const std::string& batch, Placement placement) 
                 return;
             }
             auto* report = new ReportWindow(std::move(loaded).value(), location_, window_);
+            connect(report, &ReportWindow::period_chosen, this, &ReportLauncher::set_period);
             if (placement == Placement::BesideWindow && window_) {
                 show_beside_or_behind(*report, *window_);
             } else {
@@ -52,7 +56,9 @@ void ReportLauncher::open_comparison(const std::string& before, const std::strin
     ++pending_;
     background_.run(
         this,
-        [location = location_, before, after] { return load_comparison(location, before, after); },
+        [location = location_, before, after, period = period_] {
+            return load_comparison(location, before, after, period);
+        },
         [this](Result<SurveyComparison, ReportFailure> loaded) {
             --pending_;
             if (!loaded) {
@@ -60,6 +66,7 @@ void ReportLauncher::open_comparison(const std::string& before, const std::strin
                 return;
             }
             auto* window = new CompareWindow(std::move(loaded).value(), location_, window_);
+            connect(window, &CompareWindow::period_chosen, this, &ReportLauncher::set_period);
             window->show();
             window->raise();
             emit comparison_opened(window);

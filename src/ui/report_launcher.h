@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "database/database_location.h"
+#include "report/study_period.h"
 
 namespace quarvo {
 
@@ -86,6 +87,10 @@ class ReportLauncher : public QObject {
     void open_survey_list();
 
     const DatabaseLocation& location() const { return location_; }
+    // The study period reports and comparisons open with, the last one chosen in any of their
+    // windows; kept for the program's run only.
+    const StudyPeriod& period() const { return period_; }
+    void set_period(const StudyPeriod& period) { period_ = period; }
     // Reports still being read.
     int pending() const { return pending_; }
 
@@ -100,6 +105,7 @@ class ReportLauncher : public QObject {
     DatabaseLocation location_;
     QPointer<QWidget> window_;
     QPointer<ReportList> list_;
+    StudyPeriod period_;
     int pending_ = 0;
     BackgroundWork background_;
 };

@@ -32,6 +32,7 @@
 #include "ui/report_launcher.h"
 #include "ui/report_widgets.h"
 #include "ui/screen_fit.h"
+#include "ui/study_period_dialog.h"
 
 namespace quarvo {
 namespace {
@@ -55,12 +56,20 @@ TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false)
     return rows;
 }
 
-// The notes but the clock's, which stands above the tabs.
+// The notes but the clock's, which stands above the tabs, and the few vehicles', which stands
+// above the figures.
 std::vector<std::string> notes_below_the_clock(const SurveyReport& report) {
     std::vector<std::string> notes = report_notes(report);
     const std::string clock = clock_note(report);
-    std::erase_if(notes, [&](const std::string& note) { return note == clock; });
+    const std::string few = few_vehicles_warning(report);
+    std::erase_if(notes, [&](const std::string& note) { return note == clock || note == few; });
     return notes;
+}
+
+QString period_line_text(const SurveyReport& report) {
+    const std::string heading = period_heading(report);
+    return heading.empty() ? QStringLiteral("Study period: the whole survey")
+                           : from_latin1(heading);
 }
 
 QString notes_text(const SurveyReport& report) {
@@ -84,11 +93,20 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     layout->addWidget(
         labelled_panel(QStringLiteral("Survey"), QStringLiteral("Survey_"), header_lines(r), page));
     if (r.nothing_to_report()) {
-        auto* nothing = new QLabel(from_latin1(nothing_to_report_message(r.batch)), page);
+        auto* nothing = new QLabel(from_latin1(nothing_to_report_text(r)), page);
         nothing->setObjectName(QStringLiteral("NothingToReport"));
         nothing->setWordWrap(true);
         layout->addWidget(nothing, 1);
         return page;
+    }
+    if (const std::string few = few_vehicles_warning(r); !few.empty()) {
+        auto* warning = new QLabel(from_latin1(few), page);
+        warning->setObjectName(QStringLiteral("FewVehicles"));
+        warning->setWordWrap(true);
+        QFont bold = warning->font();
+        bold.setBold(true);
+        warning->setFont(bold);
+        layout->addWidget(warning);
     }
     layout->addWidget(
         read_only_table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
@@ -262,7 +280,26 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     big.setBold(true);
     title->setFont(big);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // What the figures are worked out over, the whole survey or a study period.
+    period_line_ = new ElidedLabel(period_line_text(r), this);
+    period_line_->setObjectName(QStringLiteral("StudyPeriodLine"));
+
+    layout_ = new QVBoxLayout(this);
+    layout_->addWidget(title);
+    layout_->addWidget(period_line_);
+    layout_->addLayout(build_buttons());
+    fit_to_screen(*this, QSize(1500, 920));
+    close_on_escape(*this);
+    content_ = build_content();
+    layout_->insertWidget(2, content_, 1);
+}
+
+QWidget* ReportWindow::build_content() {
+    const SurveyReport& r = *report_;
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, content);
     splitter->setChildrenCollapsible(false);
     tabs_ = report_tabs(r, splitter);
     summary_tab_ =
@@ -272,12 +309,9 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
     // A clock that runs far past the vehicles is told above everything else.
     if (const std::string clock = clock_note(r); !clock.empty()) {
-        auto* note = new QLabel(from_latin1(clock), this);
+        auto* note = new QLabel(from_latin1(clock), content);
         note->setObjectName(QStringLiteral("ClockNote"));
         note->setWordWrap(true);
         note->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -287,16 +321,17 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
         layout->addWidget(note);
     }
     layout->addWidget(splitter, 1);
-    layout->addLayout(build_buttons());
-    fit_to_screen(*this, QSize(1500, 920));
-    close_on_escape(*this);
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
+    return content;
 }
 
 QHBoxLayout* ReportWindow::build_buttons() {
     // What the window last did; a long message gives way to the buttons, whole in its tooltip.
     status_ = new ElidedLabel(QString(), this);
     status_->setObjectName(QStringLiteral("ReportStatus"));
+    study_period_ =
+        button(QStringLiteral("Study Period..."), QStringLiteral("StudyPeriodButton"), this);
+    connect(study_period_, &QPushButton::clicked, this, &ReportWindow::choose_period);
     QPushButton* save_pdf_button =
         button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
@@ -318,6 +353,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(compute_summary_);
+    buttons->addWidget(study_period_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(save_workbook_);
@@ -331,7 +367,7 @@ void ReportWindow::compute_summary() {
     // The summary is stored, then the report read again to show it as stored.
     background_.run(
         this,
-        [location = location_, batch = report_->batch] {
+        [location = location_, batch = report_->batch, period = report_->period] {
             ComputedSummary computed;
             HeldMessages told;
             computed.status = recompute_summary(location, batch, told);
@@ -339,7 +375,7 @@ void ReportWindow::compute_summary() {
             if (computed.status == RecomputeStatus::NotStored)
                 computed.told.push_back(not_stored_message(batch));
             if (computed.status == RecomputeStatus::Stored)
-                computed.report.emplace(load_survey_report(location, batch));
+                computed.report.emplace(load_survey_report(location, batch, period));
             return computed;
         },
         [this](ComputedSummary computed) {
@@ -363,6 +399,45 @@ void ReportWindow::compute_summary() {
                                  from_latin1(report_->batch) + QStringLiteral(" is stored."));
             }
             emit summary_computed(computed.status == RecomputeStatus::Stored);
+        });
+}
+
+void ReportWindow::choose_period() {
+    auto* dialog = new StudyPeriodDialog(report_->period, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &StudyPeriodDialog::chosen, this, [this](const StudyPeriod& period) {
+        emit period_chosen(period);
+        show_period(period);
+    });
+    dialog->open();
+}
+
+void ReportWindow::show_period(const StudyPeriod& period) {
+    study_period_->setEnabled(false);
+    status_->setText(QStringLiteral("Working the report out over the study period..."));
+    background_.run(
+        this,
+        [location = location_, batch = report_->batch, period] {
+            return load_survey_report(location, batch, period);
+        },
+        [this](Result<SurveyReport, ReportFailure> loaded) {
+            study_period_->setEnabled(true);
+            status_->clear();
+            if (!loaded) {
+                tell_without_blocking(this, from_latin1(loaded.error().message));
+                emit period_shown(false);
+                return;
+            }
+            report_ = std::make_shared<const SurveyReport>(std::move(loaded).value());
+            const int tab = tabs_->currentIndex();
+            QWidget* old = content_;
+            content_ = build_content();
+            delete layout_->replaceWidget(old, content_);  // the old widget's item, now ours
+            delete old;  // at once, so that nothing finds its controls any more
+            tabs_->setCurrentIndex(tab);
+            period_line_->setText(period_line_text(*report_));
+            compute_summary_->setVisible(!report_->stored_summary.has_value());
+            emit period_shown(true);
         });
 }
 

@@ -5,7 +5,8 @@
 // the stored survey summary, beside the charts; with "Save PDF...", "Save CSV..." and "Save
 // Workbook...", each of which then offers to open what it wrote, and "Compute Summary" for a batch
 // stored without its summary. A survey whose clock runs over days without a vehicle says so above
-// them all. The window fits the screen it opens on.
+// them all. "Study Period..." works the report out again over a study period chosen in a small
+// dialog. The window fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -39,6 +41,10 @@ class ReportWindow : public QWidget {
     void save_workbook(const QString& path);
     // Stores the batch's summary off the window's thread; the window then shows it as stored.
     void compute_summary();
+    // Opens the dialog of the study period; what it gives is shown with show_period.
+    void choose_period();
+    // Reads the report again over `period`, off the window's thread, and shows it.
+    void show_period(const StudyPeriod& period);
     // What opens a saved file or its folder; the desktop's handler unless a test says otherwise.
     void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
 
@@ -47,10 +53,16 @@ class ReportWindow : public QWidget {
     void saved(bool ok, const QString& message);
     // After each computation of the summary: whether it was stored and is shown.
     void summary_computed(bool stored);
+    // A study period chosen in the dialog, for the reports opened after it.
+    void period_chosen(const quarvo::StudyPeriod& period);
+    // The report of a new study period is shown, or could not be read.
+    void period_shown(bool shown);
 
   private:
     struct ComputedSummary;
     QHBoxLayout* build_buttons();
+    // The clock note, the tabs and the charts of the report: all that a study period changes.
+    QWidget* build_content();
     void choose_pdf();
     void choose_csv();
     void choose_workbook();
@@ -60,6 +72,10 @@ class ReportWindow : public QWidget {
     std::shared_ptr<const SurveyReport> report_;
     DatabaseLocation location_;
     QLabel* status_ = nullptr;
+    QLabel* period_line_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* content_ = nullptr;
+    QPushButton* study_period_ = nullptr;
     QPushButton* save_csv_ = nullptr;
     QPushButton* save_workbook_ = nullptr;
     QPushButton* compute_summary_ = nullptr;

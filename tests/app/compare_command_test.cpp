@@ -173,6 +173,57 @@ TEST_P(CompareCommand, WritesThePdfAndTheCsv) {
     EXPECT_NE(figures.find("\r\nSpeed histogram,"), std::string::npos);
 }
 
+TEST_P(CompareCommand, BothSurveysOverTheSameStudyPeriod) {
+    // Each survey of 600 vehicles runs from 02:05 PM for about two and a half hours: the hour
+    // from 03:00 PM of each.
+    const CommandRun run =
+        run_quarvo(with_database({"compare", "060901-A", "061601-A", "--hours", "15:00-16:00"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    for (const char* side : {"before", "after"}) {
+        SCOPED_TRACE(side);
+        const QJsonObject survey = json[side].toObject();
+        const QString batch = survey["batch"].toString();
+        std::vector<double> in_hour;
+        for (const auto& row :
+             db().rows(QStringLiteral("SELECT \"Time\", \"Speed\" FROM \"Veh_Data\" WHERE "
+                                      "\"Batch_Number\" = '%1'")
+                           .arg(batch)))
+            if (row[0]->rfind("03:", 0) == 0 && row[0]->substr(6) == "PM")
+                in_hour.push_back(std::stod(*row[1]));
+        ASSERT_GT(in_hour.size(), 50u);
+        const QJsonObject period = survey["period"].toObject();
+        EXPECT_EQ(period["hours"].toArray(), QJsonArray({"15:00-16:00"}));
+        EXPECT_EQ(period["vehicles_in_period"].toInt(), static_cast<int>(in_hour.size()));
+        EXPECT_EQ(period["vehicles_in_survey"].toInt(),
+                  static_cast<int>(speeds(batch.toStdString()).size()));
+        const QJsonObject all = survey["groups"].toArray()[0].toObject();
+        EXPECT_EQ(all["vehicles"].toInt(), static_cast<int>(in_hour.size()));
+        EXPECT_NEAR(all["mean"].toDouble(), mean_of(in_hour), 0.05);
+        EXPECT_EQ(all["few_vehicles"].toBool(), false);
+    }
+    const QJsonObject all = json["groups"].toArray()[0].toObject();
+    EXPECT_EQ(all["few_vehicles"].toObject()["before"].toBool(), false);
+    // The "?" vehicles are few on each side, and the notes say what that means.
+    EXPECT_EQ(json["groups"].toArray()[3].toObject()["few_vehicles"].toObject()["after"].toBool(),
+              true);
+    bool told = false;
+    for (const QJsonValue& note : json["notes"].toArray())
+        told = told || (note.toString().startsWith("Batch 061601-A (after): Few vehicles") &&
+                        note.toString().contains("percentiles and pace are not reliable"));
+    EXPECT_TRUE(told);
+
+    // The CSV says the period first.
+    const QString csv = db().folder() + "/compare-hour.csv";
+    ASSERT_EQ(run_quarvo(with_database({"compare", "060901-A", "061601-A", "--hours", "15:00-16:00",
+                                        "--csv", csv}))
+                  .status,
+              0);
+    EXPECT_NE(file_bytes(csv.toStdString())
+                  .find("(95 %),Unit\r\nStudy period,Study period: 03:00 PM to 04:00 PM,"),
+              std::string::npos);
+}
+
 TEST_P(CompareCommand, ABatchNotStoredExitsWithOneAndAMisuseWithTwo) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -208,6 +209,104 @@ TEST_P(ReportCommand, ABatchNotStoredExitsWithOneAndAFailureWithTwo) {
         EXPECT_EQ(run.out, "");
         // Qt's own warning about XDG_RUNTIME_DIR may come first.
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+// The clock minute of a stored "hh:mm AM" Time, and the weekday (0 Monday) of its "mm/dd/yy"
+// Date, read here as a person reads them.
+struct StoredClock {
+    int minute;
+    int weekday;
+};
+StoredClock stored_clock(const std::string& time, const std::string& date) {
+    const int hour = std::stoi(time.substr(0, 2)) % 12 + (time[6] == 'P' ? 12 : 0);
+    const QDate day(2000 + std::stoi(date.substr(6, 2)), std::stoi(date.substr(0, 2)),
+                    std::stoi(date.substr(3, 2)));
+    return {hour * 60 + std::stoi(time.substr(3, 2)), day.dayOfWeek() - 1};
+}
+
+TEST_P(ReportCommand, AStudyPeriodCountsItsOwnVehiclesOnly) {
+    // The survey runs from Saturday 06/09/2001 06:00 PM into Monday: the nights from 10 PM to
+    // 6 AM, by the day they start on, Saturday's only.
+    const CommandRun run = run_quarvo(
+        with_database({"report", "060901-A", "--hours", "22:00-06:00", "--days", "sat"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<double> speeds;
+    for (const auto& row : db().rows("SELECT \"Time\", \"Date\", \"Speed\" FROM \"Veh_Data\"")) {
+        const StoredClock clock = stored_clock(*row[0], *row[1]);
+        const bool night = clock.minute >= 22 * 60 || clock.minute < 6 * 60;
+        const int starts_on = clock.minute < 6 * 60 ? (clock.weekday + 6) % 7 : clock.weekday;
+        if (night && starts_on == 5) speeds.push_back(std::stod(*row[2]));
+    }
+    std::sort(speeds.begin(), speeds.end());
+    ASSERT_GT(speeds.size(), 100u);
+    const QJsonObject report = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
+    const QJsonObject period = report["period"].toObject();
+    EXPECT_EQ(period["hours"].toArray(), QJsonArray({"22:00-06:00"}));
+    EXPECT_EQ(period["days"].toArray(), QJsonArray({"sat"}));
+    EXPECT_TRUE(period["from"].isNull());
+    EXPECT_EQ(period["vehicles_in_period"].toInt(), static_cast<int>(speeds.size()));
+    EXPECT_EQ(period["vehicles_in_survey"].toInt(), vehicles());
+    const QJsonObject all = report["groups"].toArray()[0].toObject();
+    EXPECT_EQ(all["vehicles"].toInt(), static_cast<int>(speeds.size()));
+    const auto rank = static_cast<std::size_t>(std::ceil(0.85 * speeds.size() - 1e-9));
+    EXPECT_EQ(all["percentiles"].toObject()["p85"].toDouble(), speeds[rank - 1]);
+    // Eight hours of one night, the night a day of its own, held whole.
+    const QJsonArray hours = report["hourly"].toObject()["hours"].toArray();
+    ASSERT_EQ(hours.size(), 8);
+    EXPECT_EQ(hours[0].toObject()["hour"].toString(), "10:00 PM");
+    EXPECT_EQ(hours[7].toObject()["hour"].toString(), "05:00 AM");
+    const QJsonObject daily = report["daily"].toObject();
+    ASSERT_EQ(daily["days"].toArray().size(), 1);
+    EXPECT_EQ(daily["days"].toArray()[0].toObject()["date"].toString(), "06/09/2001");
+    EXPECT_EQ(daily["complete_days"].toInt(), 1);
+    EXPECT_EQ(daily["average_daily_traffic"].toDouble(), static_cast<double>(speeds.size()));
+    // The stored summary stays the whole survey's.
+    EXPECT_EQ(report["stored_summary"].toObject()["Total_Vehicles"].toString().toLong(),
+              vehicles());
+
+    // The figures CSV says the period in its first rows.
+    const QString csv = db().folder() + "/night.csv";
+    const CommandRun files = run_quarvo(with_database(
+        {"report", "060901-A", "--hours", "22:00-06:00", "--days", "sat", "--csv", csv}));
+    ASSERT_EQ(files.status, 0) << files.err;
+    const std::string figures = file_bytes((db().folder() + "/night-figures.csv").toStdString());
+    EXPECT_EQ(figures.rfind("Section,Figure,Direction,Value,Unit,Share (%)\r\n"
+                            "Study period,Study period,,Saturday only; 10:00 PM to 06:00 AM the "
+                            "next morning,,\r\nStudy period,Vehicles in the period,," +
+                                std::to_string(speeds.size()) + ",,\r\n",
+                            0),
+              0u)
+        << figures.substr(0, 300);
+}
+
+TEST_P(ReportCommand, AStudyPeriodThatCannotBeReadIsRefusedNamingItsOption) {
+    struct Case {
+        QStringList options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--hours", "25:00-06:00"},
+         "--hours 25:00-06:00 is not a clock time window: give HH:MM-HH:MM.\n"},
+        {{"--from", "2001-06-31"},
+         "--from 2001-06-31 is not a date: give YYYY-MM-DD or \"YYYY-MM-DD HH:MM\".\n"},
+        {{"--from", "2001-06-10", "--to", "2001-06-09 23:00"},
+         "--to \"2001-06-09 23:00\" is not after --from 2001-06-10: the period ends before it "
+         "starts.\n"},
+        {{"--days", "weekday"},
+         "--days weekday is not a list of days: give weekdays, weekends, or days such as "
+         "mon,tue,sat.\n"},
+        {{"--days", ""}, "--days \"\" is empty: give a value or leave the option out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        for (const QStringList& command :
+             {QStringList{"report", "060901-A"}, QStringList{"compare", "060901-A", "060901-A"}}) {
+            const CommandRun run = run_quarvo(with_database(command + c.options));
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        }
     }
 }
 

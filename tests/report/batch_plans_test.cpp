@@ -175,6 +175,14 @@ std::vector<std::string> plan_of(Connection& connection, const std::string& stat
     return lines;
 }
 
+// The report's read of a batch's rows on SQLite's own statement: between the least and the
+// greatest rowid of the batch, which the index gives, the batch number tested on each row.
+bool reads_the_rowids_of_one_batch(const Traced& statement) {
+    return statement.sql.find(
+               "FROM \"Veh_Data\" NOT INDEXED WHERE rowid BETWEEN ? AND ? AND "
+               "\"Batch_Number\" = ?") != std::string::npos;
+}
+
 // What a plan may hold: searches by the batch number, and the sort of the records in record order
 // and the lookups of the list; only the list, which reads every survey's header, scans Header.
 bool reads_one_batch(const Traced& statement, const std::string& line) {
@@ -182,6 +190,8 @@ bool reads_one_batch(const Traced& statement, const std::string& line) {
         "^(SEARCH \\S+ USING (COVERING )?INDEX \\S+ \\(Batch_Number=\\?.*\\)( LEFT-JOIN)?|USE "
         "TEMP B-TREE FOR ORDER BY|CORRELATED SCALAR SUBQUERY \\d+)$");
     if (allowed.match(QString::fromStdString(line)).hasMatch()) return true;
+    if (reads_the_rowids_of_one_batch(statement))
+        return line == "SEARCH Veh_Data USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)";
     const bool every_survey = statement.sql.find('?') == std::string::npos;
     return every_survey && line == "SCAN h";
 }
@@ -244,7 +254,15 @@ TEST(BatchPlansOnPostgreSQL, NoStatementOnOneBatchScansTheVehicleRows) {
     store(db.location(), survey("07", 4, 3000));
     db.execute("ANALYZE");
     Connection connection = db.connect();
-    for (const Traced& statement : statements) {
+    for (Traced statement : statements) {
+        // SQLite's own reads of the report's rows; on PostgreSQL the report reads them by the
+        // batch number alone.
+        if (statement.sql.starts_with("SELECT min(rowid), max(rowid)")) continue;
+        if (reads_the_rowids_of_one_batch(statement)) {
+            const std::size_t from = statement.expanded.find(" NOT INDEXED WHERE");
+            const std::size_t to = statement.expanded.find("\"Batch_Number\"", from);
+            statement.expanded.replace(from, to - from, " WHERE ");
+        }
         const std::vector<std::string> plan = plan_of(connection, statement.expanded);
         std::string all;
         for (const std::string& line : plan) all += line + "\n";

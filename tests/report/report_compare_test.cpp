@@ -241,7 +241,7 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(json.keys(), (QStringList{"after", "before", "groups", "notes"}));
     const QJsonObject before = json["before"].toObject();
-    EXPECT_EQ(before.keys(), (QStringList{"batch", "groups", "posted_limit", "unit"}));
+    EXPECT_EQ(before.keys(), (QStringList{"batch", "groups", "period", "posted_limit", "unit"}));
     EXPECT_EQ(before["batch"].toString(), "A");
     EXPECT_EQ(before["posted_limit"].toInt(), 35);
     EXPECT_EQ(before["unit"].toString(), "mph");
@@ -254,7 +254,7 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     ASSERT_EQ(groups.size(), 4);
     const QJsonObject all = groups[0].toObject();
     EXPECT_EQ(all.keys(),
-              (QStringList{"direction", "mean_difference", "mean_difference_ci95",
+              (QStringList{"direction", "few_vehicles", "mean_difference", "mean_difference_ci95",
                            "over_limit_share_difference", "over_limit_share_difference_ci95",
                            "p50_difference", "p50_difference_ci95", "p85_difference",
                            "p85_difference_ci95"}));

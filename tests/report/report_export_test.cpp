@@ -175,6 +175,13 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
          3,
          {"Figures"},
          {"Vehicles per day", "Average day over 3 complete days", "average daily 70.0"}},
+        // School hours: the period is said on every page, and its days are Monday's alone.
+        {"report-school-hours",
+         several_days_report(
+             read_study_period({"", "", "07:00-09:00,14:30-16:00", "weekdays"}).value()),
+         2,
+         {"Study period", "Vehicles in the period", "weekdays (Monday to Friday)"},
+         {"Vehicles per day"}},
         // The clock note stands on the first page; the gap has a place of its own in the chart.
         {"report-garbled-offset",
          garbled_offset_report(),
@@ -194,6 +201,10 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
         EXPECT_EQ(pdf_pages(pdf), static_cast<int>(pages.size()));
         expect_true_footers(pages, from_latin1(report_title(c.report)));
         ASSERT_FALSE(pages.empty());
+        for (std::size_t p = 0; p < pages.size() && c.report.period.restricted(); ++p)
+            EXPECT_TRUE(joined(pages[p]).startsWith(
+                from_latin1(period_heading(c.report)).section(QLatin1Char(' '), 0, 3)))
+                << "page " << p + 1 << ": " << joined(pages[p]).left(200).toStdString();
         for (const QString& text : c.first_page)
             EXPECT_TRUE(joined(pages[0]).contains(text)) << text.toStdString();
         // A chart's words stand apart, in no reading order: each must be there.

@@ -28,11 +28,13 @@ inline SurveyReport worked_report(const std::string& location = "Elm Rd") {
     return std::move(builder).finish();
 }
 
-// A survey of four days from midnight: three whole days and a part of the fourth.
-inline SurveyReport several_days_report() {
+// A survey of four days from midnight (Saturday 06/09/2001): three whole days and a part of the
+// fourth; or its study period.
+inline SurveyReport several_days_report(const StudyPeriod& period = {}) {
     StoredRow header = header_row("Elm Rd");
     header[3].value = "00:00";
     ReportBuilder builder("060901-A", header);
+    builder.restrict_to(period);
     const char* dates[] = {"06/09/01", "06/10/01", "06/11/01", "06/12/01"};
     for (int day = 0; day < 4; ++day)
         for (int hour = 0; hour < (day < 3 ? 24 : 9); ++hour)

@@ -1,6 +1,7 @@
 // The report window and the list of stored surveys, opened through the launcher the main window
 // holds, on real SQLite files; the main window's download goes on while a report is read.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -46,6 +47,7 @@
 #include "ui/report_list.h"
 #include "ui/report_window.h"
 #include "ui/screen_fit.h"
+#include "ui/study_period_dialog.h"
 #include "ui/twips.h"
 #include "window_fixture.h"
 
@@ -1104,6 +1106,115 @@ TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
     EXPECT_EQ(
         testing_support::file_bytes(folder.filePath("compare.xlsx").toStdString()).substr(0, 2),
         "PK");
+}
+
+}  // namespace
+}  // namespace quarvo::testing
+
+namespace quarvo::testing {
+namespace {
+
+// The study period's dialog that `window` shows; one closed before may not be gone yet.
+StudyPeriodDialog* shown_dialog(QWidget* window) {
+    for (auto* dialog : window->findChildren<StudyPeriodDialog*>("StudyPeriod"))
+        if (dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+// Fills the study period's dialog of `window` and presses OK; the dialog, still open when
+// the period was refused.
+StudyPeriodDialog* choose_period(QWidget* window, const QString& hours,
+                                 const std::vector<int>& days = {}) {
+    window->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* dialog = shown_dialog(window);
+    if (dialog == nullptr) return nullptr;
+    dialog->findChild<QLineEdit*>("PeriodHours")->setText(hours);
+    for (int d : days)
+        dialog->findChild<QCheckBox*>(QStringLiteral("PeriodDay(%1)").arg(d))->setChecked(true);
+    dialog->findChild<QPushButton*>("PeriodOk")->click();
+    return dialog;
+}
+
+TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne) {
+    store("060901-A", "Elm Rd", worked_example());
+    store("060901-B", "Oak St", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->findChild<QLabel*>("StudyPeriodLine")->text(),
+              "Study period: the whole survey");
+    EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Study Period...");
+
+    // A value that cannot be read is told in the dialog, which stays open.
+    StudyPeriodDialog* dialog = choose_period(report, "25:00-06:00");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("PeriodMessage")->text(),
+              "--hours 25:00-06:00 is not a clock time window: give HH:MM-HH:MM.");
+    dialog->findChild<QPushButton*>("PeriodCancel")->click();
+    EXPECT_FALSE(launcher->period().restricted());
+
+    // The four vehicles of 08:30 AM on Saturday 06/09/2001.
+    QSignalSpy shown(report, &ReportWindow::period_shown);
+    ASSERT_NE(choose_period(report, "08:00-09:00", {5}), nullptr);
+    ASSERT_TRUE(wait_until([&] { return shown.count() == 1; }));
+    EXPECT_TRUE(shown.at(0).at(0).toBool());
+    EXPECT_EQ(report->report().group(ReportDirection::All).vehicles, 4u);
+    EXPECT_EQ(cell(report->findChild<QTableWidget*>("Figures"), "Vehicles", 1), "4");
+    EXPECT_EQ(report->findChild<QTableWidget*>("HourlyVolume")->rowCount(), 1);
+    EXPECT_EQ(report->findChild<QLabel*>("StudyPeriodLine")->text(),
+              "Study period: Saturday only; 08:00 AM to 09:00 AM");
+    EXPECT_NE(report->findChild<QLabel*>("FewVehicles")
+                  ->text()
+                  .indexOf("percentiles and pace are not reliable"),
+              -1);
+    // The figures' charts are drawn again for the period.
+    EXPECT_TRUE(drawn_on(report->findChild<QWidget*>("Histogram"), "period-histogram"));
+
+    // The next report opens with the period chosen, until the whole survey is chosen again.
+    EXPECT_EQ(launcher->period(), report->report().period);
+    ReportWindow* next = open("060901-B");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->report().group(ReportDirection::All).vehicles, 4u);
+    next->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* again = shown_dialog(next);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "08:00-09:00");
+    EXPECT_TRUE(again->findChild<QCheckBox*>("PeriodDay(5)")->isChecked());
+    again->findChild<QPushButton*>("WholeSurvey")->click();
+    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "");
+    QSignalSpy whole(next, &ReportWindow::period_shown);
+    again->findChild<QPushButton*>("PeriodOk")->click();
+    ASSERT_TRUE(wait_until([&] { return whole.count() == 1; }));
+    EXPECT_EQ(next->report().group(ReportDirection::All).vehicles, 10u);
+    EXPECT_FALSE(launcher->period().restricted());
+}
+
+TEST_F(ReportWindowTest, TheComparisonHasItsStudyPeriodToo) {
+    store("060901-A", "Elm Rd", worked_example(), "06/09/2001");
+    store("061601-A", "Elm Rd",
+          {{"+", "30", "08:40 AM", "06/16/01"},
+           {"+", "32", "08:50 AM", "06/16/01"},
+           {"-", "34", "09:10 AM", "06/16/01"}},
+          "06/16/2001");
+    QSignalSpy opened(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "061601-A");
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* window = opened.at(0).at(0).value<CompareWindow*>();
+    QSignalSpy shown(window, &CompareWindow::period_shown);
+    ASSERT_NE(choose_period(window, "09:00-10:00"), nullptr);
+    ASSERT_TRUE(wait_until([&] { return shown.count() == 1; }));
+    EXPECT_EQ(window->comparison().before.group(ReportDirection::All).vehicles, 6u);
+    EXPECT_EQ(window->comparison().after.group(ReportDirection::All).vehicles, 1u);
+    auto* surveys = window->findChild<QTableWidget*>("ComparedSurveys");
+    EXPECT_EQ(cell(surveys, "Vehicles in the period", 1), "6");
+    EXPECT_EQ(cell(surveys, "Vehicles in the period", 2), "1");
+    EXPECT_EQ(window->findChild<QLabel*>("StudyPeriodLine")->text(),
+              "Study period: 09:00 AM to 10:00 AM");
+    EXPECT_NE(window->findChild<QLabel*>("ComparisonNotes")
+                  ->text()
+                  .indexOf("Batch 061601-A (after): Few vehicles"),
+              -1);
+    EXPECT_EQ(launcher->period(), window->comparison().before.period);
 }
 
 }  // namespace

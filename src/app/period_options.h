@@ -1,0 +1,54 @@
+#pragma once
+
+// The options of a study period, the same for quarvo report and quarvo compare.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+
+#include <string>
+
+#include "dump/result.h"
+#include "report/study_period.h"
+
+namespace quarvo {
+
+struct PeriodOptions {
+    QCommandLineOption from{"from",
+                            "Only the vehicles from this date and time on, as YYYY-MM-DD or "
+                            "\"YYYY-MM-DD HH:MM\" (a date alone starts at 00:00).",
+                            "WHEN"};
+    QCommandLineOption to{"to",
+                          "Only the vehicles before this date and time, as YYYY-MM-DD or "
+                          "\"YYYY-MM-DD HH:MM\" (not included: --to 2001-06-16 ends as that day "
+                          "begins).",
+                          "WHEN"};
+    QCommandLineOption hours{"hours",
+                             "Only the vehicles within these clock-time windows, as "
+                             "HH:MM-HH:MM[,HH:MM-HH:MM...], each end not included; a window such "
+                             "as 22:00-06:00 runs across midnight and belongs to the day it "
+                             "starts on.",
+                             "WINDOWS"};
+    QCommandLineOption days{"days",
+                            "Only the vehicles of these days: weekdays, weekends, or a list such "
+                            "as mon,tue,sat.",
+                            "DAYS"};
+
+    void add_to(QCommandLineParser& parser) const { parser.addOptions({from, to, hours, days}); }
+
+    // The period the options give, or the refusal that names the option and its value.
+    Result<StudyPeriod, std::string> read(const QCommandLineParser& parser) const {
+        auto text = [&](const QCommandLineOption& option) {
+            return parser.isSet(option) ? parser.value(option).toStdString() : std::string();
+        };
+        PeriodTexts texts{text(from), text(to), text(hours), text(days)};
+        // An option given with an empty value is refused as any other value it cannot read.
+        for (const auto* option : {&from, &to, &hours, &days})
+            if (parser.isSet(*option) && parser.value(*option).isEmpty())
+                return fail("--" + option->names().front().toStdString() +
+                            " \"\" is empty: give a value or leave the option out.");
+        return read_study_period(texts);
+    }
+};
+
+}  // namespace quarvo

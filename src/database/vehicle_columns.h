@@ -1,0 +1,30 @@
+#pragma once
+
+// Some columns of a batch's Veh_Data rows, one row at a time, for reads that walk a whole batch
+// (the report). Where the driver shares the engine with this program, SQLite's own statement is
+// stepped on the driver's connection, every value read without a QVariant; otherwise a prepared
+// query of Qt's reads them. Values are texts as query.h gives them: Latin-1, numbers in plain
+// decimal, none for null.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "database/connection.h"
+#include "database/database_failure.h"
+#include "dump/result.h"
+
+namespace quarvo {
+
+// The values of one row, in the order the columns were asked for; valid during the call only.
+using ColumnTexts = std::span<const std::optional<std::string_view>>;
+
+// Every row of the batch, in no particular order; the number of rows.
+Result<std::size_t, DatabaseFailure> read_vehicle_columns(
+    Connection& connection, const std::string& batch, std::span<const char* const> columns,
+    const std::function<void(ColumnTexts)>& visit);
+
+}  // namespace quarvo
