@@ -54,7 +54,7 @@ void extract_vehicle_records(benchmark::State& state) {
         records = read->size();
         benchmark::DoNotOptimize(read->data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.buffer.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dump.buffer.size()));
     state.counters["records"] = static_cast<double>(records);
     state.counters["MB"] = static_cast<double>(dump.buffer.size()) / 1e6;
 }
@@ -74,7 +74,7 @@ void memchr_commas(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(commas);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dump.buffer.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dump.buffer.size()));
     state.counters["commas"] = static_cast<double>(commas);
 }
 BENCHMARK(memchr_commas)->Unit(benchmark::kMillisecond);
@@ -95,7 +95,7 @@ void strip_line_breaks(benchmark::State& state) {
         std::string stripped = quarvo::strip_line_breaks(text);
         benchmark::DoNotOptimize(stripped.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(strip_line_breaks)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,9 @@ if(MSVC)
     target_compile_options(quarvo_warnings INTERFACE /W4 /permissive- /wd4251
         $<$<BOOL:${QUARVO_WARNINGS_AS_ERRORS}>:/WX>)
 else()
-    target_compile_options(quarvo_warnings INTERFACE -Wall -Wextra -Wshadow
+    # -Wconversion and -Wsign-conversion: a number that changes on its way into a narrower or
+    # unsigned type (a count, an index, a speed) is a cast written out, never a silent one.
+    target_compile_options(quarvo_warnings INTERFACE -Wall -Wextra -Wshadow -Wpedantic
+        -Wold-style-cast -Wconversion -Wsign-conversion
         $<$<BOOL:${QUARVO_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()

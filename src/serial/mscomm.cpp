@@ -187,7 +187,8 @@ void MSComm::take_arrivals() {
 std::string MSComm::Input() {
     take_arrivals();
     std::size_t waiting = received_.size() - head_;
-    std::size_t taken = input_len_ > 0 ? std::min<std::size_t>(waiting, input_len_) : waiting;
+    std::size_t taken =
+        input_len_ > 0 ? std::min(waiting, static_cast<std::size_t>(input_len_)) : waiting;
     std::string input;
     if (head_ == 0 && taken == received_.size()) {
         input.swap(received_);

@@ -153,9 +153,9 @@ void FinishPanel::build_tags() {
         {{2865, 2910, 1410, 315}, "High Speed Cut Off"},
         {{2985, 3285, 1275, 315}, "High Speed Alarm"},
     };
-    for (int i = 0; i < static_cast<int>(tags.size()); ++i) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
         const Qt::Alignment alignment = i < 2 ? Qt::AlignLeft : Qt::AlignRight;
-        tags[i] = add_label(this, element_name("tags", i), tag_table[i].place,
+        tags[i] = add_label(this, element_name("tags", static_cast<int>(i)), tag_table[i].place,
                             QLatin1String(tag_table[i].caption), {{}, false, alignment, {}});
     }
 }

@@ -24,10 +24,11 @@ HeaderEditorPanel::HeaderEditorPanel(QWidget* frame1) : QFrame(frame1) {
             QStringLiteral("NOTE: change only those fields needed - blank entries will leave "
                            "header fields as they were."),
         red_look);
-    for (int i = 0; i < 7; ++i) {
-        Text4[i] =
-            add_text_box(this, element_name("Text4", i), {2910, header_boxes[i].top, 1185, 315});
-        Label48[i] = add_label(this, element_name("Label48", i), header_boxes[i].hint_place,
+    for (std::size_t i = 0; i < Text4.size(); ++i) {
+        const int index = static_cast<int>(i);
+        Text4[i] = add_text_box(this, element_name("Text4", index),
+                                {2910, header_boxes[i].top, 1185, 315});
+        Label48[i] = add_label(this, element_name("Label48", index), header_boxes[i].hint_place,
                                QLatin1String(header_boxes[i].hint), hint_look);
     }
     Label48[7] = add_label(this, element_name("Label48", 7), {840, 4500, 2760, 285},

@@ -91,7 +91,9 @@ double variance_of(const std::vector<double>& v) {
 }
 
 double rank(const std::vector<double>& sorted, int p) {
-    return sorted[static_cast<std::size_t>(std::ceil(p / 100.0 * sorted.size() - 1e-9)) - 1];
+    return sorted[static_cast<std::size_t>(
+                      std::ceil(p / 100.0 * static_cast<double>(sorted.size()) - 1e-9)) -
+                  1];
 }
 
 TEST_P(CompareCommand, TheDifferencesAsWorkedOutFromTheStoredRows) {
@@ -115,7 +117,8 @@ TEST_P(CompareCommand, TheDifferencesAsWorkedOutFromTheStoredRows) {
     EXPECT_NEAR(all["mean_difference"].toDouble(), difference, 0.006);
     // Hundreds of vehicles each: the t quantile is close to the normal one.
     const double error_of_difference =
-        std::sqrt(variance_of(before) / before.size() + variance_of(after) / after.size());
+        std::sqrt(variance_of(before) / static_cast<double>(before.size()) +
+                  variance_of(after) / static_cast<double>(after.size()));
     const QJsonArray ci = all["mean_difference_ci95"].toArray();
     const double half = (ci[1].toDouble() - ci[0].toDouble()) / 2;
     EXPECT_NEAR((ci[1].toDouble() + ci[0].toDouble()) / 2, difference, 0.01);
@@ -136,7 +139,9 @@ TEST_P(CompareCommand, TheDifferencesAsWorkedOutFromTheStoredRows) {
     }
     // Each share against its own limit.
     auto share_over = [](const std::vector<double>& v, double limit) {
-        return 100.0 * std::count_if(v.begin(), v.end(), [&](double s) { return s > limit; }) /
+        return 100.0 *
+               static_cast<double>(
+                   std::count_if(v.begin(), v.end(), [&](double s) { return s > limit; })) /
                static_cast<double>(v.size());
     };
     EXPECT_NEAR(all["over_limit_share_difference"].toDouble(),

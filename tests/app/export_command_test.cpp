@@ -162,7 +162,8 @@ TEST_P(ExportCommand, QuarterHoursAsCountedFromTheStoredRows) {
             EXPECT_EQ(rows[r][6], "");
             continue;
         }
-        const auto rank = static_cast<std::size_t>(std::ceil(0.85 * speeds.size() - 1e-9));
+        const auto rank =
+            static_cast<std::size_t>(std::ceil(0.85 * static_cast<double>(speeds.size()) - 1e-9));
         EXPECT_EQ(std::stod(rows[r][6]), speeds[rank - 1]);
         const long over =
             std::count_if(speeds.begin(), speeds.end(), [](double s) { return s > 35; });

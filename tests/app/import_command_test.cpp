@@ -71,7 +71,9 @@ Row reference_summary(const std::vector<VehicleRecord>& records, const SurveyHea
     row["Pace_Total"] = count([&](double s) { return low <= s && s <= high; });
     row["Total_Vehicles"] = number_text(static_cast<double>(speeds.size()));
     row["Pace_Percent"] =
-        format_number(100 * (to_number(*row["Pace_Total"]) / speeds.size()), "##") + " %";
+        format_number(100 * (to_number(*row["Pace_Total"]) / static_cast<double>(speeds.size())),
+                      "##") +
+        " %";
     row["85th_Percentile"] =
         format_number(parse_number(*row["Average_Speed"]).value() * 1.175, "##");
     row["Total_Approach"] = number_text(approach);
@@ -240,7 +242,8 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
         EXPECT_EQ(errors, std::string(duplicate_batch_message) + "\n");
     }
     EXPECT_EQ(db().count("Header"), trailers.size());
-    EXPECT_EQ(db().count("Veh_Data"), static_cast<long>(trailers.size() * records.size()));
+    EXPECT_EQ(db().count("Veh_Data"),
+              static_cast<long>(trailers.size()) * static_cast<long>(records.size()));
     EXPECT_EQ(db().count("Summary"), trailers.size());
 }
 

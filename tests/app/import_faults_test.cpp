@@ -89,7 +89,8 @@ TEST_P(ImportRace, TenDifferentDumpsAtOnceOnANewDatabaseAreAllStored) {
     constexpr int imports = 10;
     std::vector<QStringList> runs;
     for (int seed = 1; seed <= imports; ++seed)
-        runs.push_back(import_arguments(write_dump(db().folder(), seed, 800), db()));
+        runs.push_back(
+            import_arguments(write_dump(db().folder(), static_cast<uint32_t>(seed), 800), db()));
     const auto finished = run_at_once(runs);
     int stored = 0;
     for (const Finished& f : finished) {

@@ -130,12 +130,13 @@ TEST_P(ReportCommand, WithoutAFileTheFiguresArePrintedAsJson) {
         EXPECT_EQ(group["vehicles"].toInt(), static_cast<int>(speeds.size()));
         const QJsonObject percentiles = group["percentiles"].toObject();
         for (int p : {15, 50, 85, 95}) {
-            const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * speeds.size() - 1e-9));
+            const auto rank = static_cast<std::size_t>(
+                std::ceil(p / 100.0 * static_cast<double>(speeds.size()) - 1e-9));
             EXPECT_EQ(percentiles[QStringLiteral("p%1").arg(p)].toDouble(), speeds[rank - 1]) << p;
         }
         double sum = 0;
         for (double s : speeds) sum += s;
-        EXPECT_NEAR(group["mean"].toDouble(), sum / speeds.size(), 0.05);
+        EXPECT_NEAR(group["mean"].toDouble(), sum / static_cast<double>(speeds.size()), 0.05);
         EXPECT_EQ(group["minimum"].toDouble(), speeds.front());
         EXPECT_EQ(group["maximum"].toDouble(), speeds.back());
         const long over =
@@ -249,7 +250,8 @@ TEST_P(ReportCommand, AStudyPeriodCountsItsOwnVehiclesOnly) {
     EXPECT_EQ(period["vehicles_in_survey"].toInt(), vehicles());
     const QJsonObject all = report["groups"].toArray()[0].toObject();
     EXPECT_EQ(all["vehicles"].toInt(), static_cast<int>(speeds.size()));
-    const auto rank = static_cast<std::size_t>(std::ceil(0.85 * speeds.size() - 1e-9));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(0.85 * static_cast<double>(speeds.size()) - 1e-9));
     EXPECT_EQ(all["percentiles"].toObject()["p85"].toDouble(), speeds[rank - 1]);
     // Eight hours of one night, the night a day of its own, held whole.
     const QJsonArray hours = report["hourly"].toObject()["hours"].toArray();

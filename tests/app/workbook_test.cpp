@@ -383,11 +383,14 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsEverySheetToTheJsonsValues) {
     for (const std::vector<std::string>& row : figures)
         for (int g = 0; g < 4; ++g) {
             const QJsonObject group = groups[g].toObject();
-            if (row[0] == "Mean speed") expect_shown(field(row, 2 + g), group["mean"], 1);
+            if (row[0] == "Mean speed")
+                expect_shown(field(row, static_cast<std::size_t>(2 + g)), group["mean"], 1);
             if (row[0] == "95th percentile speed")
-                expect_shown(field(row, 2 + g), group["percentiles"].toObject()["p95"]);
+                expect_shown(field(row, static_cast<std::size_t>(2 + g)),
+                             group["percentiles"].toObject()["p95"]);
             if (row[0] == "Vehicles in the pace")
-                expect_shown(field(row, 6 + g), group["pace"].toObject()["percent"], 1);
+                expect_shown(field(row, static_cast<std::size_t>(6 + g)),
+                             group["pace"].toObject()["percent"], 1);
         }
 
     const CsvRows& hours = sheets.at("Speeds by hour");

@@ -280,7 +280,7 @@ TEST(VisitVehicleRecords, ReadAPartAtATimeTheRecordsAreThoseOfTheWholeText) {
     for (int round = 0; round < 20000; ++round) {
         const std::string dump = random_dump(random);
         const WholeReading whole = read_whole(dump);
-        for (std::size_t part : {0, 1, 2, 3, 5, 16, 1 << 16}) {
+        for (std::size_t part : {0UL, 1UL, 2UL, 3UL, 5UL, 16UL, 1UL << 16}) {
             std::vector<std::vector<std::string>> records;
             auto visited = visit_vehicle_records(
                 dump, header,

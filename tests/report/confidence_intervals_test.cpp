@@ -118,7 +118,8 @@ TEST(ConfidenceIntervals, TwoSharesAsNewcombePublishedThem) {
         const auto d = share_difference_interval(c.before, c.after);
         ASSERT_TRUE(d.has_value());
         const double expected =
-            100.0 * c.after.count / c.after.of - 100.0 * c.before.count / c.before.of;
+            100.0 * static_cast<double>(c.after.count) / static_cast<double>(c.after.of) -
+            100.0 * static_cast<double>(c.before.count) / static_cast<double>(c.before.of);
         EXPECT_NEAR(d->difference, expected, 1e-9);
         EXPECT_NEAR(d->interval.low, 100 * c.low, 0.005);
         EXPECT_NEAR(d->interval.high, 100 * c.high, 0.005);

@@ -45,7 +45,8 @@ SurveyReport report_of(const Survey& s) {
 // Each speed as many times as given: {{30, 10}, {32, 10}}.
 std::vector<int> repeated(std::initializer_list<std::pair<int, int>> speeds) {
     std::vector<int> all;
-    for (const auto& [speed, times] : speeds) all.insert(all.end(), times, speed);
+    for (const auto& [speed, times] : speeds)
+        all.insert(all.end(), static_cast<std::size_t>(times), speed);
     return all;
 }
 

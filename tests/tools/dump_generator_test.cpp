@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::pair<std::string, std::string> clock_and_date(const DumpOptions& o, uint32_t offset) {
     using namespace std::chrono;
     const int start_minutes = std::stoi(o.hour) * 60 + std::stoi(o.minute);
-    const long minutes = start_minutes + offset / 60;
+    const long minutes = start_minutes + static_cast<long>(offset / 60);
     const int of_day = static_cast<int>(minutes % 1440);
     const int hour = of_day / 60;
     char time[16];

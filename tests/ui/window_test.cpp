@@ -259,7 +259,8 @@ TEST_P(PanelTable, ShowsAndHidesAsTabulated) {
     for (int c = 0; c < 9; ++c) before += state(c);
     if (row.operation) row.operation(*window);
     for (int c = 0; c < 9; ++c) {
-        const char wanted = row.expected[c] == '-' ? before[c] : row.expected[c];
+        const auto at = static_cast<std::size_t>(c);
+        const char wanted = row.expected[at] == '-' ? before[at] : row.expected[at];
         EXPECT_EQ(state(c), wanted) << panel_columns[c][0].toStdString();
     }
     EXPECT_TRUE(op.messages.empty());
