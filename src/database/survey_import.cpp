@@ -7,6 +7,7 @@
 
 #include "database/record_set.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 #include "database/survey_rows.h"
 #include "database/vehicle_rows.h"
 #include "dump/header_check.h"
@@ -159,8 +160,8 @@ class HeldOperator : public Operator {
 // last step. Returns the number of vehicle rows.
 Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
                                        std::string_view capture, const std::string& batch,
-                                       const Plan& plan, const ImportStep& last_step,
-                                       Operator& later) {
+                                       const Plan& plan, const DumpToStore& dump,
+                                       const ImportStep& last_step, Operator& later) {
     auto duplicate = batch_is_stored(connection, batch);
     if (!duplicate) return fail(engine_stop(duplicate.error()));
     if (*duplicate) return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
@@ -175,6 +176,8 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
         return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
+    if (auto kept = store_survey_dump(connection, batch, dump); !kept)
+        return fail(engine_stop(kept.error()));
     if (plan.after_header) return counted(connection, batch, 0);
 
     auto written = store_vehicle_rows(connection, header, capture, batch);
@@ -252,7 +255,7 @@ Result<HeaderStore, DatabaseFailure> store_header(Connection& connection,
 
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
                             const DatabaseLocation& location, Operator& op,
-                            const ImportStep& last_step) {
+                            const ImportStep& last_step, const CaptureOrigin& origin) {
     if (auto refusal = validation_message(header)) {
         op.tell(*refusal);
         return {ImportStatus::Refused, 0};
@@ -263,12 +266,19 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     // Decided before the database is touched, so that a text it cannot hold never reaches it.
     const Plan plan = plan_import(header, capture, batch);
     if (plan.refusal) return stop_with(op, *plan.refusal);
+    // Compressed before the write lock is taken, so that other imports do not wait on it.
+    auto dump = prepare_dump(capture, origin);
+    if (!dump)
+        return stop_with(op, Stop{ImportStatus::Failed,
+                                  "The survey's raw dump cannot be "
+                                  "compressed (" +
+                                      dump.error() + "). " + nothing_stored_message});
 
     auto connection = Connection::open(location);
     if (!connection) return stop_with(op, engine_stop(connection.error()));
     if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
     HeldOperator later;
-    auto written = write_survey(*connection, header, capture, batch, plan, last_step, later);
+    auto written = write_survey(*connection, header, capture, batch, plan, *dump, last_step, later);
     if (!written) {
         connection->rollback();
         Stop stop = std::move(written).error();
