@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/survey_history.h"
 #include "dump/values.h"
 #include "report/confidence_intervals.h"
 
@@ -203,6 +204,10 @@ struct SurveyReport {
     DailyVolume daily;
     // In order; a survey with one is always longer than two days, so it shows its days.
     std::vector<VehicleGap> gaps;
+    // How its download went, from its raw dump; none for a survey stored without one.
+    std::optional<DownloadFacts> download;
+    // The corrections of its header since the import, in order (report_history.h).
+    std::vector<HeaderCorrection> corrections;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];

@@ -11,6 +11,7 @@
 #include "dump/values.h"
 #include "report/csv_file.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "report/report_store.h"
 
 namespace quarvo {
@@ -129,6 +130,7 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
+    add_history_records(file, report);
     add_lines(file, "Figures", figure_lines(report));
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))

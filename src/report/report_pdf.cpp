@@ -7,6 +7,7 @@
 #include "report/pdf_pages.h"
 #include "report/report_charts.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 
 namespace quarvo {
 namespace {
@@ -57,6 +58,7 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
                  false,
                  8,
                  3});
+    draw_history(pages, report);
 }
 
 void figures_section(PdfPages& pages, const SurveyReport& report) {

@@ -9,9 +9,11 @@
 #include <tuple>
 #include <utility>
 
+#include "database/header_corrections.h"
 #include "database/query.h"
 #include "database/schema.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -115,7 +117,14 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
         if (auto reset = connection.execute(QStringLiteral("RESET enable_indexscan")); !reset)
             return database_stop(reset.error());
     }
-    return std::move(builder).finish();
+    SurveyReport report = std::move(builder).finish();
+    auto download = download_facts(connection, batch);
+    if (!download) return database_stop(download.error());
+    report.download = std::move(*download);
+    auto corrections = stored_corrections(connection, batch);
+    if (!corrections) return database_stop(corrections.error());
+    report.corrections = std::move(*corrections);
+    return report;
 }
 
 Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
