@@ -21,10 +21,12 @@
 #include "report/report_charts.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "summary/recompute_summary.h"
 #include "ui/elided_label.h"
+#include "ui/raw_dump_save.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_widgets.h"
@@ -229,6 +231,22 @@ QWidget* report_charts(const std::shared_ptr<const SurveyReport>& report, QWidge
     return charts;
 }
 
+// How the download went and the corrections of the header, an early end in bold.
+QLabel* history_label(const SurveyReport& r, QWidget* parent) {
+    QStringList lines{from_latin1(download_line(r))};
+    for (const std::string& line : correction_lines(r)) lines << from_latin1(line);
+    auto* label = new QLabel(lines.join(QLatin1Char('\n')), parent);
+    label->setObjectName(QStringLiteral("SurveyHistory"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (r.download && r.download->ended_early()) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    return label;
+}
+
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -283,6 +301,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
         note->setFont(bold);
         layout->addWidget(note);
     }
+    layout->addWidget(history_label(r, this));
     layout->addWidget(splitter, 1);
     layout->addLayout(build_buttons());
     fit_to_screen(*this, QSize(1500, 920));
@@ -296,6 +315,10 @@ QHBoxLayout* ReportWindow::build_buttons() {
     QPushButton* save_pdf_button =
         button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
+    QPushButton* save_dump_button =
+        button(QStringLiteral("Save Raw Dump..."), QStringLiteral("SaveRawDump"), this);
+    // A survey stored by an earlier version has none.
+    save_dump_button->setEnabled(report_->download.has_value());
     QPushButton* close_button =
         button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
     // A batch stored without its summary (a summary that refused its header, or a survey stored
@@ -306,6 +329,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
+    connect(save_dump_button, &QPushButton::clicked, this, &ReportWindow::choose_dump);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
@@ -313,6 +337,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     buttons->addWidget(compute_summary_);
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
+    buttons->addWidget(save_dump_button);
     buttons->addWidget(close_button);
     return buttons;
 }
@@ -374,6 +399,16 @@ void ReportWindow::choose_csv() {
         this, QStringLiteral("Save the vehicle records as CSV"),
         suggested_path(QStringLiteral(".csv")), QStringLiteral("CSV files (*.csv)"));
     if (!path.isEmpty()) save_csv(path);
+}
+
+void ReportWindow::choose_dump() {
+    const QString path = choose_dump_path(this, location_.data_dir, report_->batch);
+    if (!path.isEmpty()) save_dump(path);
+}
+
+void ReportWindow::save_dump(const QString& path) {
+    save_dump_in_background(this, status_, background_, location_, report_->batch, path, opener_,
+                            [this](bool ok, const QString& message) { emit saved(ok, message); });
 }
 
 void ReportWindow::save_pdf(const QString& path) {

@@ -2,8 +2,9 @@
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
 // the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
-// the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
-// which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
+// the stored survey summary, beside the charts, below how its download went and the corrections
+// of its header; with "Save PDF...", "Save CSV..." and "Save Raw Dump...", each of which then
+// offers to open what it wrote, and "Compute Summary" for a batch stored without its
 // summary. A survey whose clock runs over days without a vehicle says so above them all. The window
 // fits the screen it opens on.
 
@@ -35,6 +36,8 @@ class ReportWindow : public QWidget {
     // off the window's thread and the figures CSV written beside it when done.
     void save_pdf(const QString& path);
     void save_csv(const QString& path);
+    // The survey's raw dump, read and written off the window's thread.
+    void save_dump(const QString& path);
     // Stores the batch's summary off the window's thread; the window then shows it as stored.
     void compute_summary();
     // What opens a saved file or its folder; the desktop's handler unless a test says otherwise.
@@ -51,6 +54,7 @@ class ReportWindow : public QWidget {
     QHBoxLayout* build_buttons();
     void choose_pdf();
     void choose_csv();
+    void choose_dump();
     void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
     QString suggested_path(const QString& extension) const;
 
