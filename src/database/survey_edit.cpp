@@ -40,6 +40,7 @@ Result<std::optional<std::vector<HeaderChange>>, DatabaseFailure> given_fields(
                           {text_parameter(batch)});
     if (!row) return fail(std::move(row).error());
     std::vector<Query::Column> found;
+    found.reserve(edited_fields.size());
     for (const EditedField& field : edited_fields) found.push_back(row->column(field.column));
     std::optional<std::vector<HeaderChange>> changes;
     if (row->next()) {
