@@ -49,7 +49,9 @@ sed 's/^/   /' "$work/lintian.log"
 for program in quarvo quarvo-sign; do
     # The hardening flags reached both programs: lintian does not count every checked call.
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$work/$program"
-    nm -D --undefined-only "$work/$program" | grep -q '__[a-z]*_chk@' ||
+    # grep reads the list to its end: with -q it would stop at the first match, and nm, still
+    # writing, would end on a broken pipe that pipefail counts as a failure.
+    nm -D --undefined-only "$work/$program" | grep '__[a-z]*_chk@' >/dev/null ||
         fail "$program calls none of the C library's checked functions: built without _FORTIFY_SOURCE?"
     ! readelf -S "$work/$program" | grep -q '\.comment' || fail "$program still has a .comment section"
 done

@@ -11,6 +11,8 @@ int run_compare(int argc, char** argv);
 int run_export(int argc, char** argv);
 int run_delete(int argc, char** argv);
 int run_summary(int argc, char** argv);
+int run_dump(int argc, char** argv);
+int run_edit(int argc, char** argv);
 int run_window(int argc, char** argv);
 
 }  // namespace quarvo

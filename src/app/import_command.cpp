@@ -1,9 +1,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,11 +14,13 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/database_options.h"
+#include "app/text_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
+#include "dump/capture_origin.h"
 #include "dump/header_check.h"
 #include "dump/latin1.h"
 #include "dump/operator.h"
@@ -34,39 +37,23 @@ constexpr int refused_status = 1;
 constexpr int failed_status = 2;
 
 // Holds the import's messages until its outcome is known: a stored import tells its count
-// first, which goes to standard output; anything else, the summary's words after the count
-// included, goes to standard error.
+// first, which goes to standard output, and then, on standard error, what it stored the survey
+// with (`stored_with`); anything else, the summary's words after the count included, goes to
+// standard error.
 class ImportOperator : public Operator {
   public:
     void tell(const std::string& text) override { told_.push_back(text); }
     void set_pointer(Pointer) override {}
-    void print_all(bool stored) const {
-        for (std::size_t i = 0; i < told_.size(); ++i)
+    void print_all(bool stored, const std::string& stored_with) const {
+        for (std::size_t i = 0; i < told_.size(); ++i) {
             print(stored && i == 0 ? stdout : stderr, told_[i]);
+            if (stored && i == 0) print(stderr, stored_with);
+        }
     }
 
   private:
     std::vector<std::string> told_;
 };
-
-struct TextOption {
-    const QCommandLineOption& option;
-    const char* field;  // as the operator's message names it
-};
-
-// The survey's texts are Latin-1: a character beyond it would be stored as "?". The message for
-// the first option that holds one, naming the field and the character; empty when none does.
-QString unstorable_text(const QCommandLineParser& parser, std::initializer_list<TextOption> texts) {
-    for (const TextOption& text : texts) {
-        const QString character = first_outside_latin1(parser.value(text.option));
-        if (!character.isEmpty())
-            return QStringLiteral(
-                       "The %1 holds \"%2\", which the survey database cannot keep. Use only "
-                       "letters of Western European languages.")
-                .arg(QLatin1String(text.field), character);
-    }
-    return {};
-}
 
 // A failure of the database before the import itself, which then stores nothing: its message
 // ends as the import's own failures do.
@@ -85,7 +72,8 @@ struct ImportCommandLine {
                               "TEXT"};
     QCommandLineOption trailer{"trailer", "The trailer letter of the batch number.", "LETTER",
                                QStringLiteral("A")};
-    QCommandLineOption mode{"mode", "The radar mode, MPH or KPH (default: as stored).", "MPH|KPH"};
+    QCommandLineOption mode{
+        "mode", "The radar mode, MPH or KPH (default: the mode of the last import).", "MPH|KPH"};
     QCommandLineOption data_dir = data_dir_option();
     QCommandLineOption database = database_option();
 
@@ -93,8 +81,10 @@ struct ImportCommandLine {
         parser.setApplicationDescription(
             "Finishes a saved survey dump as the reload does, fills its header from the options "
             "and stores it in the survey database with its summary, as \"Process Data To "
-            "Database >>\" does.\nPrints the count of records added; other messages go to "
-            "standard error.\nExit status: 0 stored, 1 refused (a header check, a duplicate "
+            "Database >>\" does, with the dump itself kept as the survey's raw dump.\nPrints the "
+            "count of records added, then on standard error the radar mode and posted speed limit "
+            "it was stored with; other messages go to standard error.\nExit status: 0 stored, 1 "
+            "refused (a header check, a duplicate "
             "batch number, a file that is no survey dump, unreadable survey data), 2 a database "
             "or file failure.");
         add_help_and_version(parser);
@@ -164,6 +154,9 @@ int run_import(int argc, char** argv) {
     auto where = command_database(parser, line.data_dir, line.database);
     if (!where) return failed_before_import(where.error());
     auto read = read_survey_log(std::filesystem::path(line.file().toStdU16String()));
+    // Where the dump came from and when, kept with it.
+    const CaptureOrigin origin{to_latin1(QFileInfo(line.file()).absoluteFilePath()),
+                               utc_timestamp(std::chrono::system_clock::now()), EarlyEnd::None};
     if (!read) {
         print_utf8(stderr, read.error().message());
         return read.error().too_large ? refused_status : failed_status;
@@ -199,8 +192,12 @@ int run_import(int argc, char** argv) {
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;
     const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
-                                                 summary_step(header, Data1, summarised));
-    import_operator.print_all(imported.status == ImportStatus::Stored);
+                                                 summary_step(header, Data1, summarised), origin);
+    // Without --mode the mode of the last import was used: the operator hears which.
+    import_operator.print_all(imported.status == ImportStatus::Stored,
+                              "Batch " + header.Input_Batch_Number + " stored in " + header.Combo1 +
+                                  " with a posted speed limit of " + header.Input_Posted_Speed +
+                                  ".");
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;
 

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "delete") == 0) return headless(quarvo::run_delete, argc, argv);
     if (std::strcmp(command, "summary") == 0) return headless(quarvo::run_summary, argc, argv);
     if (std::strcmp(command, "compare") == 0) return headless(quarvo::run_compare, argc, argv);
+    if (std::strcmp(command, "dump") == 0) return headless(quarvo::run_dump, argc, argv);
+    if (std::strcmp(command, "edit") == 0) return headless(quarvo::run_edit, argc, argv);
     if (std::strcmp(command, "export") == 0) return headless(quarvo::run_export, argc, argv);
     return quarvo::run_window(argc, argv);
 }

@@ -76,6 +76,13 @@ std::optional<std::string> Query::text(Column column) const {
     return stored_text(query_->value(column.index));
 }
 
+std::optional<QByteArray> Query::bytes(Column column) const {
+    if (column.index < 0) return std::nullopt;
+    const QVariant value = query_->value(column.index);
+    if (value.isNull()) return std::nullopt;
+    return value.toByteArray();
+}
+
 Result<Done, DatabaseFailure> Query::finish() {
     query_.reset();
     if (failure_) return fail(*failure_);

@@ -4,6 +4,7 @@
 // select with bound parameters, walked forward once, each value read by the name of its column.
 // Texts are Latin-1 std::strings, one byte a character, as in the record sets.
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -49,6 +50,8 @@ class Query {
     // Moves to the next row; false after the last one, or on a failure that finish() reports.
     bool next();
     std::optional<std::string> text(Column column) const;
+    // A BLOB or bytea value as its bytes; none for null.
+    std::optional<QByteArray> bytes(Column column) const;
     // Ends the read: the failure met on the way, if any.
     Result<Done, DatabaseFailure> finish();
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "database/catalog.h"
+#include "database/header_corrections.h"
 #include "database/schema_upgrade.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -39,7 +41,9 @@ QStringList creation_statements(Engine engine) {
         QLatin1String("CREATE UNIQUE INDEX \"Header_Batch_Number\" ON \"Header\" "
                       "(\"Batch_Number\")"),
     };
-    return statements + batch_index_statements() + QStringList{vehicle_counts_creation()};
+    return statements + batch_index_statements() +
+           QStringList{vehicle_counts_creation(), survey_dumps_creation(engine),
+                       header_corrections_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "database/catalog.h"
+#include "database/header_corrections.h"
 #include "database/schema.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 
 namespace quarvo {
 namespace {
@@ -191,6 +193,33 @@ void keep_vehicle_counts(Connection& connection) {
         });
 }
 
+// The tables of each survey's raw dump and of its header's corrections, once; the surveys already
+// stored have neither.
+void keep_dumps_and_corrections(Connection& connection) {
+    const auto missing = [&connection]() -> Result<std::pair<bool, bool>, DatabaseFailure> {
+        auto dumps = dumps_kept(connection);
+        if (!dumps) return fail(std::move(dumps).error());
+        auto corrections = corrections_kept(connection);
+        if (!corrections) return fail(std::move(corrections).error());
+        return std::pair{!*dumps, !*corrections};
+    };
+    upgrade(
+        connection,
+        [&missing]() -> Result<bool, DatabaseFailure> {
+            auto which = missing();
+            if (!which) return fail(std::move(which).error());
+            return which->first || which->second;
+        },
+        [&connection, &missing]() -> Result<Done, DatabaseFailure> {
+            auto which = missing();
+            if (!which) return fail(std::move(which).error());
+            QStringList statements;
+            if (which->first) statements << survey_dumps_creation(connection.engine());
+            if (which->second) statements << header_corrections_creation();
+            return run_all(connection, statements);
+        });
+}
+
 }  // namespace
 
 QString number_column(Engine engine, const char* field) {
@@ -219,6 +248,7 @@ void upgrade_schema(Connection& connection) {
     // The index first, so that counting the surveys already stored reads it.
     batch_indexes(connection);
     keep_vehicle_counts(connection);
+    keep_dumps_and_corrections(connection);
 }
 
 }  // namespace quarvo

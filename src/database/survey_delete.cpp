@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/header_corrections.h"
 #include "database/query.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -49,8 +51,8 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
 std::string delete_question(const SurveyToDelete& survey) {
     return "Delete batch " + survey.batch + " (" + survey.date + ", " + survey.location + ", " +
            counted(survey.vehicles, "vehicle") +
-           ")? Its header, vehicle records and summary are removed from the survey database for "
-           "good.";
+           ")? Its header, vehicle records, summary and raw dump are removed from the survey "
+           "database for good.";
 }
 
 Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& location,
@@ -81,6 +83,10 @@ Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& locat
         committed = fail(std::move(removed).error());
     else if (auto uncounted = remove_vehicle_count(*connection, batch); !uncounted)
         committed = fail(std::move(uncounted).error());
+    else if (auto undumped = remove_survey_dump(*connection, batch); !undumped)
+        committed = fail(std::move(undumped).error());
+    else if (auto uncorrected = remove_corrections(*connection, batch); !uncorrected)
+        committed = fail(std::move(uncorrected).error());
     else
         committed = connection->commit();
     if (!committed) {

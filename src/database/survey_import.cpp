@@ -1,6 +1,7 @@
 #include "database/survey_import.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -8,6 +9,7 @@
 
 #include "database/record_set.h"
 #include "database/survey_counts.h"
+#include "database/survey_dumps.h"
 #include "database/survey_rows.h"
 #include "database/vehicle_rows.h"
 #include "dump/header_check.h"
@@ -169,10 +171,24 @@ class HeldOperator : public Operator {
 // Everything the import writes, inside its transaction: the duplicate check, the Header row and
 // the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
 // last step. Returns the number of vehicle rows.
+// The raw dump, compressed on a thread of its own while the rows go in.
+using PendingDump = std::future<Result<DumpToStore, std::string>>;
+
+Result<Done, Stop> store_dump(Connection& connection, const std::string& batch,
+                              PendingDump& pending) {
+    auto dump = pending.get();
+    if (!dump)
+        return fail(Stop{ImportStatus::Failed, "The survey's raw dump cannot be compressed (" +
+                                                   dump.error() + "). " + nothing_stored_message});
+    if (auto kept = store_survey_dump(connection, batch, *dump); !kept)
+        return fail(engine_stop(kept.error()));
+    return Done{};
+}
+
 Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
                                        std::string_view capture, const std::string& batch,
-                                       const Plan& plan, const ImportStep& last_step,
-                                       Operator& later) {
+                                       const Plan& plan, PendingDump& dump,
+                                       const ImportStep& last_step, Operator& later) {
     auto duplicate = batch_is_stored(connection, batch);
     if (!duplicate) return fail(engine_stop(duplicate.error()));
     if (*duplicate) return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
@@ -187,11 +203,17 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
         return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
-    if (plan.after_header) return counted(connection, batch, 0);
+    if (plan.after_header) {
+        if (auto kept = store_dump(connection, batch, dump); !kept)
+            return fail(std::move(kept).error());
+        return counted(connection, batch, 0);
+    }
 
     auto written = store_vehicle_rows(connection, header, capture, batch);
     if (!written) return written;
     if (auto count = counted(connection, batch, *written); !count) return count;
+    if (auto kept = store_dump(connection, batch, dump); !kept)
+        return fail(std::move(kept).error());
     if (last_step) {
         if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
     }
@@ -276,7 +298,7 @@ Result<HeaderStore, DatabaseFailure> store_header(Connection& connection,
 
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
                             const DatabaseLocation& location, Operator& op,
-                            const ImportStep& last_step) {
+                            const ImportStep& last_step, const CaptureOrigin& origin) {
     if (auto refusal = validation_message(header)) {
         op.tell(*refusal);
         return {ImportStatus::Refused, 0};
@@ -287,6 +309,10 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     // Decided before the database is touched, so that a text it cannot hold never reaches it.
     const Plan plan = plan_import(header, capture, batch);
     if (plan.refusal) return stop_with(op, *plan.refusal);
+    // Compressed beside the import's own work, which it would otherwise lengthen; where no
+    // thread can be had, when it is stored.
+    PendingDump dump = std::async(std::launch::async | std::launch::deferred,
+                                  [capture, &origin] { return prepare_dump(capture, origin); });
 
     auto connection = Connection::open(location);
     if (!connection) return stop_with(op, engine_stop(connection.error()));
@@ -294,7 +320,7 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
         return stop_with(op, engine_stop(fitted.error()));
     if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
     HeldOperator later;
-    auto written = write_survey(*connection, header, capture, batch, plan, last_step, later);
+    auto written = write_survey(*connection, header, capture, batch, plan, dump, last_step, later);
     if (!written) {
         connection->rollback();
         Stop stop = std::move(written).error();

@@ -13,6 +13,7 @@
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "dump/capture.h"
+#include "dump/capture_origin.h"
 #include "dump/operator.h"
 #include "dump/result.h"
 
@@ -51,9 +52,14 @@ using ImportStep =
 // record that cannot be read, or a speed too large to store, stores the Header row and the radar
 // mode only, as an unreadable start date does; otherwise every vehicle row is stored and the
 // last step runs. A failure of the database, its disk or its server stores nothing at all.
+//
+// The capture itself is stored with the survey as its raw dump (survey_dumps.h), described by
+// `origin`: where it came from, when, and whether its download ended early; an origin without a
+// time was received at the import. A survey whose import stops after the Header step keeps it
+// too, so that what the sign sent is there to look at.
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
                             const DatabaseLocation& location, Operator& op,
-                            const ImportStep& last_step = {});
+                            const ImportStep& last_step = {}, const CaptureOrigin& origin = {});
 
 // The count followed by " records added".
 std::string records_added_message(std::size_t count);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/survey_history.h"
 #include "dump/values.h"
 #include "report/confidence_intervals.h"
 #include "report/study_period.h"
@@ -220,6 +221,10 @@ struct SurveyReport {
     // stored summary counts only its vehicles.
     StudyPeriod period;
     PeriodVehicles survey_vehicles;
+    // How its download went, from its raw dump; none for a survey stored without one.
+    std::optional<DownloadFacts> download;
+    // The corrections of its header since the import, in order (report_history.h).
+    std::vector<HeaderCorrection> corrections;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];

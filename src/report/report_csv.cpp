@@ -10,6 +10,7 @@
 #include "dump/values.h"
 #include "report/csv_file.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "report/report_store.h"
 #include "report/saved_file.h"
 #include "text/latin1_text.h"
@@ -141,6 +142,7 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
         file.add({"Study period", label, "", value, "", ""});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
+    add_history_records(file, report);
     add_lines(file, "Figures", figure_lines(report));
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))

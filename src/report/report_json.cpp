@@ -9,6 +9,7 @@
 #include "dump/values.h"
 #include "report/json_writer.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 
 namespace quarvo {
 namespace {
@@ -193,6 +194,7 @@ std::string report_json(const SurveyReport& report) {
     for (const StoredField& field : report.header)
         field.value ? header.text(field.name, *field.value) : header.null(field.name);
     o.raw("header", header.str());
+    add_history_json(o, report);
     o.text("unit", report.unit);
     if (report.limit)
         o.number("posted_limit", *report.limit);

@@ -8,6 +8,7 @@
 #include "report/pdf_pages.h"
 #include "report/report_charts.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -61,6 +62,7 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
                  false,
                  8,
                  3});
+    draw_history(pages, report);
     if (const std::vector<LabelledText> period = period_lines(report); !period.empty()) {
         pages.heading(QStringLiteral("Study period"), mm(15));
         pages.table({pairs_in_columns(period, 1), {0.4, 0.6}, {true, true}, false, 8, 3});

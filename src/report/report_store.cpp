@@ -11,10 +11,12 @@
 #include <tuple>
 #include <utility>
 
+#include "database/header_corrections.h"
 #include "database/query.h"
 #include "database/schema.h"
 #include "database/survey_counts.h"
 #include "database/survey_delete.h"
+#include "database/survey_dumps.h"
 #include "database/vehicle_columns.h"
 #include "dump/values.h"
 
@@ -119,7 +121,14 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
         if (auto reset = connection.execute(QStringLiteral("RESET enable_indexscan")); !reset)
             return database_stop(reset.error());
     }
-    return std::move(builder).finish();
+    SurveyReport report = std::move(builder).finish();
+    auto download = download_facts(connection, batch);
+    if (!download) return database_stop(download.error());
+    report.download = std::move(*download);
+    auto corrections = stored_corrections(connection, batch);
+    if (!corrections) return database_stop(corrections.error());
+    report.corrections = std::move(*corrections);
+    return report;
 }
 
 Result<StoredRow, ReportFailure> load_header(Connection& connection, const std::string& batch) {

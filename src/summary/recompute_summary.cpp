@@ -37,6 +37,8 @@ Result<std::optional<SurveyHeader>, DatabaseFailure> stored_header(Connection& c
     return header;
 }
 
+}  // namespace
+
 Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
                                                          const DatabaseLocation& location,
                                                          const std::string& batch, Operator& op) {
@@ -55,7 +57,14 @@ Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
                                                 : RecomputeStatus::Refused;
 }
 
-}  // namespace
+EditStep summary_after_edit(const DatabaseLocation& location, const std::string& batch) {
+    return
+        [location, batch](Connection& connection, Operator& op) -> Result<bool, DatabaseFailure> {
+            auto replaced = replace_summary(connection, location, batch, op);
+            if (!replaced) return fail(std::move(replaced).error());
+            return *replaced == RecomputeStatus::Stored;
+        };
+}
 
 RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::string& batch,
                                   Operator& op) {

@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "database/connection.h"
+#include "database/database_failure.h"
 #include "database/database_location.h"
+#include "database/survey_edit.h"
 #include "dump/operator.h"
+#include "dump/result.h"
 
 namespace quarvo {
 
@@ -23,5 +27,15 @@ enum class RecomputeStatus {
 // NotStored is told to nobody.
 RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::string& batch,
                                   Operator& op);
+
+// The same on a connection whose write transaction the caller holds and ends; a refusal is told
+// to `op`.
+Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
+                                                         const DatabaseLocation& location,
+                                                         const std::string& batch, Operator& op);
+
+// The last step of a correction of the batch's header (survey_edit.h): its summary computed again
+// from the corrected Header row, stored with the corrections or not at all.
+EditStep summary_after_edit(const DatabaseLocation& location, const std::string& batch);
 
 }  // namespace quarvo

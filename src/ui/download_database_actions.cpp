@@ -43,8 +43,10 @@ void Download::import_survey() {
     }
     const SurveyHeader header = read_survey_header();
     SummaryStatus summarised = SummaryStatus::Failed;
-    const ImportOutcome outcome = quarvo::import_survey(
-        header, capture_buffer_, *database_, operator_, summary_step(header, *Data1, summarised));
+    // The capture is kept with the survey, with where it came from and how its download ended.
+    const ImportOutcome outcome =
+        quarvo::import_survey(header, capture_buffer_, *database_, operator_,
+                              summary_step(header, *Data1, summarised), capture_origin_);
     if (outcome.status != ImportStatus::Stored) return;
     capture_at_risk_ = false;
     // The window's buttons stay in reach for the next download.

@@ -6,6 +6,7 @@
 #include "database/data_source.h"
 #include "dump/header_check.h"
 #include "ui/controls.h"
+#include "ui/header_lists.h"
 #include "ui/input_validators.h"
 
 namespace quarvo {
@@ -76,7 +77,7 @@ void FinishPanel::build_fields() {
     Input_Start_Time = add_label(this, QStringLiteral("Input_Start_Time"), {1605, 1020, 1155, 255},
                                  {}, display_look());
     Combo1 = add_drop_down(this, QStringLiteral("Combo1"), {1755, 1365, 840, 315}, orange(),
-                           {QStringLiteral("MPH"), QStringLiteral("KPH")}, QStringLiteral("MPH"));
+                           radar_mode_entries(), QStringLiteral("MPH"));
     QStringList letters;
     for (char c = 'A'; c <= 'Z'; ++c) letters << QString(QChar(c));
     Trailer_code = add_drop_down(this, QStringLiteral("Trailer_code"), {4200, 675, 735, 315},
@@ -90,20 +91,11 @@ void FinishPanel::build_fields() {
                                     {4185, 1380, 900, 255}, {}, display_look());
     Input_Location =
         add_text_box(this, QStringLiteral("Input_Location"), {1575, 1785, 3630, 285}, orange());
-    Input_Location->setMaxLength(48);
-    Input_Direction = add_drop_down(
-        this, QStringLiteral("Input_Direction"), {1590, 2130, 1215, 315}, orange(),
-        {QStringLiteral("North"), QStringLiteral("North East"), QStringLiteral("East"),
-         QStringLiteral("South East"), QStringLiteral("South"), QStringLiteral("South West"),
-         QStringLiteral("West"), QStringLiteral("NW")},
-        {});
-    Input_Zone = add_drop_down(
-        this, QStringLiteral("Input_Zone"), {3600, 2145, 1545, 315}, orange(),
-        {QStringLiteral("School"), QStringLiteral("Highway"), QStringLiteral("Railroad"),
-         QStringLiteral("Construction"), QStringLiteral("Residential"), QStringLiteral("Church"),
-         QStringLiteral("Interstate"), QStringLiteral("Hospital"), QStringLiteral("Commercial"),
-         QStringLiteral("Airport"), QStringLiteral("Parks & Rec")},
-        {});
+    Input_Location->setMaxLength(location_length);
+    Input_Direction = add_drop_down(this, QStringLiteral("Input_Direction"),
+                                    {1590, 2130, 1215, 315}, orange(), direction_entries(), {});
+    Input_Zone = add_drop_down(this, QStringLiteral("Input_Zone"), {3600, 2145, 1545, 315},
+                               orange(), zone_entries(), {});
     Shape2 = add_shape(this, QStringLiteral("Shape2"), {390, 2535, 4740, 1545}, Qt::black, false);
     Input_Posted_Speed =
         add_text_box(this, QStringLiteral("Input_Posted_Speed"), {2160, 2940, 495, 285});

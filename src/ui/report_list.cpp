@@ -15,8 +15,10 @@
 #include "database/survey_delete.h"
 #include "text/latin1_text.h"
 #include "ui/controls.h"
+#include "ui/edit_survey_dialog.h"
 #include "ui/escape_closes.h"
 #include "ui/message_box_operator.h"
+#include "ui/raw_dump_save.h"
 #include "ui/report_launcher.h"
 #include "ui/screen_fit.h"
 
@@ -52,6 +54,10 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     compare_ = new QPushButton(QStringLiteral("Compare..."), this);
     compare_->setObjectName(QStringLiteral("CompareSurveys"));
     compare_->setEnabled(false);
+    edit_ = new QPushButton(QStringLiteral("Edit Survey..."), this);
+    edit_->setObjectName(QStringLiteral("EditSurvey"));
+    save_dump_ = new QPushButton(QStringLiteral("Save Raw Dump..."), this);
+    save_dump_->setObjectName(QStringLiteral("SaveRawDump"));
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
@@ -59,24 +65,30 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
     connect(delete_, &QPushButton::clicked, this, &ReportList::delete_selected);
     connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
-    // Deleting takes one survey, comparing two.
+    connect(edit_, &QPushButton::clicked, this, &ReportList::edit_selected);
+    connect(save_dump_, &QPushButton::clicked, this, &ReportList::choose_dump);
+    // Editing, saving the dump and deleting take one survey, comparing two.
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         const std::size_t chosen = selected_rows().size();
-        delete_->setEnabled(chosen == 1);
+        for (QPushButton* one : {delete_, edit_, save_dump_}) one->setEnabled(chosen == 1);
         compare_->setEnabled(chosen == 2);
     });
     connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
+    // What can be done with the chosen surveys on one row, the message and the window's own
+    // buttons below it, so that neither widens the window past a small screen.
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* action : {open, compare_, edit_, save_dump_, delete_})
+        actions->addWidget(action);
+    actions->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
-    buttons->addWidget(open);
-    buttons->addWidget(compare_);
-    buttons->addWidget(delete_);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
+    layout->addLayout(actions);
     layout->addLayout(buttons);
     fit_to_screen(*this, QSize(760, 460));
     close_on_escape(*this);
@@ -181,6 +193,62 @@ void ReportList::delete_selected() {
             emit this->deleted(ok, message);
             reload();
         });
+}
+
+void ReportList::edit_selected() {
+    const StoredSurvey* survey = selected();
+    if (survey == nullptr) return;
+    const std::string batch = survey->batch;
+    const std::string date = survey->date;
+    edit_->setEnabled(false);
+    background_.run(
+        this, [location = launcher_.location(), batch] { return editable_header(location, batch); },
+        [this, batch, date](Result<std::optional<EditableHeader>, DatabaseFailure> stored) {
+            edit_->setEnabled(true);
+            if (!stored || !*stored) {
+                const QString message =
+                    from_latin1(stored ? not_stored_message(batch) : stored.error().message());
+                tell_without_blocking(this, message);
+                emit edited(false, message);
+                return;
+            }
+            EditSurveyDialog dialog(batch, date, **stored, this);
+            if (dialog.exec() != QDialog::Accepted) return;
+            const HeaderEdit changes = dialog.changes();
+            if (changes.empty()) return;
+            edit_->setEnabled(false);
+            status_->setText(QStringLiteral("Correcting batch ") + from_latin1(batch) +
+                             QStringLiteral("..."));
+            background_.run(
+                this,
+                [location = launcher_.location(), batch, changes] {
+                    return run_survey_edit(location, batch, changes);
+                },
+                [this](const SurveyEditResult& result) {
+                    edit_->setEnabled(true);
+                    tell_without_blocking(this, result.message);
+                    emit edited(result.ok, result.message);
+                    reload();
+                });
+        });
+}
+
+void ReportList::choose_dump() {
+    const StoredSurvey* survey = selected();
+    if (survey == nullptr) return;
+    const QString path = choose_dump_path(this, launcher_.location().data_dir, survey->batch);
+    if (!path.isEmpty()) save_dump(path);
+}
+
+void ReportList::save_dump(const QString& path) {
+    const StoredSurvey* survey = selected();
+    if (survey == nullptr) return;
+    save_dump_->setEnabled(false);
+    save_dump_in_background(this, status_, background_, launcher_.location(), survey->batch, path,
+                            opener_, [this](bool ok, const QString& message) {
+                                save_dump_->setEnabled(selected() != nullptr);
+                                emit dump_saved(ok, message);
+                            });
 }
 
 }  // namespace quarvo

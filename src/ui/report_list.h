@@ -2,7 +2,8 @@
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
-// the earlier before the later, and "Delete Survey..." removes the one chosen once the operator has
+// the earlier before the later, "Edit Survey..." corrects the header of the one chosen, "Save Raw
+// Dump..." writes its raw dump to a file, and "Delete Survey..." removes it once the operator has
 // said yes.
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "report/report_store.h"
+#include "ui/open_offer.h"
 #include "ui/report_launcher.h"
 
 class QLabel;
@@ -34,12 +36,24 @@ class ReportList : public QWidget {
     void delete_selected();
     // With two surveys chosen: the lower in the list, the earlier, is the one before.
     void compare_selected();
+    // Reads the chosen survey's header off the window's thread, opens the modal EditSurveyDialog
+    // with it, and stores the corrections off the window's thread; then reads the list again.
+    void edit_selected();
+    // Asks for a file, then save_dump.
+    void choose_dump();
+    // The chosen survey's raw dump written to `path` off the window's thread, then the offer to
+    // open it.
+    void save_dump(const QString& path);
+    void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
     void loaded();
     // After each deletion that ran: whether it worked and what the list says about it.
     void deleted(bool ok, const QString& message);
+    // After each edit that ran, and each save of a raw dump.
+    void edited(bool ok, const QString& message);
+    void dump_saved(bool ok, const QString& message);
 
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
@@ -52,6 +66,9 @@ class ReportList : public QWidget {
     QLabel* status_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* compare_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* save_dump_ = nullptr;
+    UrlOpener opener_ = desktop_opener();
     QString note_;  // what the last deletion did, shown with the list read after it
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;

@@ -21,6 +21,7 @@
 #include "report/report_charts.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "report/report_xlsx.h"
@@ -28,6 +29,7 @@
 #include "text/latin1_text.h"
 #include "ui/elided_label.h"
 #include "ui/escape_closes.h"
+#include "ui/raw_dump_save.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_widgets.h"
@@ -250,6 +252,22 @@ QWidget* report_charts(const std::shared_ptr<const SurveyReport>& report, QWidge
     return charts;
 }
 
+// How the download went and the corrections of the header, an early end in bold.
+QLabel* history_label(const SurveyReport& r, QWidget* parent) {
+    QStringList lines{from_latin1(download_line(r))};
+    for (const std::string& line : correction_lines(r)) lines << from_latin1(line);
+    auto* label = new QLabel(lines.join(QLatin1Char('\n')), parent);
+    label->setObjectName(QStringLiteral("SurveyHistory"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (r.download && r.download->ended_early()) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+    }
+    return label;
+}
+
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -320,6 +338,7 @@ QWidget* ReportWindow::build_content() {
         note->setFont(bold);
         layout->addWidget(note);
     }
+    layout->addWidget(history_label(r, this));
     layout->addWidget(splitter, 1);
     splitter->setSizes({width() * 3 / 5, width() * 2 / 5});
     return content;
@@ -337,6 +356,10 @@ QHBoxLayout* ReportWindow::build_buttons() {
     save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
     save_workbook_ =
         button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
+    QPushButton* save_dump_button =
+        button(QStringLiteral("Save Raw Dump..."), QStringLiteral("SaveRawDump"), this);
+    // A survey stored by an earlier version has none.
+    save_dump_button->setEnabled(report_->download.has_value());
     QPushButton* close_button =
         button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
     // A batch stored without its summary (a summary that refused its header, or a survey stored
@@ -348,6 +371,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
     connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
     connect(save_workbook_, &QPushButton::clicked, this, &ReportWindow::choose_workbook);
+    connect(save_dump_button, &QPushButton::clicked, this, &ReportWindow::choose_dump);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
@@ -357,6 +381,7 @@ QHBoxLayout* ReportWindow::build_buttons() {
     buttons->addWidget(save_pdf_button);
     buttons->addWidget(save_csv_);
     buttons->addWidget(save_workbook_);
+    buttons->addWidget(save_dump_button);
     buttons->addWidget(close_button);
     return buttons;
 }
@@ -464,6 +489,16 @@ void ReportWindow::choose_workbook() {
         this, QStringLiteral("Save the report as a workbook"),
         suggested_path(QStringLiteral(".xlsx")), QStringLiteral("Workbooks (*.xlsx)"));
     if (!path.isEmpty()) save_workbook(path);
+}
+
+void ReportWindow::choose_dump() {
+    const QString path = choose_dump_path(this, location_.data_dir, report_->batch);
+    if (!path.isEmpty()) save_dump(path);
+}
+
+void ReportWindow::save_dump(const QString& path) {
+    save_dump_in_background(this, status_, background_, location_, report_->batch, path, opener_,
+                            [this](bool ok, const QString& message) { emit saved(ok, message); });
 }
 
 void ReportWindow::save_pdf(const QString& path) {

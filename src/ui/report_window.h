@@ -2,11 +2,12 @@
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
 // the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
-// the stored survey summary, beside the charts; with "Save PDF...", "Save CSV..." and "Save
-// Workbook...", each of which then offers to open what it wrote, and "Compute Summary" for a batch
-// stored without its summary. A survey whose clock runs over days without a vehicle says so above
-// them all. "Study Period..." works the report out again over a study period chosen in a small
-// dialog. The window fits the screen it opens on.
+// the stored survey summary, beside the charts, below how its download went and the corrections
+// of its header; with "Save PDF...", "Save CSV...", "Save Workbook..." and "Save Raw Dump...", each
+// of which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
+// summary. A survey whose clock runs over days without a vehicle says so above them all. "Study
+// Period..." works the report out again over a study period chosen in a small dialog. The window
+// fits the screen it opens on.
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,8 @@ class ReportWindow : public QWidget {
     void save_csv(const QString& path);
     // Written off the window's thread, as it reads the vehicle records.
     void save_workbook(const QString& path);
+    // The survey's raw dump, read and written off the window's thread.
+    void save_dump(const QString& path);
     // Stores the batch's summary off the window's thread; the window then shows it as stored.
     void compute_summary();
     // Opens the dialog of the study period; what it gives is shown with show_period.
@@ -66,6 +69,7 @@ class ReportWindow : public QWidget {
     void choose_pdf();
     void choose_csv();
     void choose_workbook();
+    void choose_dump();
     void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
     QString suggested_path(const QString& extension) const;
 

@@ -123,7 +123,7 @@ TEST(HeadlessCommands, PrintNoPlatformWarnings) {
          {"import", fixture, "--location", "Elm Rd", "--direction", "North", "--zone", "School",
           "--data-dir", data.path()},
          0,
-         ""},
+         "Batch 060901-A stored in MPH with a posted speed limit of 035.\n"},
         {"report of a batch not stored",
          {"report", "060901-Z", "--data-dir", data.path()},
          1,

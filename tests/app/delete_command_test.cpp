@@ -96,10 +96,10 @@ class DeleteOnATerminal : public testing_support::StoredSurveys {};
 TEST_P(DeleteOnATerminal, AsksNamingTheSurveyAndDeletesOnlyOnYes) {
     import("A");
     const long vehicles = count("Veh_Data", "060901-A");
-    const std::string question = "Delete batch 060901-A (06/09/2001, Elm Rd, " +
-                                 std::to_string(vehicles) +
-                                 " vehicles)? Its header, vehicle records and summary are removed "
-                                 "from the survey database for good. [y/N] ";
+    const std::string question =
+        "Delete batch 060901-A (06/09/2001, Elm Rd, " + std::to_string(vehicles) +
+        " vehicles)? Its header, vehicle records, summary and raw dump are "
+        "removed from the survey database for good. [y/N] ";
     struct Case {
         const char* answer;
         int status;

@@ -184,10 +184,11 @@ TEST_P(EscapedValues, TheQuestionOfDeleteShowsTheStoredLocationEscaped) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     const std::string err = process.readAllStandardError().toStdString();
-    EXPECT_EQ(err, "Delete batch 060901-A (06/09/2001, Elm" + hostile_shown + "\\x0aRd, " +
-                       std::to_string(vehicles) +
-                       " vehicles)? Its header, vehicle records and summary are removed from the "
-                       "survey database for good. [y/N] Batch 060901-A was not deleted.\n");
+    EXPECT_EQ(err,
+              "Delete batch 060901-A (06/09/2001, Elm" + hostile_shown + "\\x0aRd, " +
+                  std::to_string(vehicles) +
+                  " vehicles)? Its header, vehicle records, summary and raw dump are removed "
+                  "from the survey database for good. [y/N] Batch 060901-A was not deleted.\n");
     EXPECT_TRUE(only_lines_of_ours(err));
     EXPECT_EQ(count("Header", "060901-A"), 1);
 }

@@ -167,9 +167,16 @@ TEST_P(ImportCommand, StoresTheSurveyAndItsSummaryAndPrintsTheCount) {
 }
 
 TEST_P(ImportCommand, TakesTheModeAsStoredUnlessGivenAndThePostedSpeedWhenGiven) {
-    ASSERT_EQ(run_quarvo(arguments({"--mode", "KPH", "--trailer", "C", "--posted", "040"})).status,
-              0);
-    ASSERT_EQ(run_quarvo(arguments({"--trailer", "D"})).status, 0);
+    // Each says on standard error what it stored the survey with, after its count.
+    const CommandRun given =
+        run_quarvo(arguments({"--mode", "KPH", "--trailer", "C", "--posted", "040"}));
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(given.err, "Batch 060901-C stored in KPH with a posted speed limit of 040.\n");
+    // Without --mode, the mode of the last import.
+    const CommandRun carried = run_quarvo(arguments({"--trailer", "D"}));
+    ASSERT_EQ(carried.status, 0) << carried.err;
+    EXPECT_EQ(carried.out, records_added_message(expected("D").second.size()) + "\n");
+    EXPECT_EQ(carried.err, "Batch 060901-D stored in KPH with a posted speed limit of 035.\n");
     EXPECT_EQ(
         db().rows("SELECT \"Batch_Number\", \"Violation_Alert\", \"Radar_Mode\" FROM "
                   "\"Header\" ORDER BY \"Batch_Number\""),
@@ -239,7 +246,11 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
         }
         std::sort(statuses.begin(), statuses.end());
         EXPECT_EQ(statuses, (std::vector<int>{0, 1})) << errors;
-        EXPECT_EQ(errors, std::string(duplicate_batch_message) + "\n");
+        // The one that stored it says with what; the other is refused as a duplicate.
+        const std::string stored = "Batch 060901-" + trailer.toStdString() +
+                                   " stored in MPH with a posted speed limit of 035.\n";
+        const std::string refused = std::string(duplicate_batch_message) + "\n";
+        EXPECT_TRUE(errors == stored + refused || errors == refused + stored) << errors;
     }
     EXPECT_EQ(db().count("Header"), trailers.size());
     EXPECT_EQ(db().count("Veh_Data"),

@@ -400,7 +400,9 @@ TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
         const std::string out = import.readAllStandardOutput().toStdString();
         const std::string err = import.readAllStandardError().toStdString();
         if (import.exitCode() == 0) {
-            EXPECT_EQ(err, "");
+            // What it stored the survey with, alone.
+            EXPECT_EQ(err, "Batch 060101-" + trailer.toStdString() +
+                               " stored in MPH with a posted speed limit of 035.\n");
             EXPECT_EQ(stored(trailer), whole);
             continue;
         }

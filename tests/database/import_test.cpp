@@ -623,7 +623,8 @@ TEST_F(SqliteFailure, AFileThatCannotGrowLeavesNothingOfTheImport) {
 
 // SQLite's own count of the memory it holds, while it stores a dump of three megabytes (about
 // 14 MB of pages in all): the page cache of the import is sized from the dump, not from the
-// transaction, so an import never holds its whole survey's pages.
+// transaction, so an import never holds its whole survey's pages (a cache of the transaction held
+// 16 MB here).
 TEST_F(SqliteFailure, ThePageCacheOfAnImportIsSizedFromTheDump) {
     if (!drivers_share_engines()) GTEST_SKIP() << "the SQLite driver carries its own library";
     sign::DumpOptions options;
@@ -640,7 +641,9 @@ TEST_F(SqliteFailure, ThePageCacheOfAnImportIsSizedFromTheDump) {
     EXPECT_GT(QFileInfo(database_->location().file).size() +
                   QFileInfo(database_->location().file + "-wal").size(),
               static_cast<qint64>(4 * dump.size()));
-    EXPECT_LT(most, static_cast<sqlite3_int64>(dump.size() + dump.size() / 4))
+    // Beside the cache, SQLite holds the record of the compressed raw dump (two fifths of the
+    // dump) while it stores it.
+    EXPECT_LT(most, static_cast<sqlite3_int64>(dump.size() + dump.size() / 2))
         << most << " bytes held for a dump of " << dump.size();
 }
 

@@ -207,8 +207,14 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
                 << "page " << p + 1 << ": " << joined(pages[p]).left(200).toStdString();
         for (const QString& text : c.first_page)
             EXPECT_TRUE(joined(pages[0]).contains(text)) << text.toStdString();
-        // A chart's words stand apart, in no reading order: each must be there.
-        const QString chart_words = joined(pages.size() > 1 ? pages[1] : pages[0]);
+        // A chart's words stand apart, in no reading order: each must be there, on the first page
+        // after the first that holds the chart's title.
+        std::size_t chart_page = pages.size() > 1 ? 1 : 0;
+        if (!c.chart_page.empty())
+            while (chart_page + 1 < pages.size() &&
+                   !joined(pages[chart_page]).contains(c.chart_page[0]))
+                ++chart_page;
+        const QString chart_words = joined(pages[chart_page]);
         for (const QString& text : c.chart_page)
             for (const QString& word : text.split(QLatin1Char(' ')))
                 EXPECT_TRUE(chart_words.contains(word))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/schema.h"
+#include "database/survey_dumps.h"
 #include "database/survey_import.h"
 #include "dump/records.h"
 #include "tests/app/run_binary.h"
@@ -127,6 +128,26 @@ TEST_P(WindowDatabase, StoresWhatTheHeadlessImportStores) {
         EXPECT_EQ(db().rows(QString::fromLatin1(select)),
                   headless.rows(QString::fromLatin1(select)))
             << select;
+}
+
+TEST_P(WindowDatabase, KeepsTheReloadedCaptureAsTheSurveysRawDump) {
+    // CR LF and bytes above 127 beside the records, as a noisy line leaves them.
+    const std::string dump = simulated_dump(200) + "\r\nEND \xe9\xff\x80\r\n";
+    reload_and_complete(dump);
+    control<QPushButton>("Command2")->click();
+    ASSERT_EQ(db().count("Header"), 1);
+    const std::string capture = window_->capture_buffer();
+    ASSERT_NE(capture, dump) << "the reload finished it";
+    std::string stored;
+    auto read = read_survey_dump(db().location(), "060901-A", [&](std::string_view piece) {
+        stored += piece;
+        return true;
+    });
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(*read, DumpRead::Written);
+    EXPECT_EQ(stored, capture);
+    EXPECT_EQ(db().value(QStringLiteral("SELECT \"Characters\" FROM \"Survey_Dumps\"")),
+              std::to_string(capture.size()));
 }
 
 TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {

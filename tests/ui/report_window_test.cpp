@@ -446,7 +446,7 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
     delete_button->click();
     EXPECT_EQ(asked,
               "Delete batch 060901-A (06/09/2001, Elm Rd, 10 vehicles)? Its header, vehicle "
-              "records and summary are removed from the survey database for good.");
+              "records, summary and raw dump are removed from the survey database for good.");
     EXPECT_EQ(deleted.count(), 0);
     EXPECT_EQ(count("SELECT count(*) FROM \"Header\""), 2);
 

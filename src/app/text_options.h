@@ -1,0 +1,35 @@
+#pragma once
+
+// The survey's texts given as options: Latin-1, as every text of a survey, or refused.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+
+#include <initializer_list>
+
+#include "text/latin1_text.h"
+
+namespace quarvo {
+
+struct TextOption {
+    const QCommandLineOption& option;
+    const char* field;  // as the operator's message names it
+};
+
+// A character beyond Latin-1 would be stored as "?". The message for the first option that holds
+// one, naming the field and the character; empty when none does.
+inline QString unstorable_text(const QCommandLineParser& parser,
+                               std::initializer_list<TextOption> texts) {
+    for (const TextOption& text : texts) {
+        const QString character = first_outside_latin1(parser.value(text.option));
+        if (!character.isEmpty())
+            return QStringLiteral(
+                       "The %1 holds \"%2\", which the survey database cannot keep. Use only "
+                       "letters of Western European languages.")
+                .arg(QLatin1String(text.field), character);
+    }
+    return {};
+}
+
+}  // namespace quarvo

@@ -1,0 +1,416 @@
+// What a stored survey keeps beside its rows: its raw dump, byte for byte, with how its download
+// went, and the corrections of its header; on a real SQLite file and a real PostgreSQL server.
+
+#include "database/survey_dumps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/header_corrections.h"
+#include "database/survey_delete.h"
+#include "database/survey_edit.h"
+#include "database/survey_import.h"
+#include "tests/database/database_test_support.h"
+
+namespace quarvo {
+namespace {
+
+using testing_support::completed_header;
+using testing_support::EngineTest;
+using testing_support::RecordingOperator;
+using testing_support::survey_dump;
+using testing_support::TestDatabase;
+using Row = TestDatabase::Row;
+
+// Every byte value, CR LF among them, as a dump from a noisy line may hold them.
+std::string every_byte(std::size_t times) {
+    std::string bytes;
+    for (std::size_t t = 0; t < times; ++t)
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}
+
+std::string expanded(const QByteArray& compressed, std::uint64_t characters) {
+    std::string out;
+    auto done = expand_dump(compressed, characters, [&](std::string_view piece) {
+        out += piece;
+        return true;
+    });
+    EXPECT_TRUE(done.ok()) << done.error();
+    return out;
+}
+
+TEST(DumpCompression, GivesEveryByteBackAndIsSmallerForASurvey) {
+    const std::string survey = survey_dump(std::string(40000, '+') + "+++*");
+    for (const std::string& dump : {std::string(), every_byte(1), every_byte(3000), survey}) {
+        SCOPED_TRACE(dump.size());
+        auto compressed = compress_dump(dump);
+        ASSERT_TRUE(compressed.ok()) << compressed.error();
+        EXPECT_EQ(expanded(*compressed, dump.size()), dump);
+    }
+    EXPECT_LT(compress_dump(survey)->size(), static_cast<qsizetype>(survey.size() / 20));
+}
+
+TEST(DumpCompression, ARowThatDoesNotHoldItsDumpIsToldNotGivenBack) {
+    const std::string dump = every_byte(200);
+    const QByteArray compressed = compress_dump(dump).value();
+    QByteArray garbled = compressed;
+    garbled[garbled.size() / 2] = static_cast<char>(garbled[garbled.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        std::uint64_t characters;
+    };
+    const Case cases[] = {
+        {"cut short", compressed.left(compressed.size() / 2), dump.size()},
+        {"garbled", garbled, dump.size()},
+        {"not zlib", QByteArray("plain text, never compressed"), 28},
+        {"more than its count", compressed, dump.size() - 1},
+        {"less than its count", compressed, dump.size() + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto done = expand_dump(c.stored, c.characters, [](std::string_view) { return true; });
+        EXPECT_FALSE(done.ok());
+    }
+}
+
+class SurveyDumps : public EngineTest {
+  protected:
+    // The batch's dump as `quarvo dump` reads it back; "" with the outcome when it has none.
+    std::pair<DumpRead, std::string> read_back(const std::string& batch) {
+        std::string out;
+        auto read = read_survey_dump(db().location(), batch, [&](std::string_view piece) {
+            out += piece;
+            return true;
+        });
+        EXPECT_TRUE(read.ok()) << (read ? "" : read.error().message);
+        return {read ? *read : DumpRead::NoDump, out};
+    }
+
+    std::vector<Row> dump_rows() {
+        return db().rows(
+            "SELECT \"Batch_Number\", \"Characters\", \"Received_At\", \"Source\", \"Early_End\" "
+            "FROM \"Survey_Dumps\" ORDER BY \"Batch_Number\"");
+    }
+
+    RecordingOperator op;
+};
+
+TEST_P(SurveyDumps, TheImportKeepsTheCaptureWithWhereAndWhenAndHowItEnded) {
+    prepared();
+    // Bytes above 127 and CR LF in the capture, beside the records.
+    const std::string capture =
+        survey_dump("5,+,31,20,-,44,38,+,29,+++*") + "\r\nEND \xe9\xff\x80\r\n";
+    const CaptureOrigin origins[] = {
+        {"/dev/ttyUSB0", "2026-12-25T14:03:07Z", EarlyEnd::LineLost},
+        {"/home/elm/quarvo/radar.log", "2026-12-26T08:00:00Z", EarlyEnd::None},
+        {"/dev/ttyS1", "2026-12-27T09:30:00Z", EarlyEnd::ProcessedWhileSending},
+    };
+    const char* trailers[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        const ImportOutcome outcome = import_survey(completed_header(capture, trailers[i]), capture,
+                                                    db().location(), op, {}, origins[i]);
+        ASSERT_EQ(outcome.status, ImportStatus::Stored);
+    }
+    const std::string size = std::to_string(capture.size());
+    EXPECT_EQ(
+        dump_rows(),
+        (std::vector<Row>{
+            {"060901-A", size, "2026-12-25T14:03:07Z", "/dev/ttyUSB0", "line lost"},
+            {"060901-B", size, "2026-12-26T08:00:00Z", "/home/elm/quarvo/radar.log", std::nullopt},
+            {"060901-C", size, "2026-12-27T09:30:00Z", "/dev/ttyS1",
+             "processed while the sign was sending"}}));
+    for (const char* batch : {"060901-A", "060901-B", "060901-C"})
+        EXPECT_EQ(read_back(batch), std::pair(DumpRead::Written, capture)) << batch;
+
+    Connection connection = db().connect();
+    auto facts = download_facts(connection, "060901-A");
+    ASSERT_TRUE(facts.ok());
+    ASSERT_TRUE(facts->has_value());
+    EXPECT_TRUE((*facts)->ended_early());
+    EXPECT_EQ((*facts)->early_end, "line lost");
+    EXPECT_EQ((*facts)->characters, capture.size());
+}
+
+TEST_P(SurveyDumps, AnOriginWithoutATimeWasReceivedAtTheImport) {
+    prepared();
+    const std::string capture = survey_dump("5,+,31,+++*");
+    ASSERT_EQ(import_survey(completed_header(capture), capture, db().location(), op).status,
+              ImportStatus::Stored);
+    const auto rows = dump_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string at = rows[0][2].value_or("");
+    EXPECT_EQ(at.size(), 20u) << at;
+    EXPECT_EQ(at.substr(0, 2), "20") << at;
+    EXPECT_EQ(at.back(), 'Z') << at;
+    EXPECT_EQ(rows[0][3], std::nullopt);
+}
+
+TEST_P(SurveyDumps, ASurveyStoppedAfterItsHeaderKeepsItsDumpAndARefusedOneKeepsNothing) {
+    prepared();
+    // An offset that is no number: the Header step is stored, and the dump with it.
+    const std::string unreadable = survey_dump("5,+,31,2O,-,44,38,+,29,+++*");
+    EXPECT_EQ(import_survey(completed_header(unreadable), unreadable, db().location(), op).status,
+              ImportStatus::Refused);
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(read_back("060901-A"), std::pair(DumpRead::Written, unreadable));
+    // A duplicate stores nothing, its dump neither.
+    const std::string other = survey_dump("5,+,31,+++*");
+    EXPECT_EQ(import_survey(completed_header(other), other, db().location(), op).status,
+              ImportStatus::Refused);
+    EXPECT_EQ(read_back("060901-A"), std::pair(DumpRead::Written, unreadable));
+    EXPECT_EQ(db().count("Survey_Dumps"), 1);
+    EXPECT_EQ(read_back("060901-Z").first, DumpRead::NotStored);
+}
+
+TEST_P(SurveyDumps, DeletingASurveyRemovesItsDumpAndCorrectionsOnly) {
+    prepared();
+    const std::string capture = survey_dump("5,+,31,20,-,44,+++*");
+    for (const char* trailer : {"A", "a"})
+        ASSERT_EQ(
+            import_survey(completed_header(capture, trailer), capture, db().location(), op).status,
+            ImportStatus::Stored);
+    for (const char* batch : {"060901-A", "060901-a"}) {
+        HeaderEdit edit;
+        edit.zone = "Highway";
+        EXPECT_EQ(edit_survey(db().location(), batch, edit, "2026-12-25T10:00:00Z", op).status,
+                  EditStatus::Edited);
+    }
+    ASSERT_EQ(db().count("Header_Corrections"), 2);
+    auto deleted = delete_survey(db().location(), "060901-A");
+    ASSERT_TRUE(deleted.ok()) << deleted.error().message();
+    EXPECT_EQ(read_back("060901-A").first, DumpRead::NotStored);
+    EXPECT_EQ(db().rows("SELECT \"Batch_Number\" FROM \"Survey_Dumps\""),
+              std::vector<Row>{{"060901-a"}});
+    EXPECT_EQ(db().rows("SELECT \"Batch_Number\" FROM \"Header_Corrections\""),
+              std::vector<Row>{{"060901-a"}});
+    // Imported again, it has its new dump.
+    const std::string again = survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+    ASSERT_EQ(import_survey(completed_header(again), again, db().location(), op).status,
+              ImportStatus::Stored);
+    EXPECT_EQ(read_back("060901-A"), std::pair(DumpRead::Written, again));
+}
+
+// A database made by the version before: no table of dumps or of corrections, and a survey in it.
+TEST_P(SurveyDumps, AnOlderDatabaseGetsTheTablesAndItsSurveysSayTheyHaveNoDump) {
+    TestDatabase& db = prepared();
+    const std::string capture = survey_dump("5,+,31,+++*");
+    ASSERT_EQ(import_survey(completed_header(capture), capture, db.location(), op).status,
+              ImportStatus::Stored);
+    db.execute("DROP TABLE \"Survey_Dumps\"");
+    db.execute("DROP TABLE \"Header_Corrections\"");
+    // Read as it is, before this version's first start.
+    {
+        Connection connection = db.connect();
+        auto facts = download_facts(connection, "060901-A");
+        ASSERT_TRUE(facts.ok());
+        EXPECT_FALSE(facts->has_value());
+        auto corrections = stored_corrections(connection, "060901-A");
+        ASSERT_TRUE(corrections.ok());
+        EXPECT_TRUE(corrections->empty());
+    }
+    EXPECT_EQ(read_back("060901-A").first, DumpRead::NoDump);
+
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    EXPECT_EQ(db.count("Survey_Dumps"), 0);
+    EXPECT_EQ(db.count("Header_Corrections"), 0);
+    EXPECT_EQ(read_back("060901-A").first, DumpRead::NoDump);
+    EXPECT_EQ(no_dump_message("060901-A"),
+              "Batch 060901-A has no raw dump: it was stored by an earlier version of quarvo, "
+              "which kept none.");
+    // The next import keeps its dump; the survey stored before can be corrected.
+    const std::string next = survey_dump("5,+,31,20,-,44,+++*");
+    ASSERT_EQ(import_survey(completed_header(next, "B"), next, db.location(), op).status,
+              ImportStatus::Stored);
+    EXPECT_EQ(read_back("060901-B"), std::pair(DumpRead::Written, next));
+    HeaderEdit edit;
+    edit.posted = "040";
+    EXPECT_EQ(edit_survey(db.location(), "060901-A", edit, "2026-12-25T10:00:00Z", op).status,
+              EditStatus::Edited);
+}
+
+QUARVO_ON_EACH_ENGINE(SurveyDumps);
+
+class SurveyEdit : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        prepared();
+        const std::string capture = survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+        ASSERT_EQ(import_survey(completed_header(capture), capture, db().location(), op).status,
+                  ImportStatus::Stored);
+    }
+
+    std::vector<Row> header() {
+        return db().rows(
+            "SELECT \"Location\", \"Direction\", \"Zone\", \"Violation_Alert\", \"Radar_Mode\", "
+            "\"Batch_Number\", \"Date\", \"Time\" FROM \"Header\"");
+    }
+    std::vector<Row> corrections() {
+        return db().rows(
+            "SELECT \"Correction\", \"Corrected_At\", \"Field\", \"Old_Value\", \"New_Value\" "
+            "FROM \"Header_Corrections\" WHERE \"Batch_Number\" = '060901-A' ORDER BY "
+            "\"Correction\"");
+    }
+
+    RecordingOperator op;
+};
+
+struct FieldCase {
+    const char* name;
+    std::optional<std::string> HeaderEdit::*field;
+    const char* column;
+    std::string value;
+    std::size_t place;  // in the select of header()
+    std::string old_value;
+    std::string message;
+};
+
+TEST_P(SurveyEdit, EachFieldIsChangedAndItsCorrectionKept) {
+    const FieldCase cases[] = {
+        {"location", &HeaderEdit::location, "Location",
+         "Caf\xe9 M\xfcller, Stra\xdf"
+         "e",
+         0, "Main St at 5th",
+         "Batch 060901-A: survey location Main St at 5th changed to Caf\xe9 M\xfcller, "
+         "Stra\xdf"
+         "e."},
+        {"direction", &HeaderEdit::direction, "Direction", "South West", 1, "North",
+         "Batch 060901-A: direction of traffic North changed to South West."},
+        {"zone", &HeaderEdit::zone, "Zone", "Parks & Rec", 2, "School",
+         "Batch 060901-A: survey zone School changed to Parks & Rec."},
+        {"posted", &HeaderEdit::posted, "Violation_Alert", "025", 3, "035",
+         "Batch 060901-A: posted speed limit 035 changed to 025."},
+        {"mode", &HeaderEdit::mode, "Radar_Mode", "KPH", 4, "MPH",
+         "Batch 060901-A: radar mode MPH changed to KPH."},
+    };
+    const std::vector<Row> before = header();
+    std::vector<Row> expected_corrections;
+    std::vector<Row> expected_header = before;
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderEdit edit;
+        edit.*c.field = c.value;
+        const std::string at = std::string("2026-12-25T10:00:0") +
+                               static_cast<char>('0' + expected_corrections.size()) + "Z";
+        const EditOutcome outcome = edit_survey(db().location(), "060901-A", edit, at, op);
+        ASSERT_EQ(outcome.status, EditStatus::Edited) << outcome.message;
+        ASSERT_EQ(outcome.changes.size(), 1u);
+        EXPECT_EQ(change_message("060901-A", outcome.changes[0]), c.message);
+        expected_header[0][c.place] = c.value;
+        EXPECT_EQ(header(), expected_header);
+        expected_corrections.push_back(
+            {std::to_string(expected_corrections.size() + 1), at, c.column, c.old_value, c.value});
+        EXPECT_EQ(corrections(), expected_corrections);
+    }
+    // The batch number, date and start time are as the sign sent them.
+    for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(header()[0][i], before[0][i]);
+    Connection connection = db().connect();
+    auto stored = stored_corrections(connection, "060901-A");
+    ASSERT_TRUE(stored.ok());
+    ASSERT_EQ(stored->size(), 5u);
+    EXPECT_EQ((*stored)[3], (HeaderCorrection{"2026-12-25T10:00:03Z", "Violation_Alert",
+                                              std::string("035"), "025"}));
+}
+
+TEST_P(SurveyEdit, ARefusalOrAMissingBatchChangesNothingAndAFieldAsStoredIsUnchanged) {
+    struct Case {
+        const char* name;
+        HeaderEdit edit;
+        std::string batch;
+        EditStatus status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty location",
+         {std::string(""), {}, {}, {}, {}},
+         "060901-A",
+         EditStatus::Refused,
+         "You must input a valid location! Nothing of batch 060901-A was changed."},
+        {"empty zone with a good posted speed",
+         {{}, {}, std::string(""), std::string("40"), {}},
+         "060901-A",
+         EditStatus::Refused,
+         "You must select the survey zone! Nothing of batch 060901-A was changed."},
+        {"posted speed not a number",
+         {{}, {}, {}, std::string("3S"), {}},
+         "060901-A",
+         EditStatus::Refused,
+         "The posted speed limit \"3S\" is not a number. Correct it and try again. Nothing of "
+         "batch 060901-A was changed."},
+        {"another mode",
+         {{}, {}, {}, {}, std::string("mph")},
+         "060901-A",
+         EditStatus::Refused,
+         "The radar mode \"mph\" is neither MPH nor KPH. Nothing of batch 060901-A was changed."},
+        {"a NUL byte",
+         {std::string("Elm\0Rd", 6), {}, {}, {}, {}},
+         "060901-A",
+         EditStatus::Refused,
+         "The survey location holds a character that the database cannot store (a NUL byte). "
+         "Nothing of batch 060901-A was changed."},
+        {"not stored",
+         {{}, {}, std::string("Highway"), {}, {}},
+         "060901-Z",
+         EditStatus::NotStored,
+         ""},
+        {"letter-case twin not stored",
+         {{}, {}, std::string("Highway"), {}, {}},
+         "060901-a",
+         EditStatus::NotStored,
+         ""},
+        {"as stored",
+         {{}, std::string("North"), {}, std::string("035"), {}},
+         "060901-A",
+         EditStatus::Unchanged,
+         ""},
+    };
+    const std::vector<Row> before = header();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditOutcome outcome =
+            edit_survey(db().location(), c.batch, c.edit, "2026-12-25T10:00:00Z", op);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(header(), before);
+        EXPECT_EQ(db().count("Header_Corrections"), 0);
+    }
+    const EditOutcome same = edit_survey(db().location(), "060901-A", cases[7].edit, "x", op);
+    ASSERT_EQ(same.changes.size(), 2u);
+    EXPECT_EQ(change_message("060901-A", same.changes[1]),
+              "Batch 060901-A: posted speed limit 035 unchanged.");
+}
+
+TEST_P(SurveyEdit, ALastStepThatRefusesOrFailsUndoesTheWholeEdit) {
+    HeaderEdit edit;
+    edit.posted = "99";
+    edit.zone = "Highway";
+    const EditStep refuses = [](Connection&, Operator& told) -> Result<bool, DatabaseFailure> {
+        told.tell("The summary refuses.");
+        return false;
+    };
+    const EditStep fails = [](Connection& connection, Operator&) -> Result<bool, DatabaseFailure> {
+        // A statement the engine refuses, after the Header row and the corrections were written.
+        auto done = connection.execute(QStringLiteral("SELECT * FROM \"No_Such_Table\""));
+        if (!done) return fail(std::move(done).error());
+        return true;
+    };
+    const std::vector<Row> before = header();
+    op = {};
+    EXPECT_EQ(edit_survey(db().location(), "060901-A", edit, "t", op, refuses).status,
+              EditStatus::Refused);
+    EXPECT_EQ(op.told, std::vector<std::string>{"The summary refuses."});
+    EXPECT_EQ(edit_survey(db().location(), "060901-A", edit, "t", op, fails).status,
+              EditStatus::Failed);
+    EXPECT_EQ(header(), before);
+    EXPECT_EQ(db().count("Header_Corrections"), 0);
+}
+
+QUARVO_ON_EACH_ENGINE(SurveyEdit);
+
+}  // namespace
+}  // namespace quarvo
