@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "dump/radar_mode.h"
+#include "report/quarter_hours.h"
+#include "report/speed_classes.h"
+#include "report/weekdays.h"
 
 namespace quarvo {
 namespace {
@@ -251,6 +254,8 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
     report_.mode = report_.header_text("Radar_Mode");
     const std::optional<RadarMode> mode = radar_mode(report_.mode);
     if (mode) report_.unit = std::string(mode->unit);
+    // The speed classes of the hours are as wide as the summary's bands: 5 mph or 10 km/h.
+    if (mode) report_.speed_class_width = mode->band_width;
     // As the summary reads the posted speed: the leading number, rounded to a whole number.
     if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
         report_.limit = *limit;
@@ -318,6 +323,9 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     HourRows& rows = rows_of(at->hour);
     ++rows.vehicles[0];
     if (group != 0) ++rows.vehicles[group];
+    auto& quarter = rows.quarters[static_cast<std::size_t>(at->minute / quarter_minutes)];
+    ++quarter[0];
+    if (group != 0) ++quarter[group];
     if (measured) {
         rows.speeds[0].push_back(*measured);
         if (group != 0) rows.speeds[group].push_back(*measured);
@@ -339,10 +347,12 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
         return hour;
     }
     hour.vehicles = found->second.vehicles;
+    hour.quarters = found->second.quarters;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double> speeds = std::move(found->second.speeds[group]);
         std::sort(speeds.begin(), speeds.end());
         hour.speeds[group] = hour_speeds(speeds, report_.limit);
+        hour.speed_classes[group] = speed_class_counts(speeds, report_.speed_class_width);
     }
     return hour;
 }
@@ -432,6 +442,8 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
     // The survey runs from its start minute to the end of its last vehicle's minute.
     if (start_listed_) hourly.hours.front().partial = !start_known_ || start_->minute != 0;
     if (last_minute_->minute != 59) hourly.hours.back().partial = true;
+    if (start_listed_) hourly.hours.front().first_quarter = start_->minute / quarter_minutes;
+    hourly.hours.back().last_quarter = last_minute_->minute / quarter_minutes;
     report.daily.calendar_days = day_number(last_minute_->hour.date()) - start_day + 1;
     hourly.covered_minutes = (report.daily.calendar_days - 1) * 24 * 60 +
                              (last_minute_->hour.hour * 60 + last_minute_->minute + 1) -
@@ -499,8 +511,12 @@ SurveyReport ReportBuilder::finish() && {
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
     }
     report_.histogram = histogram_of(speeds_[0]);
+    if (!speeds_[0].empty())
+        report_.speed_classes = speed_class_of(speeds_[0].back(), report_.speed_class_width) + 1;
     finish_hourly(report_);
     finish_daily(report_);
+    report_.peak_hours = peak_hours_of(report_.hourly.hours);
+    average_week_parts(report_);
     return std::move(report_);
 }
 

@@ -177,7 +177,7 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 1), "52");
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 2), "63");
     EXPECT_EQ(cell(figures, "Over the posted limit of 35 mph", 1), "6 (60.0 %)");
-    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/2001 09:00 AM");
+    EXPECT_EQ(cell(figures, "Busiest clock hour", 1), "06/09/2001 09:00 AM");
     auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
     ASSERT_NE(hourly, nullptr);
     EXPECT_EQ(hourly->rowCount(), 2);
@@ -253,8 +253,8 @@ TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) 
     EXPECT_EQ(one_day->findChild<QLabel*>("ClockNote"), nullptr);
     auto* listed = one_day->findChild<QTableWidget*>("Days");
     EXPECT_EQ(listed->rowCount(), 3);
-    EXPECT_EQ(cell(listed, "06/10/2001", 1), "0");
-    EXPECT_EQ(cell(listed, "06/10/2001", 5), "");
+    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 1), "0");
+    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 5), "");
     EXPECT_EQ(one_day->findChild<QTableWidget*>("HourlyVolume")->rowCount(), 16 + 24 + 10);
 }
 
@@ -648,8 +648,8 @@ TEST_F(ReportWindowTest, TheSpeedsOfEachHourForEachDirectionAndTheDays) {
     auto* days = report->findChild<QTableWidget*>("Days");
     ASSERT_NE(days, nullptr);
     ASSERT_EQ(days->rowCount(), 1);
-    EXPECT_EQ(cell(days, "06/09/2001", 1), "10");
-    EXPECT_EQ(cell(days, "06/09/2001", 5), "partial day");
+    EXPECT_EQ(cell(days, "Sat 06/09/2001", 1), "10");
+    EXPECT_EQ(cell(days, "Sat 06/09/2001", 5), "partial day");
     EXPECT_NE(report->findChild<QLabel*>("DailySummary")->text().indexOf("Complete days: 0"), -1);
     EXPECT_EQ(report->findChild<QTableWidget*>("AverageDay")->rowCount(), 0);
 }
