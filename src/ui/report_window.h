@@ -1,8 +1,9 @@
 #pragma once
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
-// the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
-// the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
+// the notes, the speeds and the speed classes of each clock hour, the hourly volume, the peak
+// hours and the quarter hours, the days with the weekdays and weekend days, the histogram's bins
+// and the stored survey summary, beside the charts; with "Save PDF..." and "Save CSV...", each of
 // which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
 // summary. A survey whose clock runs over days without a vehicle says so above them all. The window
 // fits the screen it opens on.
