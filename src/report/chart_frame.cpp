@@ -66,6 +66,25 @@ void draw_legend_entry(QPainter& painter, const LegendEntry& e, const QRectF& ro
                      metrics.elidedText(e.words, Qt::ElideRight, words.width()));
 }
 
+// Up the side of the plot, read from below, or along the bottom; cut with "..." to its room.
+void draw_axis_title(QPainter& painter, const QRectF& room, const QString& words, bool upright) {
+    if (words.isEmpty() || room.isEmpty()) return;
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    painter.setPen(Qt::black);
+    if (!upright) {
+        painter.drawText(room, Qt::AlignCenter,
+                         metrics.elidedText(words, Qt::ElideRight, room.width()));
+        return;
+    }
+    painter.save();
+    painter.translate(room.center());
+    painter.rotate(-90);
+    const QRectF along(-room.height() / 2, -room.width() / 2, room.height(), room.width());
+    painter.drawText(along, Qt::AlignCenter,
+                     metrics.elidedText(words, Qt::ElideRight, along.width()));
+    painter.restore();
+}
+
 }  // namespace
 
 qreal scale_of(const QPainter& painter) {
@@ -139,11 +158,26 @@ ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const Char
     }
     // Half a label's height above the plot, where the top tick's number reaches.
     const qreal top = bottom + metrics.height() / 2 + 6 * s;
-    const qreal left = labels_width(metrics, plan.left) + 8 * s;
-    const qreal right = plan.right ? labels_width(metrics, *plan.right) + 10 * s : 6 * s;
-    const qreal under = plan.x_label_lines * metrics.height() + 6 * s;
+    // An axis title takes a line's height beside the numbers, or under the labels.
+    const qreal title_room = metrics.height() + 3 * s;
+    const qreal left_room = plan.left_title.isEmpty() ? 0 : title_room;
+    const qreal right_room = plan.right_title.isEmpty() ? 0 : title_room;
+    const qreal bottom_room = plan.bottom_title.isEmpty() ? 0 : metrics.height() + 2 * s;
+    const qreal left = left_room + labels_width(metrics, plan.left) + 8 * s;
+    const qreal right =
+        right_room + (plan.right ? labels_width(metrics, *plan.right) + 10 * s : 6 * s);
+    const qreal under = plan.x_label_lines * metrics.height() + 6 * s + bottom_room;
     layout.plot = QRectF(area.left() + left, top, std::max<qreal>(1, area.width() - left - right),
                          std::max<qreal>(1, area.bottom() - under - top));
+    const QRectF& plot = layout.plot;
+    if (left_room > 0)
+        layout.left_title = QRectF(area.left(), plot.top(), metrics.height(), plot.height());
+    if (right_room > 0)
+        layout.right_title =
+            QRectF(area.right() - metrics.height(), plot.top(), metrics.height(), plot.height());
+    if (bottom_room > 0)
+        layout.bottom_title =
+            QRectF(plot.left(), area.bottom() - metrics.height(), plot.width(), metrics.height());
     return layout;
 }
 
@@ -159,6 +193,9 @@ Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartPlan& p
         draw_legend_entry(painter, plan.legend[i], layout.legend[i], plot.scale);
     draw_ticks(painter, plot, plot.left, false);
     if (plot.right) draw_ticks(painter, plot, *plot.right, true);
+    draw_axis_title(painter, layout.left_title, plan.left_title, true);
+    draw_axis_title(painter, layout.right_title, plan.right_title, true);
+    draw_axis_title(painter, layout.bottom_title, plan.bottom_title, false);
     return plot;
 }
 

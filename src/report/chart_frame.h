@@ -52,12 +52,21 @@ struct ChartPlan {
     Axis left;                  // vehicles, or shares
     std::optional<Axis> right;  // speeds, where a chart has them
     int x_label_lines = 2;      // lines of labels under the plot
+    // What each axis counts or measures, written along it: up the left and the right side and
+    // under the labels below the plot; none where empty.
+    QString left_title;
+    QString right_title;
+    QString bottom_title;
 };
 
 struct ChartLayout {
     QRectF title;
     std::vector<QRectF> legend;  // one a legend entry, in the order of the plan
     QRectF plot;
+    // Where the axes' titles go; empty for an axis without one.
+    QRectF left_title;
+    QRectF right_title;
+    QRectF bottom_title;
 };
 
 ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const ChartPlan& plan);
@@ -72,7 +81,7 @@ struct Plot {
     qreal y_right(double value) const { return area.bottom() - value / right->top * area.height(); }
 };
 
-// The title, the legend, the grid and the axes' numbers; the plot to draw the data into.
+// The title, the legend, the grid, the axes' numbers and titles; the plot to draw the data into.
 Plot draw_frame(QPainter& painter, const ChartLayout& layout, const ChartPlan& plan);
 // The axis lines over the data.
 void draw_axes(QPainter& painter, const Plot& plot);

@@ -70,7 +70,13 @@ ChartPlan plan_of(const SurveyComparison& c, const Shares& shares) {
                                    Mark::DashedLine});
     }
     plan.left = axis_for(shares.largest, QStringLiteral(" %"));
-    plan.x_label_lines = 2;
+    plan.x_label_lines = 1;
+    plan.left_title = QStringLiteral("Share of measured vehicles");
+    const QString unit = c.same_unit
+                             ? from_latin1(c.before.unit)
+                             : from_latin1(c.before.unit + " before, " + c.after.unit + " after");
+    plan.bottom_title =
+        QStringLiteral("Speed") + (unit.isEmpty() ? QString() : QStringLiteral(" (") + unit + ')');
     return plan;
 }
 
@@ -114,8 +120,7 @@ void draw_bars(QPainter& painter, const Plot& plot, const Scale& scale, const Sh
     }
 }
 
-void draw_labels(QPainter& painter, const Plot& plot, const Scale& scale,
-                 const SurveyComparison& c) {
+void draw_labels(QPainter& painter, const Plot& plot, const Scale& scale) {
     const qreal s = plot.scale;
     painter.setFont(font(7));
     const QFontMetricsF metrics(painter.font(), painter.device());
@@ -132,14 +137,6 @@ void draw_labels(QPainter& painter, const Plot& plot, const Scale& scale,
             QRectF(x - label_px, plot.area.bottom() + 3 * s, 2 * label_px, metrics.height()),
             Qt::AlignHCenter | Qt::AlignTop, QString::number(speed));
     }
-    const QString unit = c.same_unit
-                             ? from_latin1(c.before.unit)
-                             : from_latin1(c.before.unit + " before, " + c.after.unit + " after");
-    painter.drawText(QRectF(plot.area.left(), plot.area.bottom() + 3 * s + metrics.height(),
-                            plot.area.width(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(QStringLiteral("Speed (") + unit + QLatin1Char(')'),
-                                        Qt::ElideRight, plot.area.width()));
 }
 
 }  // namespace
@@ -166,7 +163,7 @@ void draw_compared_histograms(QPainter& painter, const QRectF& area,
     const Scale scale = scale_of(comparison, shares, plot);
     draw_bars(painter, plot, scale, shares);
     draw_axes(painter, plot);
-    draw_labels(painter, plot, scale, comparison);
+    draw_labels(painter, plot, scale);
     const bool one_limit = comparison.same_limit && comparison.same_unit;
     for (const auto& [report, colour] : {std::pair{&comparison.before, before_limit_colour},
                                          std::pair{&comparison.after, limit_colour}}) {

@@ -24,6 +24,18 @@ QStringList wrapped(const QString& text, const QFont& font, QPaintDevice* device
                     int max_lines) {
     QStringList lines;
     if (text.isEmpty()) return {QString()};
+    // A line break of the text starts a line of its own.
+    if (text.contains(QLatin1Char('\n'))) {
+        for (const QString& part : text.split(QLatin1Char('\n')))
+            lines << wrapped(part, font, device, width, 0);
+        if (max_lines > 0 && lines.size() > max_lines) {
+            const QFontMetricsF metrics(font, device);
+            const QString rest = lines.mid(max_lines - 1).join(QLatin1Char(' '));
+            lines = lines.mid(0, max_lines - 1);
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+        }
+        return lines;
+    }
     QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -125,8 +137,24 @@ void PdfPages::next() {
     writer_.newPage();
     ++page_;
     y_ = 0;
+    // The page may have turned.
+    const QRect page = writer_.pageLayout().paintRectPixels(resolution);
+    width_ = page.width();
+    height_ = page.height();
     draw_footer();
     draw_head();
+}
+
+void PdfPages::next(QPageLayout::Orientation orientation) {
+    QPageLayout layout = writer_.pageLayout();
+    layout.setOrientation(orientation);
+    // Taken by the page newPage starts.
+    writer_.setPageLayout(layout);
+    next();
+}
+
+bool PdfPages::landscape() const {
+    return writer_.pageLayout().orientation() == QPageLayout::Landscape;
 }
 
 void PdfPages::reserve(qreal height) {
@@ -172,25 +200,38 @@ QRectF PdfPages::block(qreal height, qreal space_after) {
     return area;
 }
 
-qreal PdfPages::fitting_points(const PdfTable& t, const std::vector<qreal>& widths) const {
+PdfPages::Fit PdfPages::fitting_points(const PdfTable& t, const std::vector<qreal>& widths) const {
     const qreal padding = mm(1);
-    qreal points = t.points;
-    for (; points > t.points - 1.5; points -= 0.25) {
+    // Each cell measured once at the size chosen: the rows below need its width again.
+    auto measure = [&](qreal points, bool stop_when_too_wide) {
         const QFontMetricsF plain(font(points), painter_.device());
         const QFontMetricsF bold(font(points, true), painter_.device());
-        bool fits = true;
-        for (std::size_t r = 0; r < t.rows.size() && fits; ++r)
-            for (std::size_t c = 0; c < t.rows[r].size() && c < widths.size() && fits; ++c)
-                fits = ((t.heading && r == 0) ? bold : plain).horizontalAdvance(t.rows[r][c]) +
-                           2 * padding <=
-                       widths[c];
-        if (fits) break;
-    }
-    return points;
+        Fit fit{points, {}, true};
+        fit.advances.reserve(t.rows.size());
+        for (std::size_t r = 0; r < t.rows.size() && (fit.fits || !stop_when_too_wide); ++r) {
+            const QFontMetricsF& metrics = (t.heading && r == 0) ? bold : plain;
+            std::vector<qreal>& row = fit.advances.emplace_back();
+            for (std::size_t c = 0; c < t.rows[r].size() && c < widths.size(); ++c) {
+                const QString& text = t.rows[r][c];
+                qreal widest = 0;
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    widest = std::max(widest, metrics.horizontalAdvance(line));
+                row.push_back(text.contains(QLatin1Char('\n')) ? -1 : widest);
+                fit.fits = fit.fits && widest + 2 * padding <= widths[c];
+                if (!fit.fits && stop_when_too_wide) break;
+            }
+        }
+        return fit;
+    };
+    qreal points = t.points;
+    for (; points > t.points - 1.5; points -= 0.25)
+        if (Fit fit = measure(points, true); fit.fits) return fit;
+    return measure(points, false);
 }
 
 void PdfPages::table_row(const PdfTable& t, std::size_t r, const std::vector<qreal>& widths,
-                         qreal points) {
+                         const Fit& fit) {
+    const qreal points = fit.points;
     const qreal padding = mm(1);
     const bool head = t.heading && r == 0;
     const QFont f = font(points, head);
@@ -198,28 +239,27 @@ void PdfPages::table_row(const PdfTable& t, std::size_t r, const std::vector<qre
     std::vector<QStringList> cells;
     int lines = 1;
     for (std::size_t c = 0; c < t.rows[r].size() && c < widths.size(); ++c) {
-        cells.push_back(wrapped(t.rows[r][c], f, painter_.device(), widths[c] - 2 * padding,
-                                std::max(1, t.max_lines)));
+        const QString& text = t.rows[r][c];
+        const qreal room = widths[c] - 2 * padding;
+        // Most cells fit their line: they need no layout of their lines, which long tables feel.
+        const qreal advance = fit.advances[r][c];
+        if (advance >= 0 && advance <= room)
+            cells.push_back({text.trimmed()});
+        else
+            cells.push_back(wrapped(text, f, painter_.device(), room, std::max(1, t.max_lines)));
         lines = std::max(lines, static_cast<int>(cells.back().size()));
     }
     const qreal line_height = metrics.height() * 1.35;
     const qreal row_height = line_height + (lines - 1) * metrics.lineSpacing();
     if (y_ + row_height > bottom()) {
         next();
-        if (t.heading && r != 0) table_row(t, 0, widths, points);
+        if (t.heading && r != 0) table_row(t, 0, widths, fit);
     }
-    if (!head && (r % 2 == (t.heading ? 0 : 1)))
-        painter_.fillRect(QRectF(0, y_, width_, row_height), QColor(242, 242, 242));
-    painter_.setFont(f);
-    painter_.setPen(Qt::black);
-    qreal x = 0;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        const Qt::Alignment align = (t.left[c] ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
-        const qreal top = y_ + (line_height - metrics.height()) / 2;
-        painter_.drawText(QRectF(x + padding, top, widths[c] - 2 * padding, row_height),
-                          static_cast<int>(align.toInt()), cells[c].join(QLatin1Char('\n')));
-        x += widths[c];
-    }
+    // The run that counts the pages needs where the rows fall, not their ink.
+    if (pages_ > 0)
+        draw_row(t, r, cells, widths,
+                 {head, !head && (r % 2 == (t.heading ? 0 : 1)), f, row_height, line_height},
+                 fit.advances[r]);
     y_ += row_height;
     if (head) {
         painter_.setPen(QPen(Qt::black, mm(0.2)));
@@ -227,12 +267,41 @@ void PdfPages::table_row(const PdfTable& t, std::size_t r, const std::vector<qre
     }
 }
 
+void PdfPages::draw_row(const PdfTable& t, std::size_t r, const std::vector<QStringList>& cells,
+                        const std::vector<qreal>& widths, const RowLook& look,
+                        const std::vector<qreal>& advances) {
+    const qreal padding = mm(1);
+    const QFontMetricsF metrics(look.font, painter_.device());
+    if (look.shaded) painter_.fillRect(QRectF(0, y_, width_, look.height), QColor(242, 242, 242));
+    painter_.setFont(look.font);
+    painter_.setPen(Qt::black);
+    const qreal top = y_ + (look.line_height - metrics.height()) / 2;
+    qreal x = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const QRectF room(x + padding, top, widths[c] - 2 * padding, look.height);
+        x += widths[c];
+        if (cells[c].size() == 1) {
+            // One line at its baseline: a rectangle's text is laid out again by the painter.
+            const QString& line = cells[c].front();
+            // Its width as measured, unless trimmed or wrapped onto its one line.
+            const bool whole = advances[c] >= 0 && advances[c] <= room.width() &&
+                               line.size() == t.rows[r][c].size();
+            const qreal advance = whole ? advances[c] : metrics.horizontalAdvance(line);
+            const qreal left = t.left[c] ? room.left() : room.right() - advance;
+            painter_.drawText(QPointF(left, top + metrics.ascent()), line);
+            continue;
+        }
+        const Qt::Alignment align = (t.left[c] ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop;
+        painter_.drawText(room, static_cast<int>(align.toInt()), cells[c].join(QLatin1Char('\n')));
+    }
+}
+
 void PdfPages::table(const PdfTable& t) {
     std::vector<qreal> widths;
     widths.reserve(t.shares.size());
     for (qreal share : t.shares) widths.push_back(share * width_);
-    const qreal points = fitting_points(t, widths);
-    for (std::size_t r = 0; r < t.rows.size(); ++r) table_row(t, r, widths, points);
+    const Fit fit = fitting_points(t, widths);
+    for (std::size_t r = 0; r < t.rows.size(); ++r) table_row(t, r, widths, fit);
     y_ += mm(3);
 }
 

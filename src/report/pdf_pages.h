@@ -6,8 +6,10 @@
 // once before it is written.
 
 #include <QFont>
+#include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -26,7 +28,8 @@ struct PdfTable {
     std::vector<bool> left;     // left-aligned text; the others right-aligned like numbers
     bool heading = false;       // the first row heads the table, again on each new page
     qreal points = 8;           // the font shrinks from this by at most 1.5 points to fit
-    int max_lines = 1;          // a cell wraps onto at most this many lines, the last elided
+    int max_lines = 1;          // a cell wraps onto at most this many lines, the last elided;
+                                // a line break in a cell's text starts a line
 };
 
 class PdfPages {
@@ -42,6 +45,10 @@ class PdfPages {
     int page() const { return page_; }
 
     void next();
+    // A new page turned to `orientation`: landscape for a table too wide to stand upright, the
+    // pages after it keeping that way until turned again.
+    void next(QPageLayout::Orientation orientation);
+    bool landscape() const;
     // A new page unless `height` still fits above the footer.
     void reserve(qreal height);
     // Text across the page, wrapped at its width onto at most `max_lines` lines (0: no limit),
@@ -60,9 +67,26 @@ class PdfPages {
     qreal bottom() const;
     void draw_footer();
     void draw_head();
-    qreal fitting_points(const PdfTable& t, const std::vector<qreal>& widths) const;
+    // The font's size for a table, and the width of each cell's text at it (-1 for a text of
+    // several lines); whether every cell fits its column at that size.
+    struct Fit {
+        qreal points = 0;
+        std::vector<std::vector<qreal>> advances;
+        bool fits = true;
+    };
+    Fit fitting_points(const PdfTable& t, const std::vector<qreal>& widths) const;
     void table_row(const PdfTable& t, std::size_t r, const std::vector<qreal>& widths,
-                   qreal points);
+                   const Fit& fit);
+    struct RowLook {
+        bool head = false;
+        bool shaded = false;
+        QFont font;
+        qreal height = 0;
+        qreal line_height = 0;
+    };
+    void draw_row(const PdfTable& t, std::size_t r, const std::vector<QStringList>& cells,
+                  const std::vector<qreal>& widths, const RowLook& look,
+                  const std::vector<qreal>& advances);
 
     QPdfWriter& writer_;
     QPainter& painter_;

@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "dump/radar_mode.h"
+#include "report/quarter_hours.h"
+#include "report/speed_classes.h"
+#include "report/weekdays.h"
 
 namespace quarvo {
 namespace {
@@ -292,6 +295,8 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
     report_.mode = report_.header_text("Radar_Mode");
     const std::optional<RadarMode> mode = radar_mode(report_.mode);
     if (mode) report_.unit = std::string(mode->unit);
+    // The speed classes of the hours are as wide as the summary's bands: 5 mph or 10 km/h.
+    if (mode) report_.speed_class_width = mode->band_width;
     // As the summary reads the posted speed: the leading number, rounded to a whole number.
     if (auto limit = round_whole(to_number(report_.header_text("Violation_Alert"))))
         report_.limit = *limit;
@@ -389,6 +394,9 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     HourRows& rows = rows_of(at->hour);
     ++rows.vehicles[0];
     if (group != 0) ++rows.vehicles[group];
+    auto& quarter = rows.quarters[static_cast<std::size_t>(at->minute / quarter_minutes)];
+    ++quarter[0];
+    if (group != 0) ++quarter[group];
     if (measured) {
         rows.speeds[0].push_back(*measured);
         if (group != 0) rows.speeds[group].push_back(*measured);
@@ -405,10 +413,12 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
         return hour;
     }
     hour.vehicles = found->second.vehicles;
+    hour.quarters = found->second.quarters;
     for (std::size_t group = 0; group < report_groups; ++group) {
         std::vector<double> speeds = std::move(found->second.speeds[group]);
         sort_speeds(speeds);
         hour.speeds[group] = hour_speeds(speeds, report_.limit);
+        hour.speed_classes[group] = speed_class_counts(speeds, report_.speed_class_width);
     }
     return hour;
 }
@@ -417,11 +427,13 @@ bool ReportBuilder::within_survey(ClockMinute minute) const {
     return minute >= start_minute_ && minute <= last_vehicle_minute_;
 }
 
-int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first) const {
+int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first,
+                                  std::optional<int>& last) const {
     int minutes = 0;
     for (int m = hour * 60; m < hour * 60 + 60; ++m) {
         if (!within_survey(day * minutes_a_day + m) || !period_.contains(day, m)) continue;
         if (!first) first = m;
+        last = m;
         ++minutes;
     }
     return minutes;
@@ -449,11 +461,16 @@ void ReportBuilder::list_day(const Date& day, HourlyVolume& hourly) {
     const std::int64_t number = day_number(day);
     for (int hour = from; hour <= to; ++hour) {
         std::optional<int> first;
-        const int minutes = period_minutes(number, hour, first);
+        std::optional<int> last;
+        const int minutes = period_minutes(number, hour, first, last);
         if (minutes == 0) continue;
         hourly.hours.push_back(clock_hour_of(HourKey{day.year, day.month, day.day, hour}));
-        hourly.hours.back().partial =
+        ClockHour& listed = hourly.hours.back();
+        listed.partial =
             minutes < 60 || (!start_known_ && number == start_->day && hour == start_->hour.hour);
+        // Its quarters from the first to the last that the survey and the period reach.
+        listed.first_quarter = (*first % 60) / quarter_minutes;
+        listed.last_quarter = (*last % 60) / quarter_minutes;
         hour_days_.push_back(period_.day_of(number, *first));
     }
 }
@@ -561,7 +578,7 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
     }
 }
 
-void ReportBuilder::finish_daily(SurveyReport& report) const {
+std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const {
     const std::vector<ClockHour>& hours = report.hourly.hours;
     DailyVolume& daily = report.daily;
     // The day of each hour, by its place in days: the hours of a day run without a gap. A day is
@@ -583,7 +600,7 @@ void ReportBuilder::finish_daily(SurveyReport& report) const {
         day_of[i] = daily.days.size() - 1;
     }
     for (; gap < report.gaps.size(); ++gap) report.gaps[gap].day = daily.days.size();
-    if (daily.days.empty()) return;
+    if (daily.days.empty()) return day_of;
 
     std::array<double, 24> per_hour{};
     double vehicles = 0;
@@ -597,11 +614,12 @@ void ReportBuilder::finish_daily(SurveyReport& report) const {
     // The days of a gap count as complete days of no vehicle, as each would if listed alone.
     for (const VehicleGap& g : report.gaps)
         daily.complete_days += static_cast<std::size_t>(g.complete_days);
-    if (daily.complete_days == 0) return;
+    if (daily.complete_days == 0) return day_of;
     const auto days = static_cast<double>(daily.complete_days);
     daily.average_daily_traffic = vehicles / days;
     for (double& hour : per_hour) hour /= days;
     daily.average_day = per_hour;
+    return day_of;
 }
 
 SurveyReport ReportBuilder::finish() && {
@@ -620,8 +638,12 @@ SurveyReport ReportBuilder::finish() && {
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
     }
     report_.histogram = histogram_of(speeds_[0]);
+    if (!speeds_[0].empty())
+        report_.speed_classes = speed_class_of(speeds_[0].back(), report_.speed_class_width) + 1;
     finish_hourly(report_);
-    finish_daily(report_);
+    const std::vector<std::size_t> day_of_hour = finish_daily(report_);
+    report_.peak_hours = peak_hours_of(report_.hourly.hours);
+    average_week_parts(report_, day_of_hour);
     return std::move(report_);
 }
 

@@ -127,6 +127,10 @@ struct SurveyMoment {
     int minute = 0;
 };
 
+// The quarter hours of a clock hour: from hh:00, hh:15, hh:30 and hh:45.
+inline constexpr int quarters_per_hour = 4;
+inline constexpr int quarter_minutes = 60 / quarters_per_hour;
+
 struct ClockHour {
     Date date;     // four-digit year
     int hour = 0;  // 0 to 23: the hour from hour:00 to hour:59
@@ -134,6 +138,15 @@ struct ClockHour {
     std::array<HourSpeeds, report_groups> speeds{};
     // The survey does not cover the whole hour: it starts or ends within it.
     bool partial = false;
+    // The vehicles of each quarter hour. The survey's quarter hours of this hour run from
+    // first_quarter to last_quarter: those before its start or after its last vehicle's are not.
+    std::array<std::array<std::size_t, report_groups>, quarters_per_hour> quarters{};
+    int first_quarter = 0;
+    int last_quarter = quarters_per_hour - 1;
+    // The measured vehicles of each group by speed class (SurveyReport::speed_class_width): entry
+    // i holds the speeds over i x width up to and including (i + 1) x width, from the first class
+    // to that of the group's fastest vehicle of the hour; empty without a measured vehicle.
+    std::array<std::vector<std::size_t>, report_groups> speed_classes;
 };
 
 struct HourlyVolume {
@@ -162,6 +175,15 @@ struct SurveyDay {
     bool partial = false;
 };
 
+// The average traffic of one part of the week over its complete days.
+struct WeekPartAverage {
+    std::size_t complete_days = 0;
+    // Vehicles per complete day; none without a complete day of this part of the week.
+    std::optional<double> average_daily_traffic;
+    // The mean vehicles of each clock hour 0 to 23 over those days.
+    std::optional<std::array<double, 24>> average_day;
+};
+
 struct DailyVolume {
     std::vector<SurveyDay> days;  // every calendar day of the hours, in order
     // The days from the survey's start to its last vehicle, those of the gaps included.
@@ -173,6 +195,10 @@ struct DailyVolume {
     std::optional<double> average_daily_traffic;
     // For each clock hour 0 to 23, the mean vehicles of that hour over the complete days.
     std::optional<std::array<double, 24>> average_day;
+    // The same over the complete weekdays (Monday to Friday) and over the complete Saturdays and
+    // Sundays; see weekdays.h.
+    WeekPartAverage weekdays;
+    WeekPartAverage weekend_days;
 };
 
 // A record by its place in record order (by Offset, as the records CSV lists them).
@@ -200,6 +226,26 @@ struct VehicleGap {
     RecordPlace next;
 };
 
+// The busiest 60 minutes of a group that start on a quarter hour, within the AM or the PM.
+struct PeakHour {
+    SurveyMoment start;
+    std::size_t vehicles = 0;
+    // The hour's vehicles / (4 x the vehicles of its busiest quarter hour): 1 when its four
+    // quarters are alike, 0.25 when they all pass in one of them.
+    double peak_hour_factor = 0;
+};
+
+struct PeakHours {
+    // Hours that start from 12:00 AM to 11:45 AM are AM hours, from 12:00 PM to 11:45 PM PM
+    // hours; none for a group without a vehicle in any such hour of the survey.
+    std::array<std::optional<PeakHour>, report_groups> am{};
+    std::array<std::optional<PeakHour>, report_groups> pm{};
+};
+
+// An hour's speeds faster than this many classes (95 mph, 190 km/h) fall in the last one, open
+// upwards, so that a table of the classes stays legible across a page.
+inline constexpr std::size_t speed_classes_at_most = 20;
+
 // A survey longer than this shows its days and its average day rather than each clock hour.
 inline constexpr std::int64_t hours_shown_up_to_minutes = std::int64_t{2} * 24 * 60;
 
@@ -225,6 +271,12 @@ struct SurveyReport {
     std::optional<DownloadFacts> download;
     // The corrections of its header since the import, in order (report_history.h).
     std::vector<HeaderCorrection> corrections;
+    // The AM and PM peak hours of 60 minutes from a quarter hour; see quarter_hours.h.
+    PeakHours peak_hours;
+    // The width of the speed classes of each clock hour: 5 mph or 10 km/h; and how many classes
+    // reach the survey's fastest vehicle (at most speed_classes_at_most).
+    int32_t speed_class_width = 5;
+    std::size_t speed_classes = 0;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
@@ -282,6 +334,7 @@ class ReportBuilder {
     struct HourRows {
         std::array<std::size_t, report_groups> vehicles{};
         std::array<std::vector<double>, report_groups> speeds;
+        std::array<std::array<std::size_t, report_groups>, quarters_per_hour> quarters{};
     };
     // A calendar day that holds a vehicle of the survey, in the period or not: its first clock
     // hour, the earliest minute and the least offset of that hour's records, should the day
@@ -299,8 +352,9 @@ class ReportBuilder {
     // Notes the vehicle on the survey's clock; whether it is in the period.
     bool at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds);
     ClockHour clock_hour_of(const HourKey& key);
-    // Minutes of the hour within the survey and the period; the first of them, if any.
-    int period_minutes(std::int64_t day, int hour, std::optional<int>& first) const;
+    // Minutes of the hour within the survey and the period; the first and last of them, if any.
+    int period_minutes(std::int64_t day, int hour, std::optional<int>& first,
+                       std::optional<int>& last) const;
     bool within_survey(ClockMinute minute) const;
     // The day's windows lie within the survey, --from and --to; `inside` narrows it further.
     bool complete_day(std::int64_t day, std::optional<MinuteSpan> inside = std::nullopt) const;
@@ -310,7 +364,8 @@ class ReportBuilder {
     bool gap_in_period(const VehicleGap& gap) const;
     void place_gap_records(std::vector<VehicleGap>& gaps);
     void finish_hourly(SurveyReport& report);
-    void finish_daily(SurveyReport& report) const;
+    // The days and their averages; the place in days of each hour's day.
+    std::vector<std::size_t> finish_daily(SurveyReport& report) const;
 
     SurveyReport report_;
     StudyPeriod period_;

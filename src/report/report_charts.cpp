@@ -22,6 +22,13 @@ QString unit_suffix(const SurveyReport& report) {
     return report.unit.empty() ? QString() : QStringLiteral(" ") + from_latin1(report.unit);
 }
 
+// "Speed (mph)": the title of an axis of speeds.
+QString speed_words(const SurveyReport& report) {
+    return QStringLiteral("Speed") + (report.unit.empty()
+                                          ? QString()
+                                          : QStringLiteral(" (") + from_latin1(report.unit) + ")");
+}
+
 QString limit_words(const SurveyReport& report) {
     return QStringLiteral("posted limit ") + QString::number(*report.limit) + unit_suffix(report);
 }
@@ -107,6 +114,12 @@ ChartPlan histogram_plan(const SurveyReport& report) {
     for (const HistogramBin& bin : report.histogram) largest = std::max(largest, bin.vehicles);
     plan.left = axis_for(static_cast<double>(largest));
     if (report.limit) plan.legend.push_back({limit_colour, limit_words(report), Mark::DashedLine});
+    plan.x_label_lines = 1;
+    plan.left_title = QStringLiteral("Vehicles");
+    plan.bottom_title =
+        speed_words(report) + QStringLiteral(
+                                  "; each bin: over its lower edge up to and including its "
+                                  "upper edge");
     return plan;
 }
 
@@ -151,17 +164,6 @@ void speed_labels(QPainter& painter, const Plot& plot, const SpeedScale& scale,
             QRectF(x - label_px, plot.area.bottom() + 3 * s, 2 * label_px, metrics.height()),
             Qt::AlignHCenter | Qt::AlignTop, from_latin1((open ? "> " : "") + number_text(speed)));
     }
-    painter.drawText(
-        QRectF(plot.area.left(), plot.area.bottom() + 3 * s + metrics.height(), plot.area.width(),
-               metrics.height()),
-        Qt::AlignHCenter | Qt::AlignTop,
-        metrics.elidedText(
-            QStringLiteral("Speed") +
-                (report.unit.empty() ? QString()
-                                     : QStringLiteral(" (") + from_latin1(report.unit) + ")") +
-                QStringLiteral("; each bin: over its lower edge up to and including its upper "
-                               "edge"),
-            Qt::ElideRight, plot.area.width()));
 }
 
 // --- Vehicles and speeds per clock hour.
@@ -185,6 +187,9 @@ ChartPlan hourly_plan(const SurveyReport& report) {
     }
     plan.left = axis_for(static_cast<double>(largest));
     plan.right = axis_for(fastest);
+    plan.left_title = QStringLiteral("Vehicles");
+    plan.right_title = speed_words(report);
+    plan.bottom_title = QStringLiteral("Clock hour, and the date of its day");
     return plan;
 }
 
@@ -261,6 +266,8 @@ ChartPlan daily_plan(const SurveyReport& report) {
     for (const SurveyDay& day : report.daily.days) largest = std::max(largest, day.vehicles[0]);
     plan.left = axis_for(static_cast<double>(largest));
     plan.x_label_lines = 1;
+    plan.left_title = QStringLiteral("Vehicles");
+    plan.bottom_title = QStringLiteral("Date");
     return plan;
 }
 
@@ -336,6 +343,8 @@ ChartPlan average_day_plan(const SurveyReport& report) {
     plan.left = axis_for(largest);
     plan.legend.push_back({approaching_colour, QStringLiteral("mean vehicles of the hour")});
     plan.x_label_lines = 1;
+    plan.left_title = QStringLiteral("Vehicles (mean)");
+    plan.bottom_title = QStringLiteral("Clock hour");
     return plan;
 }
 

@@ -9,10 +9,13 @@
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
+#include "report/quarter_hours.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
 #include "report/report_store.h"
 #include "report/saved_file.h"
+#include "report/speed_classes.h"
+#include "report/weekdays.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -93,6 +96,48 @@ void add_days(CsvFile& file, const SurveyReport& report) {
     add_lines(file, "Average day", average_day_lines(report));
 }
 
+// Each quarter hour's vehicles by direction, as the hourly volume; a gap is one record.
+void add_quarter_hours(CsvFile& file, const SurveyReport& report) {
+    for (const FigureLine& line : quarter_hour_lines(report)) {
+        if (line.gap) {
+            add_gap(file, "Quarter-hour volume", report.gaps[*line.gap]);
+            continue;
+        }
+        for (ReportDirection d : report_directions)
+            file.add({"Quarter-hour volume", line.label, direction_column(d),
+                      line.values[static_cast<std::size_t>(d)], "", ""});
+    }
+}
+
+// For every hour and direction with a measured vehicle: its total, then each class's vehicles
+// with, as its share, the per cent of the total at or below the class.
+void add_speed_classes(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Speed classes by hour";
+    for (const SpeedClassRow& row : speed_class_rows(report)) {
+        const std::string prefix = hour_label(report.hourly.hours[row.hour]) + ": ";
+        const std::string direction = direction_column(row.direction);
+        file.add({section, prefix + "Vehicles with a measured speed", direction,
+                  number_text(static_cast<double>(row.total)), "", ""});
+        for (const SpeedClassCell& cell : row.classes)
+            file.add({section, prefix + speed_class_label(cell), direction,
+                      number_text(static_cast<double>(cell.vehicles)), "",
+                      one_decimal(cell.cumulative_percent)});
+    }
+}
+
+void add_week_parts(CsvFile& file, const SurveyReport& report) {
+    const std::string section = "Weekdays and weekends";
+    for (const auto& [label, value] : week_part_lines(report))
+        file.add({section, label, "all", value, "", ""});
+    for (const WeekPartHour& hour : week_part_hour_lines(report)) {
+        if (!hour.weekday.empty())
+            file.add({section, "Average weekday: " + hour.label, "all", hour.weekday, "", ""});
+        if (!hour.weekend_day.empty())
+            file.add(
+                {section, "Average weekend day: " + hour.label, "all", hour.weekend_day, "", ""});
+    }
+}
+
 }  // namespace
 
 std::optional<QString> records_path_refusal(const QString& path) {
@@ -150,6 +195,10 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     add_hourly_volume(file, report);
     add_hourly_speeds(file, report);
     add_days(file, report);
+    add_lines(file, "Peak hours", peak_hour_lines(report));
+    add_quarter_hours(file, report);
+    add_speed_classes(file, report);
+    add_week_parts(file, report);
     for (const StoredSummaryLine& line : stored_summary_lines(report))
         file.add({"Stored survey summary", line.caption + " (" + line.column + ")", "", line.value,
                   "", ""});

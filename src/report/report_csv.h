@@ -32,8 +32,9 @@ Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
                                                const std::string& batch, const QString& path);
 
 // The survey, every figure of every direction, the histogram, the hourly volume, the speeds of
-// each hour, the days and the average day, the stored summary and the notes, one value a record
-// under Section, Figure, Direction, Value, Unit, Share (%).
+// each hour, the days and the average day, the peak hours, the quarter hours, the speed classes
+// by hour, the weekdays and weekends, the stored summary and the notes, one value a record under
+// Section, Figure, Direction, Value, Unit, Share (%).
 Result<Done, QString> write_figures_csv(const SurveyReport& report, const QString& path);
 
 }  // namespace quarvo

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dump/values.h"
+#include "report/weekdays.h"
 
 namespace quarvo {
 namespace {
@@ -358,17 +359,21 @@ std::vector<FigureLine> figure_lines(const SurveyReport& report) {
         }
     }
 
-    lines.push_back(
-        line("Peak hour", "", report, [&](const GroupFigures&, FigureLine& f, std::size_t g) {
-            if (const auto& peak = report.hourly.peak[g])
-                f.values[g] = hour_label(report.hourly.hours[*peak]);
-        }));
-    lines.push_back(line("Vehicles in the peak hour", "", report,
-                         [&](const GroupFigures&, FigureLine& f, std::size_t g) {
-                             if (const auto& peak = report.hourly.peak[g])
-                                 f.values[g] = count_text(report.hourly.hours[*peak].vehicles[g]);
-                         }));
+    for (FigureLine& busiest : busiest_hour_lines(report)) lines.push_back(std::move(busiest));
     return lines;
+}
+
+std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report) {
+    return {line("Busiest clock hour", "", report,
+                 [&](const GroupFigures&, FigureLine& f, std::size_t g) {
+                     if (const auto& peak = report.hourly.peak[g])
+                         f.values[g] = hour_label(report.hourly.hours[*peak]);
+                 }),
+            line("Vehicles in the busiest clock hour", "", report,
+                 [&](const GroupFigures&, FigureLine& f, std::size_t g) {
+                     if (const auto& peak = report.hourly.peak[g])
+                         f.values[g] = count_text(report.hourly.hours[*peak].vehicles[g]);
+                 })};
 }
 
 std::vector<FigureLine> hourly_lines(const SurveyReport& report) {
@@ -428,7 +433,7 @@ std::vector<FigureLine> daily_lines(const SurveyReport& report) {
     in_order(
         report.daily.days, report.gaps, &VehicleGap::day,
         [&](const SurveyDay& day) {
-            FigureLine line{date_text(day.date), "", {}, {}, day.partial ? "partial day" : "", {}};
+            FigureLine line{day_label(day.date), "", {}, {}, day.partial ? "partial day" : "", {}};
             for (std::size_t g = 0; g < report_groups; ++g)
                 line.values[g] = count_text(day.vehicles[g]);
             lines.push_back(std::move(line));

@@ -69,8 +69,10 @@ std::string few_vehicles_warning(const SurveyReport& report);
 
 // The survey as its Header row describes it.
 std::vector<LabelledText> header_lines(const SurveyReport& report);
-// Vehicles, speed figures, pace, the limit and its bands, the peak hour.
+// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour.
 std::vector<FigureLine> figure_lines(const SurveyReport& report);
+// The busiest clock hour and its vehicles: the last of figure_lines.
+std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report);
 // The hourly volume: one line for each clock hour, labelled with hour_label, and one for each
 // gap in its place, labelled with gap_dates, its remark gap_remark.
 std::vector<FigureLine> hourly_lines(const SurveyReport& report);
@@ -81,8 +83,8 @@ std::vector<std::string> hourly_speed_headings(const SurveyReport& report);
 // "partial hour, fewer than 50 measured": what marks the hour for the group; empty if nothing.
 // A gap's remark for a gap.
 std::string hour_remarks(const HourLines& hour, std::size_t group);
-// One line for each calendar day, its vehicles by direction, labelled with its date; a gap is
-// one line in its place.
+// One line for each calendar day, its vehicles by direction, labelled with its day's name and
+// date ("Sat 06/09/2001"); a gap is one line in its place.
 std::vector<FigureLine> daily_lines(const SurveyReport& report);
 // The complete days and the average daily traffic over them; the days on the survey's clock and
 // those of its gaps when it has any.

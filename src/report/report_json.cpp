@@ -1,5 +1,8 @@
 #include "report/report_json.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -8,8 +11,10 @@
 #include "dump/latin1.h"
 #include "dump/values.h"
 #include "report/json_writer.h"
+#include "report/quarter_hours.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
+#include "report/speed_classes.h"
 
 namespace quarvo {
 namespace {
@@ -81,6 +86,132 @@ std::vector<std::string> gaps_json(const std::vector<VehicleGap>& gaps,
     return entries;
 }
 
+Object& hours_json(Object& o, std::string_view key,
+                   const std::optional<std::array<double, 24>>& hours) {
+    if (!hours) return o.null(key);
+    std::vector<std::string> values;
+    for (double vehicles : *hours) values.push_back(one_decimal(vehicles));
+    return o.raw(key, array(values));
+}
+
+void week_parts_json(Object& o, const DailyVolume& daily) {
+    optional_decimal(o, "average_weekday_traffic", daily.weekdays.average_daily_traffic);
+    optional_decimal(o, "average_weekend_traffic", daily.weekend_days.average_daily_traffic);
+    hours_json(o, "average_weekday", daily.weekdays.average_day);
+    hours_json(o, "average_weekend_day", daily.weekend_days.average_day);
+}
+
+// The quarter hours and the speed classes are most of a long survey's JSON: they are written
+// straight into one text, with the separators Object writes, rather than a text for each object.
+void put_count(std::string& out, std::size_t value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out.append(digits.data(), end);
+}
+
+// A whole number of the survey's unit, as number_text writes it.
+void put_whole(std::string& out, double value) {
+    std::array<char, 24> digits{};
+    const auto end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), std::llround(value)).ptr;
+    out.append(digits.data(), end);
+}
+
+// A share already rounded to a tenth, as one_decimal writes it.
+void put_tenths(std::string& out, double value) {
+    const auto tenths = static_cast<std::size_t>(std::llround(value * 10));
+    put_count(out, tenths / 10);
+    out += '.';
+    out += static_cast<char>('0' + tenths % 10);
+}
+
+// Each of the survey's quarter hours; those of a gap's days are not listed (hourly.gaps).
+std::string quarter_hours_json(const SurveyReport& report) {
+    std::string out = "[";
+    for (const ClockHour& hour : report.hourly.hours) {
+        const std::string date = date_text(hour.date);
+        for (int q = hour.first_quarter; q <= hour.last_quarter; ++q) {
+            out += out.size() == 1 ? "{\"date\": \"" : ", {\"date\": \"";
+            out += date;
+            out += "\", \"time\": \"";
+            out += clock_text(hour.hour, q * quarter_minutes);
+            out += '"';
+            for (ReportDirection d : report_directions) {
+                out += ", \"";
+                out += group_key(d);
+                out += "\": ";
+                put_count(out,
+                          hour.quarters[static_cast<std::size_t>(q)][static_cast<std::size_t>(d)]);
+            }
+            out += '}';
+        }
+    }
+    return out + "]";
+}
+
+std::string peak_hours_json(const SurveyReport& report) {
+    Object halves;
+    for (const auto& [key, peaks] :
+         {std::pair{"am", &report.peak_hours.am}, std::pair{"pm", &report.peak_hours.pm}}) {
+        Object groups;
+        for (ReportDirection d : report_directions) {
+            const std::optional<PeakHour>& peak = (*peaks)[static_cast<std::size_t>(d)];
+            if (!peak) {
+                groups.null(group_key(d));
+                continue;
+            }
+            groups.raw(group_key(d),
+                       Object()
+                           .text("date", date_text(peak->start.date))
+                           .text("time", clock_text(peak->start.hour, peak->start.minute))
+                           .count("vehicles", peak->vehicles)
+                           .raw("peak_hour_factor", peak_hour_factor_text(peak->peak_hour_factor))
+                           .str());
+        }
+        halves.raw(key, groups.str());
+    }
+    return halves.str();
+}
+
+void put_speed_classes(std::string& out, const SpeedClassRow& row) {
+    out += ", \"classes\": [";
+    for (std::size_t i = 0; i < row.classes.size(); ++i) {
+        const SpeedClassCell& cell = row.classes[i];
+        out += i == 0 ? "{\"above\": " : ", {\"above\": ";
+        put_whole(out, cell.above);
+        out += ", \"up_to\": ";
+        if (cell.up_to)
+            put_whole(out, *cell.up_to);
+        else
+            out += "null";
+        out += ", \"vehicles\": ";
+        put_count(out, cell.vehicles);
+        out += ", \"cumulative_percent\": ";
+        put_tenths(out, cell.cumulative_percent);
+        out += '}';
+    }
+    out += ']';
+}
+
+// The date and hour as hourly.hours gives them, the first edition's two-digit year included.
+std::string speed_classes_json(const SurveyReport& report) {
+    std::string out = "[";
+    for (const SpeedClassRow& row : speed_class_rows(report)) {
+        const ClockHour& hour = report.hourly.hours[row.hour];
+        out += out.size() == 1 ? "{\"date\": \"" : ", {\"date\": \"";
+        out += format_short_date(hour.date);
+        out += "\", \"hour\": \"";
+        out += clock_text(hour.hour, 0);
+        out += "\", \"direction\": \"";
+        out += group_key(row.direction);
+        out += "\", \"total\": ";
+        put_count(out, row.total);
+        put_speed_classes(out, row);
+        out += '}';
+    }
+    return out + "]";
+}
+
 std::string daily_json(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
     std::vector<std::string> days;
@@ -101,6 +232,7 @@ std::string daily_json(const SurveyReport& report) {
     } else {
         o.null("average_day");
     }
+    week_parts_json(o, daily);
     return o.count("complete_days", daily.complete_days)
         .number("calendar_days", static_cast<double>(daily.calendar_days))
         .raw("gaps", array(gaps_json(report.gaps, &VehicleGap::day)))
@@ -234,6 +366,9 @@ std::string report_json(const SurveyReport& report) {
                         .raw("gaps", array(gaps_json(report.gaps, &VehicleGap::hour)))
                         .str());
     o.raw("daily", daily_json(report));
+    o.raw("quarter_hours", quarter_hours_json(report));
+    o.raw("peak_hours", peak_hours_json(report));
+    o.raw("speed_classes_by_hour", speed_classes_json(report));
 
     if (report.stored_summary) {
         Object stored;

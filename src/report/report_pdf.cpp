@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "report/pdf_pages.h"
+#include "report/quarter_hours.h"
 #include "report/report_charts.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
+#include "report/speed_classes.h"
+#include "report/weekdays.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -67,6 +70,25 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
         pages.heading(QStringLiteral("Study period"), mm(15));
         pages.table({pairs_in_columns(period, 1), {0.4, 0.6}, {true, true}, false, 8, 3});
     }
+}
+
+// The busiest clock hour and the AM and PM peak hours by direction, and what they are.
+void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
+    if (report.hourly.hours.empty()) return;
+    pages.heading(QStringLiteral("Busiest clock hour and peak hours"), mm(30));
+    Rows rows{{QStringLiteral("Hour")}};
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    std::vector<FigureLine> lines = busiest_hour_lines(report);
+    for (FigureLine& peak : peak_hour_lines(report)) lines.push_back(std::move(peak));
+    for (const FigureLine& line : lines) {
+        std::vector<QString> row{from_latin1(line_label(line))};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            row.push_back(from_latin1(line_cell(line, g)));
+        rows.push_back(std::move(row));
+    }
+    pages.table(
+        {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 1});
+    pages.paragraph(from_latin1(peak_hour_definition()), PdfPages::font(7.5), mm(3));
 }
 
 void figures_section(PdfPages& pages, const SurveyReport& report) {
@@ -135,6 +157,39 @@ void hours_section(PdfPages& pages, const SurveyReport& report) {
     pages.table({rows, shares, left, true, 7, 2});
 }
 
+// The average day, weekday and weekend day side by side, the hours in two halves.
+void average_days_table(PdfPages& pages, const SurveyReport& report) {
+    const std::vector<FigureLine> every_day = average_day_lines(report);
+    if (every_day.empty()) return;
+    const std::vector<WeekPartHour> week_parts = week_part_hour_lines(report);
+    pages.heading(QStringLiteral("Average day: mean vehicles of each clock hour over the complete "
+                                 "days, all of them and the weekdays and weekend days apart"),
+                  mm(30));
+    const std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Every day"),
+                                       QStringLiteral("Weekdays"), QStringLiteral("Weekend days")};
+    Rows rows{heading};
+    rows[0].emplace_back();
+    rows[0].insert(rows[0].end(), heading.begin(), heading.end());
+    for (std::size_t h = 0; h < 12; ++h) {
+        std::vector<QString> row;
+        for (std::size_t at : {h, h + 12}) {
+            if (at > h) row.emplace_back();
+            row.push_back(from_latin1(every_day[at].label));
+            row.push_back(from_latin1(every_day[at].values[0]));
+            const bool parts = at < week_parts.size();
+            row.push_back(parts ? from_latin1(week_parts[at].weekday) : QString());
+            row.push_back(parts ? from_latin1(week_parts[at].weekend_day) : QString());
+        }
+        rows.push_back(std::move(row));
+    }
+    pages.table({rows,
+                 {0.11, 0.12, 0.12, 0.13, 0.04, 0.11, 0.12, 0.12, 0.13},
+                 {true, false, false, false, true, true, false, false, false},
+                 true,
+                 8,
+                 1});
+}
+
 void days_section(PdfPages& pages, const SurveyReport& report) {
     if (report.daily.days.empty()) return;
     pages.heading(QStringLiteral("Days"), mm(20));
@@ -160,19 +215,110 @@ void days_section(PdfPages& pages, const SurveyReport& report) {
                  false,
                  8,
                  1});
-    std::vector<LabelledText> average;
-    for (const FigureLine& hour : average_day_lines(report))
-        average.emplace_back(hour.label, hour.values[0]);
-    if (average.empty()) return;
-    pages.heading(QStringLiteral("Average day: mean vehicles of each clock hour over the complete "
-                                 "days"),
-                  mm(30));
-    pages.table({pairs_in_columns(average, 3),
-                 {0.16, 0.14, 0.03, 0.16, 0.14, 0.03, 0.16, 0.14},
-                 {true, false, true, true, false, true, true, false},
-                 false,
-                 8,
-                 1});
+    pages.table(
+        {pairs_in_columns(week_part_lines(report), 1), {0.6, 0.4}, {true, true}, false, 8, 1});
+    average_days_table(pages, report);
+}
+
+// The quarter hours of each clock hour on a row, each quarter's vehicles for all and by
+// direction: those the survey does not cover are blank, a gap one row.
+void quarter_hours_section(PdfPages& pages, const SurveyReport& report) {
+    if (report.hourly.hours.empty()) return;
+    pages.heading(QStringLiteral("Vehicles per 15 minutes: each quarter hour of the clock hour, "
+                                 "for all vehicles and by direction"),
+                  mm(20));
+    std::vector<QString> heading{QStringLiteral("Hour")};
+    for (int q = 0; q < quarters_per_hour; ++q) {
+        heading.push_back(QStringLiteral(":%1 all").arg(q * quarter_minutes, 2, 10, QChar('0')));
+        for (ReportDirection d : report_directions)
+            if (d != ReportDirection::All) heading.push_back(from_latin1(direction_sign(d)));
+    }
+    heading.emplace_back(QStringLiteral("Hour all"));
+    heading.emplace_back(QStringLiteral("Remarks"));
+    Rows rows{heading};
+    each_hour_and_gap(
+        report,
+        [&](const ClockHour& hour) {
+            std::vector<QString> row{from_latin1(hour_label(hour))};
+            for (int q = 0; q < quarters_per_hour; ++q)
+                for (std::size_t g = 0; g < report_groups; ++g)
+                    row.push_back(
+                        q < hour.first_quarter || q > hour.last_quarter
+                            ? QString()
+                            : QString::number(hour.quarters[static_cast<std::size_t>(q)][g]));
+            row.push_back(QString::number(hour.vehicles[0]));
+            row.push_back(hour.partial ? QStringLiteral("partial hour") : QString());
+            rows.push_back(std::move(row));
+        },
+        [&](std::size_t gap) {
+            std::vector<QString> row(heading.size());
+            row.front() = from_latin1(gap_dates(report.gaps[gap]));
+            row.back() = from_latin1(gap_remark(report.gaps[gap]));
+            rows.push_back(std::move(row));
+        });
+    // Each quarter's "all" a little wider, so that the quarters stand apart; a gap's remark
+    // wraps onto the lines it needs.
+    std::vector<qreal> shares{0.145};
+    for (int q = 0; q < quarters_per_hour; ++q)
+        for (std::size_t g = 0; g < report_groups; ++g) shares.push_back(g == 0 ? 0.055 : 0.04);
+    shares.push_back(0.055);
+    shares.push_back(0.1);
+    std::vector<bool> left(shares.size(), false);
+    left.front() = left.back() = true;
+    pages.table({rows, shares, left, true, 7, 4});
+}
+
+// Up to this many classes stand upright; more need a landscape page.
+constexpr std::size_t upright_classes_at_most = 11;
+// Up to this many on a landscape page, a class's vehicles and its share stand on one line.
+constexpr std::size_t one_line_classes_at_most = 14;
+
+// Each hour's measured vehicles of each direction by speed class with the share at or below each
+// class, beside them or under them where the classes are many.
+void speed_classes_section(PdfPages& pages, const SurveyReport& report) {
+    const std::vector<SpeedClassRow> rows_of_classes = speed_class_rows(report);
+    if (rows_of_classes.empty()) return;
+    const std::size_t classes = report.speed_classes;
+    if (classes > upright_classes_at_most && !pages.landscape()) pages.next(QPageLayout::Landscape);
+    const bool one_line = pages.landscape() && classes <= one_line_classes_at_most;
+    pages.heading(
+        from_latin1("Speed classes by hour: measured vehicles in " + speed_class_words(report) +
+                    " and, " + (one_line ? "in brackets" : "under them") +
+                    ", the share at or below each class"),
+        mm(25));
+    std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Vehicles"),
+                                 QStringLiteral("Measured")};
+    for (std::size_t c = 0; c < classes; ++c) {
+        const SpeedClassCell cell = speed_class(report, c);
+        heading.push_back(QStringLiteral("over ") + from_latin1(speed_text(cell.above)) +
+                          (cell.up_to
+                               ? QStringLiteral("\nto ") + from_latin1(speed_text(*cell.up_to))
+                               : QString()));
+    }
+    Rows rows{heading};
+    for (const SpeedClassRow& row : rows_of_classes) {
+        std::vector<QString> cells{from_latin1(hour_label(report.hourly.hours[row.hour])),
+                                   row.direction == ReportDirection::All
+                                       ? QStringLiteral("all")
+                                       : from_latin1(direction_sign(row.direction)),
+                                   QString::number(row.total)};
+        for (const SpeedClassCell& cell : row.classes) {
+            const QString share = from_latin1(cumulative_text(cell)).replace(' ', QChar(0xa0));
+            cells.push_back(QString::number(cell.vehicles) +
+                            (one_line ? QStringLiteral(" (") + share + QLatin1Char(')')
+                                      : QLatin1Char('\n') + share));
+        }
+        cells.resize(heading.size());
+        rows.push_back(std::move(cells));
+    }
+    const qreal first = pages.landscape() ? 0.105 : 0.145;
+    const qreal narrow = pages.landscape() ? 0.055 : 0.075;
+    std::vector<qreal> shares{first, narrow, narrow};
+    for (std::size_t c = 0; c < classes; ++c)
+        shares.push_back((1 - first - 2 * narrow) / static_cast<qreal>(classes));
+    std::vector<bool> left(shares.size(), false);
+    left[0] = left[1] = true;
+    pages.table({rows, shares, left, true, 7, 2});
 }
 
 void stored_summary_section(PdfPages& pages, const SurveyReport& report) {
@@ -199,9 +345,12 @@ void draw_report(PdfPages& pages, const SurveyReport& report) {
     }
     figures_section(pages, report);
     charts_section(pages, report);
+    peak_hours_section(pages, report);
     hours_section(pages, report);
     days_section(pages, report);
     stored_summary_section(pages, report);
+    quarter_hours_section(pages, report);
+    speed_classes_section(pages, report);
 }
 
 }  // namespace

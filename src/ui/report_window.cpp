@@ -25,6 +25,7 @@
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "report/report_xlsx.h"
+#include "report/weekdays.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
 #include "ui/elided_label.h"
@@ -32,6 +33,7 @@
 #include "ui/raw_dump_save.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
+#include "ui/report_tables.h"
 #include "ui/report_widgets.h"
 #include "ui/screen_fit.h"
 #include "ui/study_period_dialog.h"
@@ -171,12 +173,24 @@ QWidget* days_page(const SurveyReport& r, QWidget* parent) {
     auto* adt = new QLabel(summary.join(QLatin1Char('\n')), page);
     adt->setObjectName(QStringLiteral("DailySummary"));
     layout->addWidget(adt);
+    layout->addWidget(week_parts_label(r, page));
+    // Every day's average hour beside those of the weekdays and the weekend days.
     TextRows average;
-    for (const FigureLine& hour : average_day_lines(r))
-        average.push_back({from_latin1(hour.label), from_latin1(hour.values[0])});
+    const std::vector<FigureLine> every_day = average_day_lines(r);
+    const std::vector<WeekPartHour> week_parts = week_part_hour_lines(r);
+    for (std::size_t h = 0; h < every_day.size(); ++h) {
+        std::vector<QString> row{from_latin1(every_day[h].label),
+                                 from_latin1(every_day[h].values[0])};
+        if (h < week_parts.size()) {
+            row.push_back(from_latin1(week_parts[h].weekday));
+            row.push_back(from_latin1(week_parts[h].weekend_day));
+        }
+        average.push_back(std::move(row));
+    }
     layout->addWidget(read_only_table(QStringLiteral("AverageDay"),
                                       {QStringLiteral("Average day: clock hour"),
-                                       QStringLiteral("Mean vehicles over the complete days")},
+                                       QStringLiteral("Mean vehicles over the complete days"),
+                                       QStringLiteral("Weekdays"), QStringLiteral("Weekend days")},
                                       average, page),
                       3);
     return page;
@@ -217,11 +231,13 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     tabs->setObjectName(QStringLiteral("ReportTabs"));
     tabs->addTab(figures_page(r, tabs), QStringLiteral("Figures"));
     tabs->addTab(hourly_speeds_page(r, tabs), QStringLiteral("Speeds by hour"));
+    tabs->addTab(speed_classes_page(r, tabs), QStringLiteral("Speed classes"));
     tabs->addTab(
         read_only_table(QStringLiteral("HourlyVolume"),
                         group_headings(QStringLiteral("Hour")) << QStringLiteral("Remarks"),
                         figure_rows(hourly_lines(r), true), tabs, {5}),
         QStringLiteral("Hourly volume"));
+    tabs->addTab(quarter_hours_page(r, tabs), QStringLiteral("Peak hours, 15 minutes"));
     tabs->addTab(days_page(r, tabs), QStringLiteral("Days"));
     tabs->addTab(histogram_table(r, tabs), QStringLiteral("Speed histogram"));
     return tabs;

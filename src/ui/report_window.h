@@ -1,12 +1,14 @@
 #pragma once
 
 // The survey report of one batch in a window of its own: the survey, the figures by direction,
-// the notes, the speeds of each clock hour, the hourly volume, the days, the histogram's bins and
-// the stored survey summary, beside the charts, below how its download went and the corrections
-// of its header; with "Save PDF...", "Save CSV...", "Save Workbook..." and "Save Raw Dump...", each
-// of which then offers to open what it wrote, and "Compute Summary" for a batch stored without its
-// summary. A survey whose clock runs over days without a vehicle says so above them all. "Study
-// Period..." works the report out again over a study period chosen in a small dialog. The window
+// the notes, the speeds and the speed classes of each clock hour, the hourly volume, the peak
+// hours and the quarter hours, the days with the weekdays and weekend days, the histogram's bins
+// and the stored survey summary, beside the charts, below how its download went and the
+// corrections of its header; with "Save PDF...", "Save CSV...", "Save Workbook..." and "Save Raw
+// Dump...", each of which then offers to open what it wrote, and "Compute Summary" for a batch
+// stored without its summary. A survey whose clock runs over days without a vehicle says so above
+// them all. "Study Period..." works the report out again over a study period chosen in a small
+// dialog. The window
 // fits the screen it opens on.
 
 #include <QString>

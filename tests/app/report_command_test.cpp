@@ -476,12 +476,15 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
         EXPECT_EQ(first_page.contains("clock runs"), !c.first_page.empty());
         const std::string figures =
             file_bytes((db().folder() + "/six-" + c.trailer + "-figures.csv").toStdString());
-        EXPECT_LT(figures.size(), 64u * 1024);  // was 83 MB
+        // Was 83 MB; the quarter hours by direction of the 49 hours of "one empty day" are some
+        // 40 KB of it.
+        EXPECT_LT(figures.size(), 128u * 1024);
         if (!c.gap_record.empty()) {
             EXPECT_NE(figures.find(c.gap_record), std::string::npos);
         } else {
             EXPECT_EQ(figures.find("No vehicle from"), std::string::npos);
-            EXPECT_NE(figures.find("\r\nDaily volume,06/10/2001,all,0,,\r\n"), std::string::npos);
+            EXPECT_NE(figures.find("\r\nDaily volume,Sun 06/10/2001,all,0,,\r\n"),
+                      std::string::npos);
         }
     }
 }

@@ -66,6 +66,53 @@ TEST(ReportCharts, LegendsNeverCoverTitlesOrDataAtAnySize) {
             }
 }
 
+// Each axis's title beside its numbers or under its labels: within the chart, clear of the plot,
+// the title and the legend.
+TEST(ReportCharts, AxisTitlesStandClearOfEverythingElse) {
+    gui_application();
+    const SurveyReport worked = worked_report();
+    const SurveyReport days = several_days_report();
+    const SurveyComparison comparison = compare_surveys(worked_report(), several_days_report());
+    struct Chart {
+        const char* name;
+        const SurveyReport* report;
+        std::optional<ReportChartKind> kind;
+        bool right;  // a speed axis on the right
+    };
+    const Chart charts[] = {
+        {"histogram", &worked, ReportChartKind::SpeedHistogram, false},
+        {"hourly speeds", &worked, ReportChartKind::HourlySpeeds, true},
+        {"days", &days, ReportChartKind::DailyVolume, false},
+        {"average day", &days, ReportChartKind::AverageDay, false},
+        {"compared histograms", nullptr, std::nullopt, false},
+    };
+    QImage image(1400, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (const Chart& c : charts)
+        for (int width : {270, 640, 1400})
+            for (int height : {140, 400}) {
+                SCOPED_TRACE(::testing::Message() << c.name << " at " << width << "x" << height);
+                const QRectF area(0, 0, width, height);
+                const auto layout = c.kind ? report_chart_layout(painter, area, *c.kind, *c.report)
+                                           : compared_histograms_layout(painter, area, comparison);
+                ASSERT_TRUE(layout.has_value());
+                EXPECT_EQ(layout->right_title.isEmpty(), !c.right);
+                std::vector<QRectF> titles{layout->left_title, layout->bottom_title};
+                if (c.right) titles.push_back(layout->right_title);
+                for (const QRectF& title : titles) {
+                    ASSERT_FALSE(title.isEmpty());
+                    EXPECT_TRUE(area.contains(title));
+                    EXPECT_FALSE(title.intersects(layout->plot));
+                    EXPECT_FALSE(title.intersects(layout->title));
+                    for (const QRectF& entry : layout->legend)
+                        EXPECT_FALSE(title.intersects(entry));
+                }
+                // Beside the plot and under it.
+                EXPECT_LT(layout->left_title.right(), layout->plot.left());
+                EXPECT_GT(layout->bottom_title.top(), layout->plot.bottom());
+            }
+}
+
 TEST(ReportCharts, ANarrowChartPutsItsLegendUnderItsTitle) {
     gui_application();
     const SurveyReport worked = worked_report();

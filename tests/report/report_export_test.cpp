@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -48,6 +50,10 @@ int pdf_pages(const QString& path) {
 std::vector<QImage> rendered(const QString& pdf, const QString& name) {
     const QString prefix =
         QString::fromStdString(testing_support::test_path("QUARVO_SHOTS")) + "/" + name;
+    // The pages of an earlier run, which may have had more of them, are not this run's.
+    const QDir shots(QFileInfo(prefix).path());
+    for (const QString& old : shots.entryList({QFileInfo(prefix).fileName() + "-*.png"}))
+        QFile::remove(shots.filePath(old));
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {"-png", "-r", "60", pdf, prefix});
     std::vector<QImage> pages;
@@ -219,9 +225,13 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
             for (const QString& word : text.split(QLatin1Char(' ')))
                 EXPECT_TRUE(chart_words.contains(word))
                     << word.toStdString() << " of " << text.toStdString();
-        // The page images, for a person to look at, and something drawn on each.
+        // The page images, for a person to look at, and something drawn on each. A4 upright,
+        // but for a table of many speed classes at the end, on pages turned sideways.
+        bool turned = false;
         for (const QImage& page : rendered(pdf, QLatin1String(c.name))) {
-            EXPECT_EQ(page.width(), 496);
+            turned = turned || page.width() > page.height();
+            EXPECT_EQ(page.width(), turned ? 702 : 496);
+            EXPECT_EQ(page.height(), turned ? 496 : 702);
             EXPECT_GT(inked_share(page), 0.001);
         }
     }
@@ -245,9 +255,10 @@ TEST_F(ReportExport, AGarbledOffsetGivesAReportAsShortAsItsVehicles) {
     const QString csv = path("garbled-figures.csv");
     ASSERT_TRUE(write_report_pdf(report, pdf).ok());
     ASSERT_TRUE(write_figures_csv(report, csv).ok());
-    // Before, 1,061 pages and 83 MB of figures: an hour and a day for each of 9.5 years.
+    // Before, 1,061 pages and 83 MB of figures: an hour and a day for each of 9.5 years. Its
+    // 118 quarter hours by direction and its speed classes are some 30 KB of the figures.
     EXPECT_LE(pdf_pages(pdf), 5);
-    EXPECT_LT(file_bytes(csv.toStdString()).size(), 64u * 1024);
+    EXPECT_LT(file_bytes(csv.toStdString()).size(), 128u * 1024);
     // One row in the hour table (vehicles by direction, then measured) and one in the day table,
     // each with its remark.
     static const QRegularExpression gap_row(QStringLiteral(
@@ -269,7 +280,7 @@ TEST_F(ReportExport, AGarbledOffsetGivesAReportAsShortAsItsVehicles) {
               std::string::npos);
     // No hour of the days between is written one by one.
     EXPECT_EQ(figures.find("06/10/2001 12:00 AM"), std::string::npos);
-    EXPECT_EQ(figures.find("Daily volume,06/10/2001,"), std::string::npos);
+    EXPECT_EQ(figures.find("Daily volume,Sun 06/10/2001,"), std::string::npos);
 }
 
 TEST_F(ReportExport, AFailedWriteSaysWhere) {
@@ -338,8 +349,8 @@ TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     EXPECT_GT(bins, 1u);
     EXPECT_TRUE(has("Hourly volume,06/09/2001 11:00 PM,?,1,,"));
     EXPECT_TRUE(has("Hourly volume,06/10/2001 01:00 AM,all,0,,"));
-    EXPECT_TRUE(has("Figures,Peak hour,all,06/10/2001 02:00 AM,,"));
-    EXPECT_TRUE(has("Figures,Vehicles in the peak hour,all,3,,"));
+    EXPECT_TRUE(has("Figures,Busiest clock hour,all,06/10/2001 02:00 AM,,"));
+    EXPECT_TRUE(has("Figures,Vehicles in the busiest clock hour,all,3,,"));
     // 28 and 30 from 8:10 PM on, the start at 8:10 PM: a partial hour of few vehicles.
     EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Mean speed,all,29.0,mph,"));
     EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: 85th percentile speed,+,30,mph,"));
@@ -348,9 +359,9 @@ TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {
     EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Fewer than 50 measured,all,yes,,"));
     EXPECT_TRUE(has("Hourly speeds,06/09/2001 08:00 PM: Partial hour,,yes,,"));
     EXPECT_TRUE(has("Hourly speeds,06/09/2001 09:00 PM: Partial hour,,no,,"));
-    EXPECT_TRUE(has("Daily volume,06/09/2001,all,5,,"));
-    EXPECT_TRUE(has("Daily volume,06/10/2001,-,2,,"));
-    EXPECT_TRUE(has("Daily volume,06/10/2001: Partial day,,yes,,"));
+    EXPECT_TRUE(has("Daily volume,Sat 06/09/2001,all,5,,"));
+    EXPECT_TRUE(has("Daily volume,Sun 06/10/2001,-,2,,"));
+    EXPECT_TRUE(has("Daily volume,Sun 06/10/2001: Partial day,,yes,,"));
     EXPECT_TRUE(has("Daily volume,Complete days,all,0,,"));
     // No line end other than CR LF: every LF follows a CR.
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))

@@ -285,7 +285,7 @@ TEST(SpeedsThroughTheDay, TheShownTextsOfAnHour) {
     const std::vector<FigureLine> days =
         daily_lines(survey("06/29/2001", "00:00", cases()[3].rows));
     ASSERT_EQ(days.size(), 3u);
-    EXPECT_EQ(days[0].label, "06/29/2001");
+    EXPECT_EQ(days[0].label, "Fri 06/29/2001");
     EXPECT_EQ(days[0].remark, "");
     EXPECT_EQ(days[2].remark, "partial day");
     EXPECT_EQ(days[1].values, (std::array<std::string, 4>{"2", "1", "0", "1"}));

@@ -372,9 +372,9 @@ TEST(ReportFigureLines, TheShownTextsOfTheWorkedExample) {
     EXPECT_EQ(values("Over the posted limit of 35 mph"), (Texts{"6", "3", "2", "1"}));
     EXPECT_EQ(values("Over 60 mph (Over_26)"), (Texts{"1", "1", "0", "0"}));
     EXPECT_EQ(lines.at("Mean speed").unit, "mph");
-    EXPECT_EQ(values("Peak hour"), (Texts{"06/09/2001 08:00 AM", "06/09/2001 08:00 AM",
-                                          "06/09/2001 08:00 AM", "06/09/2001 08:00 AM"}));
-    EXPECT_EQ(values("Vehicles in the peak hour"), (Texts{"10", "6", "3", "1"}));
+    EXPECT_EQ(values("Busiest clock hour"), (Texts{"06/09/2001 08:00 AM", "06/09/2001 08:00 AM",
+                                                   "06/09/2001 08:00 AM", "06/09/2001 08:00 AM"}));
+    EXPECT_EQ(values("Vehicles in the busiest clock hour"), (Texts{"10", "6", "3", "1"}));
 }
 
 TEST(ReportFigureLines, OneWayToWriteADateAndATime) {

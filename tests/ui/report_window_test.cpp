@@ -30,6 +30,8 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "database/vehicle_rows.h"
+#include "dump/capture.h"
+#include "dump/records.h"
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #include "tests/file_bytes.h"
@@ -191,7 +193,7 @@ TEST_F(ReportWindowTest, TheReportOpensInAWindowOfItsOwnWithFiguresAndCharts) {
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 1), "52");
     EXPECT_EQ(cell(figures, "85th percentile speed (mph)", 2), "63");
     EXPECT_EQ(cell(figures, "Over the posted limit of 35 mph", 1), "6 (60.0 %)");
-    EXPECT_EQ(cell(figures, "Peak hour", 1), "06/09/2001 09:00 AM");
+    EXPECT_EQ(cell(figures, "Busiest clock hour", 1), "06/09/2001 09:00 AM");
     auto* hourly = report->findChild<QTableWidget*>("HourlyVolume");
     ASSERT_NE(hourly, nullptr);
     EXPECT_EQ(hourly->rowCount(), 2);
@@ -267,8 +269,8 @@ TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) 
     EXPECT_EQ(one_day->findChild<QLabel*>("ClockNote"), nullptr);
     auto* listed = one_day->findChild<QTableWidget*>("Days");
     EXPECT_EQ(listed->rowCount(), 3);
-    EXPECT_EQ(cell(listed, "06/10/2001", 1), "0");
-    EXPECT_EQ(cell(listed, "06/10/2001", 5), "");
+    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 1), "0");
+    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 5), "");
     EXPECT_EQ(one_day->findChild<QTableWidget*>("HourlyVolume")->rowCount(), 16 + 24 + 10);
 }
 
@@ -1012,10 +1014,63 @@ TEST_F(ReportWindowTest, TheSpeedsOfEachHourForEachDirectionAndTheDays) {
     auto* days = report->findChild<QTableWidget*>("Days");
     ASSERT_NE(days, nullptr);
     ASSERT_EQ(days->rowCount(), 1);
-    EXPECT_EQ(cell(days, "06/09/2001", 1), "10");
-    EXPECT_EQ(cell(days, "06/09/2001", 5), "partial day");
+    EXPECT_EQ(cell(days, "Sat 06/09/2001", 1), "10");
+    EXPECT_EQ(cell(days, "Sat 06/09/2001", 5), "partial day");
     EXPECT_NE(report->findChild<QLabel*>("DailySummary")->text().indexOf("Complete days: 0"), -1);
     EXPECT_EQ(report->findChild<QTableWidget*>("AverageDay")->rowCount(), 0);
+}
+
+// Four vehicles at 8:30 AM and six at 9:15 AM, from 8:30 AM on a Saturday.
+TEST_F(ReportWindowTest, ThePeakHoursTheQuarterHoursTheSpeedClassesAndTheWeekParts) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    // 8:30 | 8:45 | 9:00 | 9:15: the survey's one hour, 10 / (4 x 6).
+    auto* peaks = report->findChild<QTableWidget*>("PeakHours");
+    ASSERT_NE(peaks, nullptr);
+    EXPECT_EQ(peaks->horizontalHeaderItem(1)->text(), "All vehicles");
+    EXPECT_EQ(cell(peaks, "Busiest clock hour", 1), "06/09/2001 09:00 AM");
+    EXPECT_EQ(cell(peaks, "AM peak hour (60 minutes from)", 1), "06/09/2001 08:30 AM");
+    EXPECT_EQ(cell(peaks, "Vehicles in the AM peak hour", 1), "10");
+    EXPECT_EQ(cell(peaks, "AM peak hour factor", 1), "0.42");
+    EXPECT_EQ(cell(peaks, "AM peak hour factor", 2), "0.50");  // + approaching: 3 and 3
+    EXPECT_EQ(cell(peaks, "PM peak hour (60 minutes from)", 1), "none");
+    // Every row in sight, and what the hours are beside them.
+    EXPECT_GE(peaks->height(), peaks->rowViewportPosition(peaks->rowCount() - 1) +
+                                   peaks->rowHeight(peaks->rowCount() - 1));
+    auto* definition = report->findChild<QLabel*>("PeakHourDefinition");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_TRUE(definition->text().startsWith("The busiest clock hour is the clock hour"));
+    EXPECT_TRUE(definition->text().contains("The peak hour factor is"));
+
+    auto* quarters = report->findChild<QTableWidget*>("QuarterHours");
+    ASSERT_NE(quarters, nullptr);
+    ASSERT_EQ(quarters->rowCount(), 4);
+    EXPECT_EQ(cell(quarters, "06/09/2001 08:30 AM", 1), "4");
+    EXPECT_EQ(cell(quarters, "06/09/2001 08:45 AM", 1), "0");
+    EXPECT_EQ(cell(quarters, "06/09/2001 09:15 AM", 4), "1");  // the unknown vehicle
+    EXPECT_EQ(cell(quarters, "06/09/2001 09:15 AM", 5), "partial quarter hour");
+
+    auto* classes = report->findChild<QTableWidget*>("SpeedClasses");
+    auto* direction = report->findChild<QComboBox*>("SpeedClassDirection");
+    ASSERT_TRUE(classes && direction);
+    // 28 30 33 35 at 8:30 AM; 36 40 41 45 52 63 at 9:15 AM: 13 classes to 65.
+    EXPECT_EQ(classes->columnCount(), 2 + 13);
+    EXPECT_EQ(classes->horizontalHeaderItem(7)->text(), "over 25 to 30");
+    ASSERT_EQ(classes->rowCount(), 2);
+    EXPECT_EQ(cell(classes, "06/09/2001 08:00 AM", 1), "4");
+    EXPECT_EQ(cell(classes, "06/09/2001 08:00 AM", 7), "2 (50.0 %)");
+    EXPECT_EQ(cell(classes, "06/09/2001 08:00 AM", 8), "2 (100.0 %)");
+    EXPECT_EQ(cell(classes, "06/09/2001 08:00 AM", 9), "");  // beyond its fastest
+    direction->setCurrentIndex(3);                           // ? unknown: 36 at 9:15 AM only
+    ASSERT_EQ(classes->rowCount(), 1);
+    EXPECT_EQ(cell(classes, "06/09/2001 09:00 AM", 9), "1 (100.0 %)");
+
+    auto* parts = report->findChild<QLabel*>("WeekParts");
+    ASSERT_NE(parts, nullptr);
+    EXPECT_TRUE(parts->text().contains("Complete weekdays (Monday to Friday): 0"));
+    EXPECT_TRUE(parts->text().contains("none: no weekend day is covered whole"));
+    EXPECT_EQ(report->findChild<QTableWidget*>("AverageDay")->columnCount(), 4);
 }
 
 TEST_F(ReportWindowTest, ASurveyOfMoreThanTwoDaysShowsItsDaysAndItsAverageDay) {
@@ -1037,6 +1092,57 @@ TEST_F(ReportWindowTest, ASurveyOfMoreThanTwoDaysShowsItsDaysAndItsAverageDay) {
     // Two whole days, 06/10 and 06/11, each with one vehicle at 8:30 AM.
     EXPECT_EQ(cell(average, "08:00 AM", 1), "1.0");
     EXPECT_EQ(cell(average, "09:00 AM", 1), "0.0");
+    // Sunday the 10th the weekend's, Monday the 11th the weekdays'.
+    EXPECT_EQ(cell(average, "08:00 AM", 2), "1.0");
+    EXPECT_EQ(cell(average, "08:00 AM", 3), "1.0");
+    EXPECT_EQ(cell(average, "12:00 PM", 2), "1.0");
+}
+
+// A week of simulated traffic: every table and chart of its window, kept for a person to look
+// at (under Xvfb at 1024 x 768 with QT_QPA_PLATFORM=xcb, the window's own size there).
+TEST_F(ReportWindowTest, AWeekLongSurveyShowsEveryTable) {
+    sign::DumpOptions options;
+    options.records = 20000;
+    options.mean_gap = 30;
+    CaptureBuffer buffer = sign::generate_dump(options).value().text;
+    mark_capture_end(buffer);
+    SurveyHeader header;
+    extract_survey_header(buffer, header);
+    const std::vector<VehicleRecord> records = extract_vehicle_records(buffer, header).value();
+    std::vector<Vehicle> vehicles;
+    for (const VehicleRecord& r : records)
+        vehicles.push_back(
+            {r.Veh_Direction.c_str(), r.Speed, r.Time.c_str(), r.Date.c_str(), r.Offset.c_str()});
+    store("060901-W", "Elm Rd", vehicles);
+    ReportWindow* report = open("060901-W");
+    ASSERT_NE(report, nullptr);
+    const SurveyReport& r = report->report();
+    ASSERT_GT(r.daily.days.size(), 7u);
+    // From the Header's 8:30 AM; the first vehicle passes at 2:05 PM.
+    std::size_t quarters = 0;
+    std::size_t measured_hours = 0;
+    for (const ClockHour& hour : r.hourly.hours) {
+        quarters += static_cast<std::size_t>(hour.last_quarter - hour.first_quarter + 1);
+        measured_hours += hour.speeds[0].measured > 0 ? 1 : 0;
+    }
+    // Not 8:00 and 8:15 AM, nor those after the last vehicle's in its hour.
+    EXPECT_EQ(quarters, 4 * r.hourly.hours.size() - 2 -
+                            static_cast<std::size_t>(3 - r.hourly.last_vehicle.minute / 15));
+    EXPECT_EQ(report->findChild<QTableWidget*>("QuarterHours")->rowCount(),
+              static_cast<int>(quarters));
+    EXPECT_EQ(report->findChild<QTableWidget*>("SpeedClasses")->rowCount(),
+              static_cast<int>(measured_hours));
+    EXPECT_EQ(measured_hours, r.hourly.hours.size() - 6);  // 8 AM to 1 PM hold none
+    EXPECT_EQ(cell(report->findChild<QTableWidget*>("Days"), "Sun 06/10/2001", 5), "");
+    EXPECT_TRUE(r.daily.weekdays.average_daily_traffic.has_value());
+    EXPECT_TRUE(r.daily.weekend_days.average_daily_traffic.has_value());
+    const QString shots = QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS"));
+    report->grab().save(shots + "/report-week.png");
+    auto* tabs = report->findChild<QTabWidget*>("ReportTabs");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        report->grab().save(shots + QStringLiteral("/report-week-tab%1.png").arg(tab));
+    }
 }
 
 TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
