@@ -11,8 +11,11 @@
 
 #include "database/connection.h"
 #include "dump/values.h"
+#include "report/quarter_hours.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 #include "report/report_store.h"
+#include "report/speed_classes.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -95,6 +98,17 @@ void survey_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     sheet.text("Average daily traffic (vehicles a complete day)")
         .number(r.daily.average_daily_traffic, CellFormat::OneDecimal)
         .end_row();
+    for (const auto& [label, part] :
+         {std::pair{"Average weekday traffic (Monday to Friday)", &r.daily.weekdays},
+          std::pair{"Average weekend day traffic (Saturday and Sunday)", &r.daily.weekend_days}})
+        sheet.text(label).number(part->average_daily_traffic, CellFormat::OneDecimal).end_row();
+    // The study period the figures are worked out over, how the download went and the
+    // corrections of the header, as the report's first page states them.
+    for (const auto& [label, value] : period_lines(r)) sheet.text(label).text(value).end_row();
+    if (const std::string download = download_line(r); !download.empty())
+        sheet.text("Download").text(download).end_row();
+    for (const std::string& correction : correction_lines(r))
+        sheet.text("Correction").text(correction).end_row();
 }
 
 // One figure across the groups, with the share of each group's measured vehicles where it has one.
@@ -292,12 +306,76 @@ void days_sheet(XlsxSheet& sheet, const SurveyReport& r) {
 }
 
 void average_day_sheet(XlsxSheet& sheet, const SurveyReport& r) {
-    sheet.heading({"Clock hour", "Mean vehicles over the complete days"});
-    if (!r.daily.average_day) return;
+    sheet.heading({"Clock hour", "Mean vehicles over the complete days",
+                   "Mean vehicles over the complete weekdays",
+                   "Mean vehicles over the complete weekend days"});
+    const auto& all = r.daily.average_day;
+    const auto& weekdays = r.daily.weekdays.average_day;
+    const auto& weekend = r.daily.weekend_days.average_day;
+    if (!all && !weekdays && !weekend) return;
+    const auto at = [](const std::optional<std::array<double, 24>>& day, std::size_t h) {
+        return day ? std::optional<double>((*day)[h]) : std::nullopt;
+    };
     for (std::size_t h = 0; h < 24; ++h)
         sheet.clock(static_cast<int>(h), 0)
-            .number((*r.daily.average_day)[h], CellFormat::OneDecimal)
+            .number(at(all, h), CellFormat::OneDecimal)
+            .number(at(weekdays, h), CellFormat::OneDecimal)
+            .number(at(weekend, h), CellFormat::OneDecimal)
             .end_row();
+}
+
+// A row for each quarter hour of the survey, as the clock hours run.
+void quarter_hours_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    sheet.heading(group_headings("Quarter hour"));
+    for (const ClockHour& hour : r.hourly.hours)
+        for (int q = hour.first_quarter; q <= hour.last_quarter; ++q) {
+            sheet.moment(quarter_start(hour, q));
+            for (std::size_t vehicles : hour.quarters[static_cast<std::size_t>(q)])
+                sheet.count(vehicles);
+            sheet.end_row();
+        }
+}
+
+// The AM and the PM peak hour of each group: its first minute, vehicles and peak hour factor.
+void peak_hours_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    sheet.heading({"Peak hour", "Direction", "Starts", "Vehicles", "Peak hour factor"});
+    for (const auto& [name, hours] :
+         {std::pair{"AM", &r.peak_hours.am}, std::pair{"PM", &r.peak_hours.pm}})
+        for (ReportDirection d : report_directions) {
+            const std::optional<PeakHour>& peak = (*hours)[static_cast<std::size_t>(d)];
+            sheet.text(name).text(d == ReportDirection::All ? std::string("all")
+                                                            : std::string(direction_sign(d)));
+            if (peak)
+                sheet.moment(peak->start)
+                    .count(peak->vehicles)
+                    .number(peak->peak_hour_factor, CellFormat::TwoDecimals);
+            sheet.end_row();
+        }
+}
+
+// One row for each clock hour and group with a measured vehicle: the vehicles of each class and
+// the share at or below it.
+void speed_classes_sheet(XlsxSheet& sheet, const SurveyReport& r) {
+    std::vector<std::string> headings{"Hour", "Direction", "Vehicles with a measured speed"};
+    for (std::size_t c = 0; c < r.speed_classes; ++c)
+        headings.push_back(speed_class_label(speed_class(r, c)) + unit_suffix(r));
+    for (std::size_t c = 0; c < r.speed_classes; ++c)
+        headings.push_back("at or below " + speed_class_label(speed_class(r, c)) + " (%)");
+    sheet.heading(headings);
+    for (const SpeedClassRow& row : speed_class_rows(r)) {
+        const ClockHour& hour = r.hourly.hours[row.hour];
+        sheet.moment({hour.date, hour.hour, 0})
+            .text(row.direction == ReportDirection::All
+                      ? std::string("all")
+                      : std::string(direction_sign(row.direction)))
+            .count(row.total);
+        for (std::size_t c = 0; c < r.speed_classes; ++c)
+            c < row.classes.size() ? sheet.count(row.classes[c].vehicles) : sheet.count(0);
+        for (std::size_t c = 0; c < r.speed_classes; ++c)
+            sheet.number(c < row.classes.size() ? row.classes[c].cumulative_percent : 100.0,
+                         CellFormat::OneDecimal);
+        sheet.end_row();
+    }
 }
 
 void histogram_sheet(XlsxSheet& sheet, const SurveyReport& r) {
@@ -398,6 +476,9 @@ Result<Done, QString> write_report_workbook(const DatabaseLocation& location,
         {"Figures", figures_sheet},
         {"Charts", nullptr},
         {"Speeds by hour", hourly_sheet},
+        {"Speed classes by hour", speed_classes_sheet},
+        {"15 minutes", quarter_hours_sheet},
+        {"Peak hours", peak_hours_sheet},
         {"Days", days_sheet},
         {"Average day", average_day_sheet},
         {"Speed histogram", histogram_sheet},

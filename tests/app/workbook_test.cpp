@@ -262,9 +262,10 @@ void check_vehicles(const QJsonObject& sheet, const std::string& records_csv) {
     }
 }
 
-const QStringList report_sheets = {"Survey", "Figures",     "Charts",          "Speeds by hour",
-                                   "Days",   "Average day", "Speed histogram", "Stored summary",
-                                   "Notes",  "Vehicles"};
+const QStringList report_sheets = {
+    "Survey",         "Figures",    "Charts",  "Speeds by hour", "Speed classes by hour",
+    "15 minutes",     "Peak hours", "Days",    "Average day",    "Speed histogram",
+    "Stored summary", "Notes",      "Vehicles"};
 
 TEST_P(WorkbookReaders, OpenpyxlFindsTheReportsNumbersDatesAndCharts) {
     const QJsonObject report = json_of({"report", "060901-A"});
@@ -407,6 +408,42 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsEverySheetToTheJsonsValues) {
         expect_shown(field(row, 7), all["p85"]);
         expect_shown(field(row, 9), all["over_limit"].toObject()["percent"], 1);
     }
+    // The quarter hours, the peak hours and the speed classes of each hour as the JSON has them.
+    const CsvRows& quarters = sheets.at("15 minutes");
+    const QJsonArray json_quarters = report["quarter_hours"].toArray();
+    ASSERT_EQ(static_cast<qsizetype>(quarters.size()), json_quarters.size() + 1);
+    for (qsizetype q = 0; q < json_quarters.size(); ++q) {
+        const std::vector<std::string>& row = quarters[static_cast<std::size_t>(q) + 1];
+        const QJsonObject quarter = json_quarters[q].toObject();
+        EXPECT_EQ(QString::fromStdString(row[0]).replace(' ', 'T').left(16),
+                  iso_of(quarter["date"].toString(), quarter["time"].toString()));
+        expect_shown(field(row, 1), quarter["all"]);
+        expect_shown(field(row, 2), quarter["+"]);
+    }
+    const CsvRows& peaks = sheets.at("Peak hours");
+    ASSERT_EQ(peaks.size(), 9u);
+    const QJsonObject am = report["peak_hours"].toObject()["am"].toObject()["all"].toObject();
+    EXPECT_EQ(field(peaks[1], 0), "AM");
+    EXPECT_EQ(field(peaks[1], 1), "all");
+    if (!am.isEmpty()) {
+        EXPECT_EQ(QString::fromStdString(peaks[1][2]).replace(' ', 'T').left(16),
+                  iso_of(am["date"].toString(), am["time"].toString()));
+        expect_shown(field(peaks[1], 3), am["vehicles"]);
+        expect_shown(field(peaks[1], 4), am["peak_hour_factor"], 2);
+    }
+    const CsvRows& classes = sheets.at("Speed classes by hour");
+    const QJsonArray json_classes = report["speed_classes_by_hour"].toArray();
+    ASSERT_EQ(static_cast<qsizetype>(classes.size()), json_classes.size() + 1);
+    for (qsizetype c = 0; c < json_classes.size(); ++c) {
+        const std::vector<std::string>& row = classes[static_cast<std::size_t>(c) + 1];
+        const QJsonObject hour = json_classes[c].toObject();
+        expect_shown(field(row, 2), hour["total"]);
+        const QJsonArray cells = hour["classes"].toArray();
+        for (qsizetype k = 0; k < cells.size(); ++k)
+            expect_shown(field(row, static_cast<std::size_t>(3 + k)),
+                         cells[k].toObject()["vehicles"]);
+    }
+
     const QJsonArray bins = report["histogram"].toObject()["bins"].toArray();
     ASSERT_EQ(static_cast<qsizetype>(sheets.at("Speed histogram").size()), bins.size() + 1);
     for (qsizetype b = 0; b < bins.size(); ++b)

@@ -152,9 +152,10 @@ TEST_P(ReportWorkbook, ABatchWithoutVehiclesHasEverySheetAndNoChart) {
     ASSERT_TRUE(written.ok()) << written.error().toStdString();
 
     const QJsonObject book = testing_support::openpyxl_reading(path);
-    ASSERT_EQ(book["sheets"].toArray().size(), 10);
+    ASSERT_EQ(book["sheets"].toArray().size(), 13);
     EXPECT_TRUE(testing_support::sheet_named(book, "Charts")["charts"].toArray().isEmpty());
-    for (const char* name : {"Speeds by hour", "Days", "Speed histogram", "Vehicles"})
+    for (const char* name : {"Speeds by hour", "Speed classes by hour", "15 minutes", "Days",
+                             "Speed histogram", "Vehicles"})
         EXPECT_EQ(testing_support::sheet_named(book, name)["rows"].toArray().size(), 1) << name;
     const QJsonArray notes = testing_support::sheet_named(book, "Notes")["rows"].toArray();
     ASSERT_EQ(notes.size(), 2);
