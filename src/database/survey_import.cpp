@@ -71,8 +71,17 @@ Stop refusal_stop(const RowRefusal& refusal, const std::string& batch) {
                     (refusal.keeps_header ? header_only(batch) : nothing_stored_message)};
 }
 
-Plan plan_import(const SurveyHeader& header, std::string_view capture, const std::string& batch) {
-    if (auto refusal = header_refusal(header)) return {refusal_stop(*refusal, batch), {}};
+// The header's texts, decided before the database is touched, so that a text it cannot hold
+// never reaches it.
+std::optional<Stop> header_stop(const SurveyHeader& header, const std::string& batch) {
+    if (auto refusal = header_refusal(header)) return refusal_stop(*refusal, batch);
+    return std::nullopt;
+}
+
+// The records' part of the plan. It is worked out on a thread of its own while the rows go in
+// (they stop at the first record that cannot be stored, which never reaches the database), and
+// decides before anything is kept.
+Plan plan_records(const SurveyHeader& header, std::string_view capture, const std::string& batch) {
     // The first record that cannot be stored decides; the extraction stops at the first it
     // cannot read.
     std::optional<RowRefusal> refused;
@@ -168,11 +177,27 @@ class HeldOperator : public Operator {
     std::vector<std::variant<std::string, Pointer>> held_;
 };
 
-// Everything the import writes, inside its transaction: the duplicate check, the Header row and
-// the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
-// last step. Returns the number of vehicle rows.
 // The raw dump, compressed on a thread of its own while the rows go in.
 using PendingDump = std::future<Result<DumpToStore, std::string>>;
+
+// The plan of the records, taken once when it is needed.
+class PendingPlan {
+  public:
+    explicit PendingPlan(std::future<Plan> pending) : pending_(std::move(pending)) {}
+    const Plan& get() {
+        if (!plan_) plan_ = pending_.get();
+        return *plan_;
+    }
+
+  private:
+    std::future<Plan> pending_;
+    std::optional<Plan> plan_;
+};
+
+// The rows go in after this mark, so that a plan that stops after the Header step takes them
+// out again, the Header row and the radar mode staying.
+const QString records_mark = QStringLiteral("SAVEPOINT \"records\"");
+const QString back_to_records_mark = QStringLiteral("ROLLBACK TO SAVEPOINT \"records\"");
 
 Result<Done, Stop> store_dump(Connection& connection, const std::string& batch,
                               PendingDump& pending) {
@@ -185,12 +210,17 @@ Result<Done, Stop> store_dump(Connection& connection, const std::string& batch,
     return Done{};
 }
 
+// Everything the import writes, inside its transaction: the duplicate check, the Header row and
+// the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
+// last step. Returns the number of vehicle rows.
 Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
                                        std::string_view capture, const std::string& batch,
-                                       const Plan& plan, PendingDump& dump,
+                                       PendingPlan& planned, PendingDump& dump,
                                        const ImportStep& last_step, Operator& later) {
     auto duplicate = batch_is_stored(connection, batch);
     if (!duplicate) return fail(engine_stop(duplicate.error()));
+    // A survey the database cannot hold is told so before its batch number.
+    if (*duplicate && planned.get().refusal) return fail(*planned.get().refusal);
     if (*duplicate) return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
 
     auto stored = store_header(connection, header, batch);
@@ -203,13 +233,19 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
         return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
+    if (auto marked = connection.execute(records_mark); !marked)
+        return fail(engine_stop(marked.error()));
+
+    auto written = store_vehicle_rows(connection, header, capture, batch);
+    const Plan& plan = planned.get();
+    if (plan.refusal) return fail(*plan.refusal);
     if (plan.after_header) {
+        if (auto back = connection.execute(back_to_records_mark); !back)
+            return fail(engine_stop(back.error()));
         if (auto kept = store_dump(connection, batch, dump); !kept)
             return fail(std::move(kept).error());
         return counted(connection, batch, 0);
     }
-
-    auto written = store_vehicle_rows(connection, header, capture, batch);
     if (!written) return written;
     if (auto count = counted(connection, batch, *written); !count) return count;
     if (auto kept = store_dump(connection, batch, dump); !kept)
@@ -306,21 +342,29 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     const std::string batch = header.Input_Batch_Number;
     op.set_pointer(Pointer::Hourglass);
 
-    // Decided before the database is touched, so that a text it cannot hold never reaches it.
-    const Plan plan = plan_import(header, capture, batch);
-    if (plan.refusal) return stop_with(op, *plan.refusal);
+    if (auto refused = header_stop(header, batch)) return stop_with(op, *refused);
+    PendingPlan planned(
+        std::async(std::launch::async | std::launch::deferred,
+                   [&header, capture, &batch] { return plan_records(header, capture, batch); }));
     // Compressed beside the import's own work, which it would otherwise lengthen; where no
     // thread can be had, when it is stored.
     PendingDump dump = std::async(std::launch::async | std::launch::deferred,
                                   [capture, &origin] { return prepare_dump(capture, origin); });
 
+    // A survey the database cannot hold is refused so, whatever the database says.
+    const auto database_stop = [&planned](const DatabaseFailure& failure) {
+        const std::optional<Stop>& refusal = planned.get().refusal;
+        return refusal ? *refusal : engine_stop(failure);
+    };
     auto connection = Connection::open(location);
-    if (!connection) return stop_with(op, engine_stop(connection.error()));
+    if (!connection) return stop_with(op, database_stop(connection.error()));
     if (auto fitted = fit_page_cache(*connection, capture.size()); !fitted)
-        return stop_with(op, engine_stop(fitted.error()));
-    if (auto begun = connection->begin(); !begun) return stop_with(op, engine_stop(begun.error()));
+        return stop_with(op, database_stop(fitted.error()));
+    if (auto begun = connection->begin(); !begun)
+        return stop_with(op, database_stop(begun.error()));
     HeldOperator later;
-    auto written = write_survey(*connection, header, capture, batch, plan, dump, last_step, later);
+    auto written =
+        write_survey(*connection, header, capture, batch, planned, dump, last_step, later);
     if (!written) {
         connection->rollback();
         Stop stop = std::move(written).error();
@@ -335,7 +379,8 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
         return stop_with(op, commit_stop(committed.error(), batch));
     }
     connection->close();
-    if (plan.after_header) return stop_with(op, *plan.after_header);
+    if (const Plan& plan = planned.get(); plan.after_header)
+        return stop_with(op, *plan.after_header);
 
     op.tell(records_added_message(*written));
     op.set_pointer(Pointer::Default);
