@@ -10,7 +10,8 @@ namespace quarvo {
 namespace {
 
 // One host and address libpq tried: where ('at "db1" (10.0.0.5), port 5432'), and why it failed,
-// its lines after the first joined.
+// the first line of libpq's words; the lines after it are libpq's advice ("Is the server
+// running on that host ...?"), which the operator's words replace.
 struct Attempt {
     QString where;
     QString reason;
@@ -28,9 +29,9 @@ std::vector<Attempt> attempts_of(const QString& message) {
             attempts.push_back({match.captured(1), match.captured(2)});
         else if (attempts.empty())
             attempts.push_back({QString(), line});
-        else
-            attempts.back().reason += QLatin1Char(' ') + line;
     }
+    static const QRegularExpression severity(QStringLiteral("^(FATAL|ERROR|PANIC): "));
+    for (Attempt& attempt : attempts) attempt.reason.remove(severity);
     return attempts;
 }
 

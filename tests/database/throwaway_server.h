@@ -41,11 +41,11 @@ class ThrowawayServer {
     }
 
     // Starts the server as a streaming standby of `primary` (pg_basebackup -R), which must let
-    // replication connections from 127.0.0.1 in.
+    // replication connections from 127.0.0.1 in; the primary's checkpoint is asked for at once.
     std::string start_standby_of(const ThrowawayServer& primary) {
         if (auto why = make_folder(); !why.empty()) return why;
         if (!run(as_ + bin_ + "/pg_basebackup -h 127.0.0.1 -p " + std::to_string(primary.port_) +
-                 " -U quarvo -D " + data() + " -R -X stream"))
+                 " -U quarvo -D " + data() + " -R -X stream -c fast"))
             return "pg_basebackup failed";
         if (!start_again()) return "the standby did not start";
         return {};
