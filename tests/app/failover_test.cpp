@@ -179,7 +179,15 @@ TEST_F(Failover, EverySurveyToldStoredBeforeTheLossOfThePrimaryIsOnThePromotedSt
     ASSERT_TRUE(primary_.stop_immediately());
     for (std::thread& worker : workers) worker.join();
     ASSERT_TRUE(streaming) << "no import was streaming its rows";
+    // Until it is promoted, the standby takes no surveys.
+    const Import early = import(QStringLiteral("FSTB"));
+    EXPECT_EQ(early.told, Told::NothingStored) << early.run.err;
+    EXPECT_NE(early.run.err.find("the server is a standby, which takes no surveys until it is "
+                                 "promoted to primary"),
+              std::string::npos)
+        << early.run.err;
     ASSERT_TRUE(standby_.promote());
+    EXPECT_EQ(rows_of(QStringLiteral("FSTB")), "0 0 0");
 
     int told_stored = 0, found = 0, failed = 0, in_the_middle = 0, may = 0, may_found = 0;
     std::string one_lost;
