@@ -49,7 +49,9 @@ sed 's/^/   /' "$work/lintian.log"
 for program in quarvo quarvo-sign; do
     # The hardening flags reached both programs: lintian does not count every checked call.
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$work/$program"
-    nm -D --undefined-only "$work/$program" | grep -q '__[a-z]*_chk@' ||
+    # grep reads it all: a grep -q that ends at its match could leave nm a closed pipe, and its
+    # SIGPIPE would fail the check under pipefail.
+    nm -D --undefined-only "$work/$program" | grep '__[a-z]*_chk@' >/dev/null ||
         fail "$program calls none of the C library's checked functions: built without _FORTIFY_SOURCE?"
     ! readelf -S "$work/$program" | grep -q '\.comment' || fail "$program still has a .comment section"
 done
