@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "database/connection.h"
@@ -30,13 +31,13 @@ class EncryptedServer : public ::testing::Test {
         // Two authorities: the office's, which signs the server's certificate, and another.
         // The certificate names localhost alone, not 127.0.0.1.
         const std::string openssl = "openssl req -newkey rsa:2048 -nodes -days 2 -subj ";
+        std::ofstream(at + "/names") << "subjectAltName=DNS:localhost\n";
         ASSERT_TRUE(quiet(openssl + "'/CN=office authority' -x509 -keyout " + at + "/ca.key -out " +
                           at + "/ca.crt") &&
                     quiet(openssl + "'/CN=other authority' -x509 -keyout " + at +
                           "/other.key -out " + at + "/other-ca.crt") &&
                     quiet(openssl + "/CN=localhost -keyout " + at + "/server.key -out " + at +
                           "/server.csr") &&
-                    quiet("printf 'subjectAltName=DNS:localhost\\n' > " + at + "/names") &&
                     quiet("openssl x509 -req -days 2 -in " + at + "/server.csr -CA " + at +
                           "/ca.crt -CAkey " + at + "/ca.key -CAcreateserial -extfile " + at +
                           "/names -out " + at + "/server.crt"))

@@ -69,6 +69,8 @@ Told told_by(const CommandRun& run, const std::string& place) {
 class Failover : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A program run outside CTest stops here, before it has servers to leave running.
+        (void)testing_support::test_path("QUARVO_BINARY");
         if (auto why = primary_.start(); !why.empty())
             GTEST_SKIP() << "no server of the test's own: " << why;
         ASSERT_TRUE(sql(primary_, "postgres", "CREATE DATABASE office"));

@@ -22,6 +22,8 @@ class OfficeServer {
   public:
     // Why it cannot run here when it cannot, empty when it runs.
     std::string start() {
+        // A program run outside CTest stops here, before it has a server to leave running.
+        (void)test_path("QUARVO_BINARY");
         if (auto why = server.start(); !why.empty()) return why;
         if (!sql("postgres", "CREATE ROLE quarvo_owner LOGIN") ||
             !sql("postgres", "CREATE DATABASE office OWNER quarvo_owner"))
