@@ -1,5 +1,6 @@
 # What `cmake --install` and the packages put where: the two programs and, on Linux, the menu
-# entry, its icon at the hicolor sizes, the AppStream metainfo and the manual pages. The static
+# entry, its icon at the hicolor sizes, the AppStream metainfo, the manual pages and the roles
+# script of a PostgreSQL server. The static
 # libraries, tests and benchmarks stay in the build folder.
 include(GNUInstallDirs)
 
@@ -28,6 +29,8 @@ if(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${packaging}/icons/quarvo.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    # For the administrator of an office's PostgreSQL server, who may have no clone at hand.
+    install(FILES ${packaging}/postgresql-roles.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvo)
     configure_file(${packaging}/quarvo.metainfo.xml.in
                    ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml

@@ -23,8 +23,10 @@ inline QCommandLineOption database_option() {
     return QCommandLineOption(
         "database",
         "A PostgreSQL database instead of the SQLite file quarvo.db in the data folder, as "
-        "postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or the password "
-        "file, never from the address.",
+        "libpq's connection URI postgresql://USER@HOST:PORT/DBNAME?OPTION=VALUE&..., which may "
+        "list several hosts and take sslmode, sslrootcert, target_session_attrs, service and "
+        "other options; the password comes from PGPASSWORD or the password file, never from the "
+        "address.",
         "URL");
 }
 

@@ -30,8 +30,12 @@ Result<QStringList, DatabaseFailure> table_names(Connection& connection) {
     return names_of(connection,
                     connection.engine() == Engine::SQLite
                         ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
-                        : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                         "WHERE table_schema = current_schema()"));
+                        // The catalog lists every table, also those the account has no right
+                        // on, which information_schema leaves out.
+                        : QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN "
+                                         "pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                         "WHERE n.nspname = current_schema() AND c.relkind IN "
+                                         "('r', 'p', 'v', 'm', 'f')"));
 }
 
 Result<QStringList, DatabaseFailure> field_names(Connection& connection, const char* table) {

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSqlError>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <utility>
 
+#include "database/connection_refusal.h"
 #include "database/engine_handles.h"
+#include "database/postgres_address.h"
 #include "database/statement.h"
 #include "text/latin1_text.h"
 
@@ -97,26 +100,53 @@ QString immutable_uri(const QString& file) {
     return url.toString(QUrl::FullyEncoded);
 }
 
-// The libpq options of every connection to a server. A call that waits on the server ends after
-// `stall_ms` by the connection's watch (stall_watch.h), whatever the server does. Keepalive probes
-// end an idle connection whose server or network has gone after as long, and the TCP user timeout
-// one whose data the network no longer takes, after twice as long, so that a waiting call is told
-// by the watch, in its words. The server in turn ends a session left idle inside a transaction for
-// `stall_ms`, so that a client that vanished leaves no transaction holding the write lock.
-// Compiling a query to machine code (jit) costs more than it saves on reads of one survey's rows.
-// The server sends no notices or warnings, only errors: libpq would print them on standard error
-// while the connection is being made, before drop_server_notices can be asked to drop them.
-QString postgres_options(int stall_ms) {
+// The libpq options of every connection to a server: the address's own, then ours. A call that
+// waits on the server ends after `stall_ms` by the connection's watch (stall_watch.h), whatever
+// the server does. Keepalive probes end an idle connection whose server or network has gone after
+// as long, and the TCP user timeout one whose data the network no longer takes, after twice as
+// long, so that a waiting call is told by the watch, in its words. The server in turn ends a
+// session left idle inside a transaction for `stall_ms`, so that a client that vanished leaves no
+// transaction holding the write lock. Compiling a query to machine code (jit) costs more than it
+// saves on reads of one survey's rows. The server sends no notices or warnings, only errors:
+// libpq would print them on standard error while the connection is being made, before
+// drop_server_notices can be asked to drop them. Our session settings come after the address's
+// own options, so that they stay in force whatever those set.
+QString postgres_options(const DatabaseLocation& location) {
+    const int stall_ms = location.stall_timeout_ms;
     const int stall_s = std::max(1, stall_ms / 1000);
-    return QStringLiteral(
-               "connect_timeout=10;keepalives=1;keepalives_idle=%1;keepalives_interval=%2;"
-               "keepalives_count=4;tcp_user_timeout=%3;"
-               "options='-c idle_in_transaction_session_timeout=%4 -c jit=off "
-               "-c client_min_messages=error'")
-        .arg(std::max(1, stall_s / 3))
-        .arg(std::max(1, stall_s / 6))
-        .arg(2 * stall_ms)
-        .arg(stall_ms);
+    QStringList options;
+    QStringList ports;
+    for (const ServerHost& server : location.hosts) ports << server.port;
+    if (std::any_of(ports.begin(), ports.end(), [](const QString& p) { return !p.isEmpty(); }))
+        options << QStringLiteral("port=") + conninfo_quoted(ports.join(QLatin1Char(',')));
+    QString session = QStringLiteral(
+                          "-c idle_in_transaction_session_timeout=%1 -c jit=off "
+                          "-c client_min_messages=error")
+                          .arg(stall_ms);
+    if (const QString given = location.option("options"); !given.isEmpty())
+        session = given + QLatin1Char(' ') + session;
+    QString connect_timeout = location.option("connect_timeout");
+    if (connect_timeout.isEmpty()) connect_timeout = QStringLiteral("10");
+    options << QStringLiteral("connect_timeout=") + connect_timeout
+            << QStringLiteral("keepalives=1")
+            << QStringLiteral("keepalives_idle=%1").arg(std::max(1, stall_s / 3))
+            << QStringLiteral("keepalives_interval=%1").arg(std::max(1, stall_s / 6))
+            << QStringLiteral("keepalives_count=4")
+            << QStringLiteral("tcp_user_timeout=%1").arg(2 * stall_ms)
+            << QStringLiteral("options=") + conninfo_quoted(session)
+            << QStringLiteral("fallback_application_name=quarvo");
+    for (const AddressOption& option : location.options)
+        if (option.key != QLatin1String("options") &&
+            option.key != QLatin1String("connect_timeout"))
+            options << option.key + QLatin1Char('=') + conninfo_quoted(option.value);
+    return options.join(QLatin1Char(';'));
+}
+
+// The hosts as libpq's list of them; the driver quotes it.
+QString host_list(const DatabaseLocation& location) {
+    QStringList hosts;
+    for (const ServerHost& server : location.hosts) hosts << server.host;
+    return hosts.join(QLatin1Char(','));
 }
 
 // Every writer of a PostgreSQL database takes this lock for its transaction, so that writers wait
@@ -141,6 +171,8 @@ Connection::Connection(Connection&& other) noexcept
     : name_(std::exchange(other.name_, QString())),
       engine_(other.engine_),
       place_(std::move(other.place_)),
+      server_(std::move(other.server_)),
+      reading_(other.reading_),
       busy_timeout_ms_(other.busy_timeout_ms_),
       watch_(std::move(other.watch_)) {}
 
@@ -150,6 +182,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         name_ = std::exchange(other.name_, QString());
         engine_ = other.engine_;
         place_ = std::move(other.place_);
+        server_ = std::move(other.server_);
+        reading_ = other.reading_;
         busy_timeout_ms_ = other.busy_timeout_ms_;
         watch_ = std::move(other.watch_);
     }
@@ -203,6 +237,7 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
 
 Result<Connection, DatabaseFailure> Connection::open_for_reading(const DatabaseLocation& location) {
     auto connection = open(location);
+    if (connection) connection->reading_ = true;
     if (connection || location.engine != Engine::SQLite || !QFileInfo::exists(location.file))
         return connection;
     // The engine cannot open a file it may not write as a writer: it cannot make the log's files
@@ -229,6 +264,7 @@ Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& 
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     Connection connection(unique_connection_name(), location.engine, location.describe(),
                           location.busy_timeout_ms);
+    if (!sqlite) connection.server_ = location.server();
     if (!QSqlDatabase::isDriverAvailable(driver))
         return fail(connection.failure(
             DatabaseProblem::CannotOpen,
@@ -244,15 +280,22 @@ Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& 
         db.setConnectOptions(sqlite_options(location.busy_timeout_ms, access != SqliteAccess::Write,
                                             access == SqliteAccess::Immutable));
     } else {
-        db.setHostName(location.host);
-        db.setPort(location.port);
+        // Several hosts go as libpq's comma list, their ports with the options.
+        db.setHostName(host_list(location));
         db.setUserName(location.user);
         db.setDatabaseName(location.database_name);
         // No password is set: libpq takes it from PGPASSWORD or the password file itself.
-        db.setConnectOptions(postgres_options(location.stall_timeout_ms));
+        db.setConnectOptions(postgres_options(location));
     }
-    if (!(sqlite ? db.open() : open_server_connection(db)))
+    if (sqlite && !db.open())
         return fail(connection.failure(DatabaseProblem::CannotOpen, engine_words(db.lastError())));
+    if (!sqlite && !open_server_connection(db)) {
+        const QSqlError error = db.lastError();
+        const QString words =
+            error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        return fail(
+            connection.failure(DatabaseProblem::CannotOpen, connection_refusal(words, location)));
+    }
     if (!sqlite) {
         drop_server_notices(db);
         connection.watch_ = StallWatch::start(postgres_socket(db),
@@ -352,6 +395,13 @@ DatabaseFailure Connection::failure(const QSqlError& error) const {
     std::string detail = engine_words(error);
     if (problem == DatabaseProblem::MissingSchema)
         detail = "a table or a field the system needs (" + detail + ")";
+    // The operations that write say more of it once they have rolled back (account_rights.h).
+    if (problem == DatabaseProblem::NotPermitted)
+        detail = reading_
+                     ? "Your database account may not read surveys. Ask the administrator of " +
+                           server_ + " for the right to read them."
+                     : "Your database account lacks a right that this needs (" + detail +
+                           "). Ask the administrator of " + server_ + " for it.";
     return DatabaseFailure{problem, place_, std::move(detail)};
 }
 

@@ -45,6 +45,8 @@ class Connection {
     QSqlDatabase database() const;
     Engine engine() const { return engine_; }
     const std::string& place() const { return place_; }
+    // PostgreSQL: the server as a message to its administrator names it.
+    const std::string& server() const { return server_; }
     // False once the server has gone away or stalled, or after close().
     bool is_open() const;
     void close();
@@ -106,6 +108,9 @@ class Connection {
     QString name_;
     Engine engine_ = Engine::SQLite;
     std::string place_;
+    std::string server_;
+    // Opened for an operation that only reads: a right it lacks is the right to read.
+    bool reading_ = false;
     int busy_timeout_ms_ = 10000;
     std::unique_ptr<StallWatch> watch_;  // PostgreSQL only
 };

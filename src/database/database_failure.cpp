@@ -43,6 +43,8 @@ std::string DatabaseFailure::message() const {
         case DatabaseProblem::RowChanged:
             return database + ": " + detail +
                    " was changed by another program at the same time. Try again.";
+        case DatabaseProblem::NotPermitted:
+            return detail;
         case DatabaseProblem::Refused:
             return with_detail(database + " refused to store the data", detail);
         case DatabaseProblem::Other:
@@ -104,6 +106,7 @@ DatabaseProblem classify_postgres_error(const QSqlError& error, bool connection_
         return DatabaseProblem::Busy;
     if (state.startsWith(QLatin1String("23")) || state.startsWith(QLatin1String("22")))
         return DatabaseProblem::Refused;
+    if (state == QLatin1String("42501")) return DatabaseProblem::NotPermitted;
     if (state == QLatin1String("42P01") || state == QLatin1String("42703"))
         return DatabaseProblem::MissingSchema;
     if (state.startsWith(QLatin1String("28")) || state == QLatin1String("3D000"))

@@ -20,6 +20,7 @@ enum class DatabaseProblem {
     ConnectionLost,  // the server went away in the middle of the work
     NoRow,           // there is no current row to change
     RowChanged,      // the row being changed was changed or removed by someone else meanwhile
+    NotPermitted,    // the database account lacks a right; `detail` is the whole message
     Refused,         // the engine refused a value or a row (a constraint)
     Other,
 };

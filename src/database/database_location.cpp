@@ -1,17 +1,12 @@
 #include "database/database_location.h"
-#include "text/latin1_text.h"
 
 #include <QDir>
-#include <QUrl>
+#include <QStringList>
+
+#include "database/postgres_address.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
-namespace {
-
-Failure<DatabaseFailure> bad_address(std::string why) {
-    return fail(DatabaseFailure{DatabaseProblem::BadAddress, {}, std::move(why)});
-}
-
-}  // namespace
 
 QString default_data_dir() {
 #ifdef Q_OS_WIN
@@ -23,10 +18,30 @@ QString default_data_dir() {
 
 std::string DatabaseLocation::describe() const {
     if (engine == Engine::SQLite) return to_latin1(QDir::toNativeSeparators(file));
-    QString address = QStringLiteral("postgresql://");
-    if (!user.isEmpty()) address += user + QLatin1Char('@');
-    address += host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + database_name;
-    return to_latin1(address);
+    return postgres_address_text(*this);
+}
+
+std::string DatabaseLocation::server() const {
+    QStringList names;
+    for (const ServerHost& server : hosts)
+        if (!server.host.isEmpty() && !server.host.startsWith(QLatin1Char('/')) &&
+            !names.contains(server.host))
+            names << server.host;
+    std::string text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += address_part_shown(names[i]);
+    }
+    if (!text.empty()) return text;
+    if (const QString service = option("service"); !service.isEmpty())
+        return "the database server of the service " + address_part_shown(service);
+    return "this computer's database server";
+}
+
+QString DatabaseLocation::option(const char* key) const {
+    for (const AddressOption& given : options)
+        if (given.key == QLatin1String(key)) return given.value;
+    return {};
 }
 
 Result<DatabaseLocation, DatabaseFailure> database_location(const QString& data_dir,
@@ -38,28 +53,9 @@ Result<DatabaseLocation, DatabaseFailure> database_location(const QString& data_
         location.file = QDir(data_dir).filePath(QStringLiteral("quarvo.db"));
         return location;
     }
-
-    const QUrl url(database_url, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() ||
-        (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres")))
-        return bad_address("it must have the form postgresql://USER@HOST:PORT/DBNAME");
-    if (!url.password().isEmpty())
-        return bad_address(
-            "it holds a password; give the password in PGPASSWORD or the password file instead");
-    if (url.hasQuery() || url.hasFragment())
-        return bad_address("options after the database name are not supported");
-    QString name = url.path();
-    if (name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return bad_address("it must name one database after the host, as in /DBNAME");
-    if (url.host().isEmpty()) return bad_address("it must name the server's host");
-
     location.engine = Engine::PostgreSQL;
-    location.host = url.host();
-    location.port = url.port(5432);
-    location.user = url.userName();
-    location.database_name = name;
+    if (auto read = read_postgres_address(database_url, location); !read)
+        return fail(DatabaseFailure{DatabaseProblem::BadAddress, {}, std::move(read).error()});
     return location;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/account_rights.h"
 #include "database/catalog.h"
 #include "database/header_corrections.h"
 #include "database/schema_upgrade.h"
@@ -118,9 +119,13 @@ Result<Done, DatabaseFailure> create_schema(Connection& connection) {
 Result<Done, DatabaseFailure> ensure_schema(Connection& connection) {
     auto tables = table_names(connection);
     if (!tables) return fail(std::move(tables).error());
-    auto ready = any_survey_table(connection, *tables) ? check_schema(connection, *tables)
-                                                       : create_schema(connection);
-    if (ready) upgrade_schema(connection);
+    const bool made = any_survey_table(connection, *tables);
+    auto ready = made ? check_schema(connection, *tables) : create_schema(connection);
+    // The first start is the window's or an import's: an account that may not make the tables,
+    // or not even read them, is told so in those words.
+    if (!ready && !made) return fail(tables_not_made(connection, std::move(ready).error()));
+    if (!ready) return fail(refusal_for(connection, std::move(ready).error(), SurveyWork::Import));
+    upgrade_schema(connection);
     return ready;
 }
 

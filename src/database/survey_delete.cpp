@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "database/account_rights.h"
 #include "database/connection.h"
 #include "database/header_corrections.h"
 #include "database/query.h"
@@ -22,14 +23,17 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
                                                                    const std::string& batch) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
+    const auto refused = [&](DatabaseFailure failure) {
+        return fail(refusal_for(*connection, std::move(failure), SurveyWork::Delete));
+    };
     auto counts = stored_counts(*connection, "h");
-    if (!counts) return fail(std::move(counts).error());
+    if (!counts) return refused(std::move(counts).error());
     auto header = Query::run(*connection,
                              QLatin1String("SELECT h.\"Date\", h.\"Location\", ") + counts->column +
                                  QLatin1String(" FROM \"Header\" h") + counts->join +
                                  QLatin1String(" WHERE h.\"Batch_Number\" = ?"),
                              {text_parameter(batch)});
-    if (!header) return fail(std::move(header).error());
+    if (!header) return refused(std::move(header).error());
     const Query::Column date = header->column("Date");
     const Query::Column place = header->column("Location");
     const Query::Column vehicles = header->column("Vehicles");
@@ -40,10 +44,10 @@ Result<std::optional<SurveyToDelete>, DatabaseFailure> find_survey(const Databas
                                header->text(place).value_or(std::string())};
         stored = header->text(vehicles);
     }
-    if (auto finished = header->finish(); !finished) return fail(std::move(finished).error());
+    if (auto finished = header->finish(); !finished) return refused(std::move(finished).error());
     if (!found) return found;
     auto counted = vehicles_of(*connection, batch, stored);
-    if (!counted) return fail(std::move(counted).error());
+    if (!counted) return refused(std::move(counted).error());
     found->vehicles = *counted;
     return found;
 }
@@ -91,7 +95,7 @@ Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& locat
         committed = connection->commit();
     if (!committed) {
         connection->rollback();
-        return fail(std::move(committed).error());
+        return fail(refusal_for(*connection, std::move(committed).error(), SurveyWork::Delete));
     }
     return deleted;
 }

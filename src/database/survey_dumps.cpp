@@ -64,7 +64,20 @@ Result<Done, DatabaseFailure> store_survey_dump(Connection& connection, const st
     auto kept = dumps_kept(connection);
     if (!kept) return fail(std::move(kept).error());
     if (!*kept) return Done{};
-    if (auto removed = remove_survey_dump(connection, batch); !removed) return removed;
+    // A dump left by a survey whose rows were removed by other means gives way to the new one.
+    // Only then is a deletion asked for, which an office's importing account may not make.
+    auto left =
+        Query::run(connection,
+                   QLatin1String("SELECT count(*) AS \"n\" FROM ") + quoted(survey_dumps_table) +
+                       QLatin1String(" WHERE \"Batch_Number\" = ?"),
+                   {text_parameter(batch)});
+    if (!left) return fail(std::move(left).error());
+    const Query::Column n = left->column("n");
+    const bool leftover = left->next() && left->text(n).value_or("0") != "0";
+    if (auto read = left->finish(); !read) return read;
+    if (leftover) {
+        if (auto removed = remove_survey_dump(connection, batch); !removed) return removed;
+    }
     auto stored = connection.change(
         QLatin1String("INSERT INTO ") + quoted(survey_dumps_table) +
             QLatin1String(" (\"Batch_Number\", \"Dump\", \"Characters\", \"Received_At\", "

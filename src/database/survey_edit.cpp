@@ -5,9 +5,11 @@
 #include <array>
 #include <utility>
 
+#include "database/account_rights.h"
 #include "database/header_corrections.h"
 #include "database/query.h"
 #include "dump/header_check.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -64,7 +66,7 @@ Result<Done, DatabaseFailure> correct_header(Connection& connection, const std::
     std::vector<HeaderCorrection> corrections;
     for (const HeaderChange& change : changes) {
         if (!change.changed()) continue;
-        assignments << quoted(QString::fromLatin1(change.field.c_str())) + QLatin1String(" = ?");
+        assignments << quoted(from_latin1(change.field)) + QLatin1String(" = ?");
         values.push_back(text_parameter(change.new_value));
         corrections.push_back({at, change.field, change.old_value, change.new_value});
     }
@@ -88,23 +90,24 @@ EditOutcome write_edit(Connection& connection, const std::string& batch, const H
                        const std::string& at, Operator& op, const EditStep& last_step) {
     auto failed = [&](const DatabaseFailure& failure, std::vector<HeaderChange> changes = {}) {
         return EditOutcome{EditStatus::Failed, std::move(changes),
-                           failure.message() + " " + nothing_changed_message(batch)};
+                           failure.message() + " " + nothing_changed_message(batch), failure};
     };
     auto given = given_fields(connection, batch, edit);
     if (!given) return failed(given.error());
-    if (!*given) return EditOutcome{EditStatus::NotStored, {}, {}};
+    if (!*given) return EditOutcome{EditStatus::NotStored, {}, {}, {}};
     std::vector<HeaderChange> changes = std::move(**given);
-    if (!any_changed(changes)) return EditOutcome{EditStatus::Unchanged, std::move(changes), {}};
+    if (!any_changed(changes))
+        return EditOutcome{EditStatus::Unchanged, std::move(changes), {}, {}};
     if (auto corrected = correct_header(connection, batch, changes, at); !corrected)
         return failed(corrected.error(), std::move(changes));
     if (last_step) {
         auto stepped = last_step(connection, op);
         if (!stepped) return failed(stepped.error(), std::move(changes));
         if (!*stepped)
-            return EditOutcome{EditStatus::Refused, std::move(changes),
-                               nothing_changed_message(batch)};
+            return EditOutcome{
+                EditStatus::Refused, std::move(changes), nothing_changed_message(batch), {}};
     }
-    return EditOutcome{EditStatus::Edited, std::move(changes), {}};
+    return EditOutcome{EditStatus::Edited, std::move(changes), {}, {}};
 }
 
 }  // namespace
@@ -165,10 +168,12 @@ EditOutcome edit_survey(const DatabaseLocation& location, const std::string& bat
                         const EditStep& last_step) {
     if (auto refusal = edit_refusal(edit))
         return EditOutcome{
-            EditStatus::Refused, {}, *refusal + " " + nothing_changed_message(batch)};
+            EditStatus::Refused, {}, *refusal + " " + nothing_changed_message(batch), {}};
     auto failed = [&](const DatabaseFailure& failure) {
-        return EditOutcome{
-            EditStatus::Failed, {}, failure.message() + " " + nothing_changed_message(batch)};
+        return EditOutcome{EditStatus::Failed,
+                           {},
+                           failure.message() + " " + nothing_changed_message(batch),
+                           failure};
     };
     auto connection = Connection::open(location);
     if (!connection) return failed(connection.error());
@@ -183,6 +188,10 @@ EditOutcome edit_survey(const DatabaseLocation& location, const std::string& bat
         return outcome;
     }
     connection->rollback();
+    if (outcome.failure && outcome.failure->problem == DatabaseProblem::NotPermitted)
+        outcome.message =
+            refusal_for(*connection, *outcome.failure, SurveyWork::Correct).message() + " " +
+            nothing_changed_message(batch);
     return outcome;
 }
 

@@ -59,6 +59,9 @@ struct EditOutcome {
     EditStatus status = EditStatus::Failed;
     std::vector<HeaderChange> changes;  // every field given, in the order of HeaderEdit
     std::string message;                // why it was refused or failed, for Refused and Failed
+    // The database's failure behind Failed, told again once rolled back if it was a right the
+    // account lacks.
+    std::optional<DatabaseFailure> failure;
 };
 
 // The caller's last step, on the edit's connection inside its transaction once the Header row

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "database/account_rights.h"
 #include "database/record_set.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
@@ -35,10 +36,14 @@ struct Stop {
     Pointer pointer = Pointer::Default;
     // The unique index refused the Header row: the batch may have been stored meanwhile.
     bool header_refused = false;
+    // A right the account lacks, told once the transaction is rolled back.
+    std::optional<DatabaseFailure> not_permitted = std::nullopt;
 };
 
 Stop engine_stop(const DatabaseFailure& failure) {
-    return Stop{ImportStatus::Failed, failure.message() + " " + nothing_stored_message};
+    Stop stop{ImportStatus::Failed, failure.message() + " " + nothing_stored_message};
+    if (failure.problem == DatabaseProblem::NotPermitted) stop.not_permitted = failure;
+    return stop;
 }
 
 // A server that went away once it had the commit may still carry it out: the survey may be
@@ -368,6 +373,8 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     if (!written) {
         connection->rollback();
         Stop stop = std::move(written).error();
+        if (stop.not_permitted)
+            stop = engine_stop(refusal_for(*connection, *stop.not_permitted, SurveyWork::Import));
         if (stop.header_refused) {
             auto stored = batch_is_stored(*connection, batch);
             if (stored && *stored) stop = Stop{ImportStatus::Refused, duplicate_batch_message};

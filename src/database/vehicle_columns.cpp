@@ -12,6 +12,7 @@
 #include "database/engine_handles.h"
 #include "database/query.h"
 #include "dump/values.h"
+#include "text/latin1_text.h"
 
 namespace quarvo {
 namespace {
@@ -59,8 +60,7 @@ class SqliteRows {
                                               const std::string& batch,
                                               const std::function<void(ColumnTexts)>& visit) {
         // The batch number is Latin-1 and the engine holds UTF-8.
-        const QByteArray number =
-            QString::fromLatin1(batch.data(), static_cast<qsizetype>(batch.size())).toUtf8();
+        const QByteArray number = from_latin1(batch).toUtf8();
         if (!prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM \"Veh_Data\" WHERE "
                                     "\"Batch_Number\" = ?")))
             return fail(failure());

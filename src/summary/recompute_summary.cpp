@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "database/account_rights.h"
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/query.h"
@@ -81,7 +82,7 @@ RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::s
         if (auto committed = connection->commit(); !committed) replaced = fail(committed.error());
     }
     if (!replaced || *replaced != RecomputeStatus::Stored) connection->rollback();
-    if (!replaced) return failed(replaced.error());
+    if (!replaced) return failed(refusal_for(*connection, replaced.error(), SurveyWork::Correct));
     return *replaced;
 }
 

@@ -2,8 +2,10 @@
 
 // A PostgreSQL server of one test's own on 127.0.0.1, which the test may shut down the hard way
 // (pg_ctl -m immediate stop, as a crash or a power cut of the server does) and start again,
-// without touching the server the other tests share. Run as the postgres user when the test runs
-// as root, which the server refuses to be.
+// without touching the server the other tests share. It may be set up as an office's server is:
+// settings of its own (encryption), rules of access of its own (pg_hba.conf), a streaming standby
+// of another. Run as the postgres user when the test runs as root, which the server refuses to
+// be.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -11,8 +13,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace quarvo::testing_support {
@@ -28,25 +33,26 @@ class ThrowawayServer {
 
     // Makes the server and starts it; why it cannot run here when it cannot, empty when it runs.
     std::string start() {
-        bin_ = server_programs();
-        if (bin_.empty()) return "PostgreSQL's server programs are not installed";
-        if (!dir_.isValid()) return "no temporary folder";
-        port_ = free_port();
-        if (port_ == 0) return "no free port on 127.0.0.1";
-        const std::string data = dir_.path().toStdString();
-        if (::geteuid() == 0) {
-            if (!run("chown postgres " + data)) return "cannot hand the folder to postgres";
-            as_ = "runuser -u postgres -- env -C / ";
-        }
-        if (!run(as_ + bin_ + "/initdb --no-sync -A trust -U quarvo -D " + data + "/data"))
+        if (auto why = make_folder(); !why.empty()) return why;
+        if (!run(as_ + bin_ + "/initdb --no-sync -A trust -U quarvo -D " + data()))
             return "initdb failed";
         if (!start_again()) return "the server did not start";
         return {};
     }
 
+    // Starts the server as a streaming standby of `primary` (pg_basebackup -R), which must let
+    // replication connections from 127.0.0.1 in; the primary's checkpoint is asked for at once.
+    std::string start_standby_of(const ThrowawayServer& primary) {
+        if (auto why = make_folder(); !why.empty()) return why;
+        if (!run(as_ + bin_ + "/pg_basebackup -h 127.0.0.1 -p " + std::to_string(primary.port_) +
+                 " -U quarvo -D " + data() + " -R -X stream -c fast"))
+            return "pg_basebackup failed";
+        if (!start_again()) return "the standby did not start";
+        return {};
+    }
+
     bool start_again() {
-        const std::string data = dir_.path().toStdString();
-        running_ = run(pg_ctl() + " -w -t 60 -l " + data + "/log -o \"-k " + data +
+        running_ = run(pg_ctl() + " -w -t 60 -l " + folder() + "/log -o \"-k " + folder() +
                        " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
                        " -c fsync=off\" start");
         return running_;
@@ -58,14 +64,80 @@ class ThrowawayServer {
         return !running_;
     }
 
+    bool restart() { return run(pg_ctl() + " -w -t 60 -m fast restart"); }
+    // A standby becomes a primary that takes writes.
+    bool promote() { return run(pg_ctl() + " -w -t 60 promote"); }
+
+    // Lines added to postgresql.conf, taken at the next start.
+    void configure(const std::string& lines) const {
+        std::ofstream(data() + "/postgresql.conf", std::ios::app) << lines << "\n";
+    }
+    // The rules of access, in place of initdb's.
+    void allow_only(const std::string& rules) const {
+        std::ofstream(data() + "/pg_hba.conf", std::ios::trunc) << rules << "\n";
+    }
+    // A file in the server's folder that the server's account owns and alone may read, as the
+    // server wants its key.
+    bool own(const std::string& file) const {
+        if (as_.empty()) return run("chmod 600 " + file);
+        return run("chown postgres " + file) && run("chmod 600 " + file);
+    }
+
+    // psql's output of `sql` run in `database` as the superuser, over the socket; with `status`,
+    // psql's exit status.
+    std::string psql(const std::string& database, const std::string& sql,
+                     int* status = nullptr) const {
+        const std::string script = folder() + "/statement.sql";
+        std::ofstream(script, std::ios::trunc) << sql << "\n";
+        return psql_file(database, script, "", status);
+    }
+    std::string psql_file(const std::string& database, const std::string& file,
+                          const std::string& variables, int* status = nullptr) const {
+        return output("psql -X -q -t -A -v ON_ERROR_STOP=1 " + variables + " -h " + folder() +
+                          " -p " + std::to_string(port_) + " -U quarvo -d " + database + " -f " +
+                          file,
+                      status);
+    }
+
     // The server's own database.
     QString url() const {
         return QStringLiteral("postgresql://quarvo@127.0.0.1:%1/postgres").arg(port_);
     }
+    int port() const { return port_; }
+    // The server's folder, which holds its socket; the test's own files may go in it too.
+    std::string folder() const { return dir_.path().toStdString(); }
 
   private:
+    std::string make_folder() {
+        bin_ = server_programs();
+        if (bin_.empty()) return "PostgreSQL's server programs are not installed";
+        if (!dir_.isValid()) return "no temporary folder";
+        port_ = free_port();
+        if (port_ == 0) return "no free port on 127.0.0.1";
+        if (::geteuid() == 0) {
+            if (!run("chown postgres " + folder())) return "cannot hand the folder to postgres";
+            as_ = "runuser -u postgres -- env -C / ";
+        }
+        return {};
+    }
+
+    std::string data() const { return folder() + "/data"; }
+
     static bool run(const std::string& command) {
         return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    static std::string output(const std::string& command, int* status) {
+        std::string text;
+        FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) return text;
+        std::array<char, 4096> buffer{};
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            text.append(buffer.data(), n);
+        const int ended = ::pclose(pipe);
+        if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
     }
 
     static std::string server_programs() {
@@ -94,9 +166,7 @@ class ThrowawayServer {
         return port;
     }
 
-    std::string pg_ctl() const {
-        return as_ + bin_ + "/pg_ctl -D " + dir_.path().toStdString() + "/data";
-    }
+    std::string pg_ctl() const { return as_ + bin_ + "/pg_ctl -D " + data(); }
 
     QTemporaryDir dir_;
     std::string bin_, as_;
