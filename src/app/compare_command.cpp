@@ -16,8 +16,8 @@
 #include "database/database_location.h"
 #include "report/compare_exports.h"
 #include "report/compare_json.h"
+#include "report/compare_surveys.h"
 #include "report/compare_xlsx.h"
-#include "report/report_compare.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
