@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "run_binary.h"
+#include "tests/app/run_binary.h"
 #include "tests/case_name.h"
 #include "tests/test_paths.h"
 
