@@ -31,7 +31,7 @@
 #include "database/survey_import.h"
 #include "dump/capture.h"
 #include "dump/records.h"
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 #include "report/report_store.h"
 #include "tools/dump_generator.h"
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Every include of src/ and tools/ against the one table of allowed edges between the folders.
+"""Every include of src/ and tools/ against the one table of allowed edges between the folders,
+and every include of tests/, bench/ and fuzz/ for its folder.
 
     layers.py
 
-An include names its folder ("database/query.h"); the folder of the including file may include
-its own folder and the folders the table lets it reach, directly or through the folders those
-reach, never one above it. The headless commands of src/app never include src/ui: only the
-window's command does. Each include that breaks a rule is named with its file, line and edge;
-exit status 1 then.
+An include names its folder ("database/query.h", "tests/ui/window_fixture.h"), so that it reads
+the same wherever it stands and is found from src/ or the top of the tree, never beside the
+including file. The folder of a file of src/ or tools/ may include its own folder and the
+folders the table lets it reach, directly or through the folders those reach, never one above
+it. The headless commands of src/app never include src/ui: only the window's command does.
+Tests, benchmarks and fuzz targets may include any folder. Each include that breaks a rule is
+named with its file, line and edge; exit status 1 then.
 """
 
 import re
@@ -33,6 +36,9 @@ EDGES = {
 # The one file of src/app that may include src/ui: the window's own command.
 WINDOW_COMMAND = "src/app/window_command.cpp"
 
+# The folders whose files may include any folder, as long as they name it.
+UNLAYERED = ("tests", "bench", "fuzz")
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -48,25 +54,44 @@ def reach(folder: str) -> set[str]:
 
 def folder_of(path: str) -> str | None:
     parts = path.split("/")
-    if parts[0] == "tools":
-        return "tools"
+    if parts[0] == "tools" or parts[0] in UNLAYERED:
+        return parts[0]
     if parts[0] == "src" and len(parts) == 3:
         return parts[1]
     return None
 
 
-def problems_of(path: str, folder: str) -> list[str]:
-    allowed = reach(folder) | {folder}
-    found = []
+def includes_of(path: str):
     lines = (ROOT / path).read_text(encoding="utf-8", errors="replace").splitlines()
     for number, line in enumerate(lines, 1):
         match = INCLUDE.match(line)
-        if not match:
-            continue
-        target = match.group(1)
+        if match:
+            yield number, match.group(1)
+
+
+def unnamed_folder(path: str, number: int, target: str) -> str | None:
+    """Why the include does not name its folder from src/ or the top of the tree, if it does not."""
+    where = f"{path}:{number}: #include \"{target}\""
+    if "/" not in target:
+        beside = str(Path(path).parent / target)
+        named = beside if (ROOT / beside).is_file() else f"FOLDER/{target}"
+        return f"{where} names no folder: write it as \"{named}\""
+    if not (ROOT / "src" / target).is_file() and not (ROOT / target).is_file():
+        return (f"{where} is found from neither src/ nor the top of the tree: name its folder "
+                "from there")
+    return None
+
+
+def problems_of(path: str, folder: str) -> list[str]:
+    if folder in UNLAYERED:
+        return [p for number, target in includes_of(path)
+                if (p := unnamed_folder(path, number, target)) is not None]
+    allowed = reach(folder) | {folder}
+    found = []
+    for number, target in includes_of(path):
         where = f"{path}:{number}: #include \"{target}\""
-        if "/" not in target:
-            found.append(f"{where} names no folder: write it as \"FOLDER/{target}\"")
+        if (problem := unnamed_folder(path, number, target)) is not None:
+            found.append(problem)
             continue
         to = target.split("/")[0]
         if to not in EDGES:
@@ -81,10 +106,11 @@ def problems_of(path: str, folder: str) -> list[str]:
 
 
 def main() -> int:
-    tracked = subprocess.run(["git", "ls-files", "src", "tools"], cwd=ROOT, capture_output=True,
-                             text=True, check=True).stdout.split()
+    tracked = subprocess.run(["git", "ls-files", "src", "tools", *UNLAYERED], cwd=ROOT,
+                             capture_output=True, text=True, check=True).stdout.split()
     files = [(p, folder_of(p)) for p in tracked if p.endswith((".h", ".cpp"))]
-    unknown = sorted({f for _, f in files if f is not None and f not in EDGES})
+    unknown = sorted({f for _, f in files
+                      if f is not None and f not in EDGES and f not in UNLAYERED})
     if unknown:
         print("!! folders without a row in the table of scripts/layers.py: " + ", ".join(unknown),
               file=sys.stderr)
@@ -95,7 +121,9 @@ def main() -> int:
     if found:
         print(f"!! {len(found)} include(s) break the layers", file=sys.stderr)
         return 1
-    print(f"Layers: {len(files)} files include only what their folder may reach")
+    layered = sum(1 for _, folder in files if folder not in UNLAYERED)
+    print(f"Layers: {layered} files of src/ and tools/ include only what their folder may reach, "
+          f"{len(files) - layered} of tests/, bench/ and fuzz/ name the folder of each include")
     return 0
 
 

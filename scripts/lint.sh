@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The checks of the code itself: clang-format over every tracked C++ file (nothing may change), the
-# includes of src/ and tools/ against the table of allowed edges between the folders
-# (scripts/layers.py), and clang-tidy (.clang-tidy) over src/ and tools/, with the compile
-# commands of the ci preset (scripts/tidy.py, which remembers the files it found clean).
+# includes of src/ and tools/ against the table of allowed edges between the folders and those of
+# tests/, bench/ and fuzz/ for their folder (scripts/layers.py), and clang-tidy (.clang-tidy) over
+# src/ and tools/, with the compile commands of the ci preset (scripts/tidy.py, which remembers
+# the files it found clean).
 #   lint.sh [format|layers|tidy|all]     default all; QUARVO_LINT_BUILD_DIR chooses the build folder
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,18 +1,21 @@
 #pragma once
 
-// The commands of the binary; each returns the process exit status.
+// The commands of the binary: the headless ones, each ending with its exit status, and the
+// window, with the status of its event loop.
+
+#include "app/exit_status.h"
 
 namespace quarvo {
 
-int run_inspect(int argc, char** argv);
-int run_import(int argc, char** argv);
-int run_report(int argc, char** argv);
-int run_compare(int argc, char** argv);
-int run_export(int argc, char** argv);
-int run_delete(int argc, char** argv);
-int run_summary(int argc, char** argv);
-int run_dump(int argc, char** argv);
-int run_edit(int argc, char** argv);
+ExitStatus run_inspect(int argc, char** argv);
+ExitStatus run_import(int argc, char** argv);
+ExitStatus run_report(int argc, char** argv);
+ExitStatus run_compare(int argc, char** argv);
+ExitStatus run_export(int argc, char** argv);
+ExitStatus run_delete(int argc, char** argv);
+ExitStatus run_summary(int argc, char** argv);
+ExitStatus run_dump(int argc, char** argv);
+ExitStatus run_edit(int argc, char** argv);
 int run_window(int argc, char** argv);
 
 }  // namespace quarvo

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "dump/latin1.h"
+#include "dump/operator.h"
 
 namespace quarvo {
 
@@ -38,5 +39,12 @@ inline void ask(std::FILE* stream, const std::string& latin1, std::string_view a
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
+
+// The operator of a script: every message on standard error, every question answered no.
+class ErrorStreamOperator : public Operator {
+  public:
+    void tell(const std::string& text) override { print(stderr, text); }
+    void set_pointer(Pointer) override {}
+};
 
 }  // namespace quarvo

@@ -1,4 +1,4 @@
-#include <QCommandLineParser>
+#include <QCommandLineOption>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
-#include "app/database_options.h"
+#include "app/exit_status.h"
 #include "database/database_location.h"
 #include "report/report_intervals.h"
 #include "report/tidy_csv.h"
@@ -19,14 +18,20 @@
 namespace quarvo {
 namespace {
 
-// Exit statuses, as quarvo report has them: written; the batch is not stored or a value is
-// refused; a database or file failure.
-constexpr int written_status = 0;
-constexpr int refused_status = 1;
-constexpr int failed_status = 2;
+constexpr CommandText command_text{
+    .command = "export",
+    .description =
+        "A stored survey as a CSV file of one shape from its first row to its last, for a "
+        "spreadsheet or a script: a heading row, one value a cell, dates and times as ISO 8601 "
+        "(2001-06-09T14:05), figures by the report's own rules.\n"
+        "Exit status: 0 written, 1 the batch is not stored or MINUTES is refused, 2 a database or "
+        "file failure.",
+    .usage =
+        "quarvo export BATCH --intervals MINUTES --csv FILE [--data-dir DIR] "
+        "[--database URL]\n"
+        "       quarvo export BATCH --vehicles --csv FILE [--data-dir DIR] [--database URL]"};
 
-struct ExportCommandLine {
-    QCommandLineParser parser;
+struct ExportCommandLine : CommandLine {
     QCommandLineOption intervals{
         "intervals",
         "One row for each interval of MINUTES and each direction (all, +, -, ?): the "
@@ -38,28 +43,20 @@ struct ExportCommandLine {
                                 "One row for each vehicle in record order: its date and time, "
                                 "then its record as stored."};
     QCommandLineOption csv{"csv", "The CSV file to write.", "FILE"};
-    QCommandLineOption data_dir = data_dir_option();
-    QCommandLineOption database = database_option();
 
-    ExportCommandLine() {
-        parser.setApplicationDescription(
-            "A stored survey as a CSV file of one shape from its first row to its last, for a "
-            "spreadsheet or a script: a heading row, one value a cell, dates and times as ISO "
-            "8601 (2001-06-09T14:05), figures by the report's own rules.\n"
-            "Exit status: 0 written, 1 the batch is not stored or MINUTES is refused, 2 a "
-            "database or file failure.");
-        add_help_and_version(parser);
-        parser.addPositionalArgument("export", "The command.");
-        parser.addPositionalArgument("BATCH", "The batch number, such as 060901-A.");
-        parser.addOptions({intervals, vehicles, csv, data_dir, database});
+    ExportCommandLine() : CommandLine(command_text) {
+        add_argument("BATCH", "The batch number, such as 060901-A.");
+        add_options({intervals, vehicles, csv});
+        add_database_options();
     }
 
-    // One batch, one of --intervals and --vehicles, and a file.
+    // One of --intervals and --vehicles, and a file.
     bool usable() const {
-        return parser.positionalArguments().size() == 2 &&
-               parser.isSet(intervals) != parser.isSet(vehicles) && parser.isSet(csv) &&
-               !parser.value(csv).isEmpty();
+        return is_set(intervals) != is_set(vehicles) && is_set(csv) && !value(csv).isEmpty();
     }
+
+    // The minutes of --intervals, 0 without it; refused when they do not divide a day.
+    Step<int> minutes() const;
 };
 
 // "1, 2, 3, ... 720 or 1440".
@@ -71,64 +68,51 @@ QString allowed_minutes() {
     return minutes.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
-// `told` follows the number of rows written.
-int written(const Result<std::size_t, ExportFailure>& rows, const QString& told) {
-    if (!rows) {
-        print(stderr, rows.error().message);
-        return rows.error().problem == ReportProblem::NotStored ? refused_status : failed_status;
-    }
-    print(stdout, QString::number(*rows) + told);
-    return written_status;
+Step<int> ExportCommandLine::minutes() const {
+    if (!is_set(intervals)) return 0;
+    const QString given = value(intervals);
+    bool whole = false;
+    const int minutes = given.toInt(&whole);
+    if (!whole || !divides_the_day(minutes))
+        return fail(told(ExitStatus::Refused,
+                         QStringLiteral("--intervals ") + given +
+                             QStringLiteral(" is refused: the minutes of an interval must "
+                                            "divide a day, as ") +
+                             allowed_minutes() + QStringLiteral(" do.")));
+    return minutes;
+}
+
+// `saved` follows the number of rows written.
+ExitStatus written(const Result<std::size_t, ExportFailure>& rows, const QString& saved) {
+    if (!rows)
+        return told(rows.error().problem == ReportProblem::NotStored ? ExitStatus::Refused
+                                                                     : ExitStatus::Failed,
+                    rows.error().message);
+    print(stdout, QString::number(*rows) + saved);
+    return ExitStatus::Done;
 }
 
 }  // namespace
 
-int run_export(int argc, char** argv) {
+ExitStatus run_export(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ExportCommandLine line;
-    if (!read_arguments(line.parser, app.arguments())) return failed_status;
-    if (!line.usable()) {
-        std::fprintf(stderr,
-                     "usage: quarvo export BATCH --intervals MINUTES --csv FILE [--data-dir DIR] "
-                     "[--database URL]\n"
-                     "       quarvo export BATCH --vehicles --csv FILE [--data-dir DIR] "
-                     "[--database URL]\n");
-        return failed_status;
-    }
-    int minutes = 0;
-    if (line.parser.isSet(line.intervals)) {
-        const QString value = line.parser.value(line.intervals);
-        bool whole = false;
-        minutes = value.toInt(&whole);
-        if (!whole || !divides_the_day(minutes)) {
-            print(stderr, QStringLiteral("--intervals ") + value +
-                              QStringLiteral(" is refused: the minutes of an interval must "
-                                             "divide a day, as ") +
-                              allowed_minutes() + QStringLiteral(" do."));
-            return refused_status;
-        }
-    }
-    const QString batch_given = line.parser.positionalArguments()[1];
-    const auto checked = batch_argument(batch_given);
-    if (!checked) {
-        print(stderr, checked.error());
-        return refused_status;
-    }
-    const std::string& batch = *checked;
-    auto where =
-        database_location(line.parser.value(line.data_dir), line.parser.value(line.database));
-    if (!where) {
-        print(stderr, where.error().message());
-        return failed_status;
-    }
-    const QString path = line.parser.value(line.csv);
+    if (auto parsed = line.read([&] { return line.usable(); }); !parsed) return parsed.error();
+    const auto minutes = line.minutes();
+    if (!minutes) return minutes.error();
+    const QString batch_given = line.argument(0);
+    const auto batch = line.batch(0);
+    if (!batch) return batch.error();
+    const auto where = line.database();
+    if (!where) return where.error();
+    const QString path = line.value(line.csv);
     const QString shown = QDir::toNativeSeparators(path);
-    if (minutes > 0)
-        return written(write_intervals_csv(*where, batch, minutes, path),
+    if (*minutes > 0)
+        return written(write_intervals_csv(*where, *batch, *minutes, path),
                        QStringLiteral(" rows of batch ") + batch_given +
-                           QStringLiteral(" in intervals of ") + QString::number(minutes) +
+                           QStringLiteral(" in intervals of ") + QString::number(*minutes) +
                            QStringLiteral(" minutes are saved as ") + shown + QLatin1Char('.'));
-    return written(write_vehicles_csv(*where, batch, path),
+    return written(write_vehicles_csv(*where, *batch, path),
                    QStringLiteral(" vehicle records of batch ") + batch_given +
                        QStringLiteral(" are saved as ") + shown + QLatin1Char('.'));
 }

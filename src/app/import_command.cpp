@@ -1,4 +1,4 @@
-#include <QCommandLineParser>
+#include <QCommandLineOption>
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -6,14 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
-#include "app/database_options.h"
+#include "app/exit_status.h"
 #include "app/text_options.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
@@ -30,11 +29,6 @@
 
 namespace quarvo {
 namespace {
-
-// Exit statuses: stored; refused by a check or by the survey data; a database or file failure.
-constexpr int stored_status = 0;
-constexpr int refused_status = 1;
-constexpr int failed_status = 2;
 
 // Holds the import's messages until its outcome is known: a stored import tells its count
 // first, which goes to standard output, and then, on standard error, what it stored the survey
@@ -57,14 +51,27 @@ class ImportOperator : public Operator {
 
 // A failure of the database before the import itself, which then stores nothing: its message
 // ends as the import's own failures do.
-int failed_before_import(const QString& message) {
-    print(stderr, message + QLatin1Char(' ') + QLatin1String(nothing_stored_message));
-    return failed_status;
+ExitStatus failed_before_import(const QString& message) {
+    return told(ExitStatus::Failed,
+                message + QLatin1Char(' ') + QLatin1String(nothing_stored_message));
 }
 
+constexpr CommandText command_text{
+    .command = "import",
+    .description =
+        "Finishes a saved survey dump as the reload does, fills its header from the options and "
+        "stores it in the survey database with its summary, as \"Process Data To Database >>\" "
+        "does, with the dump itself kept as the survey's raw dump.\n"
+        "Prints the count of records added, then on standard error the radar mode and posted "
+        "speed limit it was stored with; other messages go to standard error.\n"
+        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, a file that "
+        "is no survey dump, unreadable survey data), 2 a database or file failure.",
+    .usage =
+        "quarvo import FILE --location TEXT --direction TEXT --zone TEXT [--posted TEXT] "
+        "[--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] [--database URL]"};
+
 // The options of the command, and the header they complete.
-struct ImportCommandLine {
-    QCommandLineParser parser;
+struct ImportCommandLine : CommandLine {
     QCommandLineOption location{"location", "The survey location.", "TEXT"};
     QCommandLineOption direction{"direction", "The direction of traffic.", "TEXT"};
     QCommandLineOption zone{"zone", "The survey zone.", "TEXT"};
@@ -74,84 +81,57 @@ struct ImportCommandLine {
                                QStringLiteral("A")};
     QCommandLineOption mode{
         "mode", "The radar mode, MPH or KPH (default: the mode of the last import).", "MPH|KPH"};
-    QCommandLineOption data_dir = data_dir_option();
-    QCommandLineOption database = database_option();
 
-    ImportCommandLine() {
-        parser.setApplicationDescription(
-            "Finishes a saved survey dump as the reload does, fills its header from the options "
-            "and stores it in the survey database with its summary, as \"Process Data To "
-            "Database >>\" does, with the dump itself kept as the survey's raw dump.\nPrints the "
-            "count of records added, then on standard error the radar mode and posted speed limit "
-            "it was stored with; other messages go to standard error.\nExit status: 0 stored, 1 "
-            "refused (a header check, a duplicate "
-            "batch number, a file that is no survey dump, unreadable survey data), 2 a database "
-            "or file failure.");
-        add_help_and_version(parser);
-        parser.addPositionalArgument("import", "The command.");
-        parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
-        parser.addOptions({location, direction, zone, posted, trailer, mode, data_dir, database});
+    ImportCommandLine() : CommandLine(command_text) {
+        add_argument("FILE", "A saved survey dump, such as radar.log.");
+        add_options({location, direction, zone, posted, trailer, mode});
+        add_database_options();
     }
 
-    // The status to end with when the arguments do not ask for an import; none when they do.
-    std::optional<int> refusal(const QStringList& arguments) {
-        if (!read_arguments(parser, arguments)) return failed_status;
-        const QString mode_text = parser.value(mode);
-        if (parser.positionalArguments().size() != 2 ||
-            (parser.isSet(mode) && mode_text != QLatin1String("MPH") &&
-             mode_text != QLatin1String("KPH"))) {
-            std::fprintf(stderr,
-                         "usage: quarvo import FILE --location TEXT --direction TEXT --zone TEXT "
-                         "[--posted TEXT] [--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] "
-                         "[--database URL]\n");
-            return failed_status;
-        }
-        return given_text_refusal();
+    // A mode given is one of the two.
+    bool usable() const {
+        const QString given = value(mode);
+        return !is_set(mode) || given == QLatin1String("MPH") || given == QLatin1String("KPH");
     }
 
     // A text that could not be stored as given is refused before anything is read or stored.
-    std::optional<int> given_text_refusal() const {
-        const QString unstorable = unstorable_text(parser, {{location, "survey location"},
-                                                            {direction, "direction of traffic"},
-                                                            {zone, "survey zone"},
-                                                            {posted, "posted speed limit"},
-                                                            {trailer, "trailer letter"}});
-        if (!unstorable.isEmpty()) {
-            print(stderr, unstorable);
-            return refused_status;
-        }
-        if (auto refusal = trailer_refusal(to_latin1(parser.value(trailer)))) {
-            print(stderr, *refusal);
-            return refused_status;
-        }
-        return std::nullopt;
+    Step<Done> storable_texts() const {
+        const QString unstorable = unstorable_text(parser(), {{location, "survey location"},
+                                                              {direction, "direction of traffic"},
+                                                              {zone, "survey zone"},
+                                                              {posted, "posted speed limit"},
+                                                              {trailer, "trailer letter"}});
+        if (!unstorable.isEmpty()) return fail(told(ExitStatus::Refused, unstorable));
+        if (auto refusal = trailer_refusal(to_latin1(value(trailer))))
+            return fail(told(ExitStatus::Refused, *refusal));
+        return Done{};
     }
 
-    QString file() const { return parser.positionalArguments()[1]; }
+    QString file() const { return argument(0); }
 
     // The reload's finishing of the dump, then what the operator fills in.
     SurveyHeader finish(CaptureBuffer& buffer) const {
         SurveyHeader header;
-        header.Trailer_code = to_latin1(parser.value(trailer));
+        header.Trailer_code = to_latin1(value(trailer));
         mark_capture_end(buffer);
         extract_survey_header(buffer, header);
-        header.Input_Location = to_latin1(parser.value(location));
-        header.Input_Direction = to_latin1(parser.value(direction));
-        header.Input_Zone = to_latin1(parser.value(zone));
-        if (parser.isSet(posted)) header.Input_Posted_Speed = to_latin1(parser.value(posted));
+        header.Input_Location = to_latin1(value(location));
+        header.Input_Direction = to_latin1(value(direction));
+        header.Input_Zone = to_latin1(value(zone));
+        if (is_set(posted)) header.Input_Posted_Speed = to_latin1(value(posted));
         return header;
     }
 };
 
 }  // namespace
 
-int run_import(int argc, char** argv) {
+ExitStatus run_import(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ImportCommandLine line;
-    if (auto status = line.refusal(app.arguments())) return *status;
-    const QCommandLineParser& parser = line.parser;
+    if (auto parsed = line.read([&] { return line.usable(); }); !parsed) return parsed.error();
+    if (auto texts = line.storable_texts(); !texts) return texts.error();
 
-    auto where = command_database(parser, line.data_dir, line.database);
+    auto where = line.database_named();
     if (!where) return failed_before_import(where.error());
     auto read = read_survey_log(std::filesystem::path(line.file().toStdU16String()));
     // Where the dump came from and when, kept with it.
@@ -159,14 +139,13 @@ int run_import(int argc, char** argv) {
                                utc_timestamp(std::chrono::system_clock::now()), EarlyEnd::None};
     if (!read) {
         print_utf8(stderr, read.error().message());
-        return read.error().too_large ? refused_status : failed_status;
+        return read.error().too_large ? ExitStatus::Refused : ExitStatus::Failed;
     }
-    if (!holds_survey_header(*read)) {
-        print(stderr, QStringLiteral("The file ") + line.file() +
-                          QStringLiteral(" holds no survey header, so it is not a survey dump "
-                                         "from the sign. Nothing was stored."));
-        return refused_status;
-    }
+    if (!holds_survey_header(*read))
+        return told(ExitStatus::Refused,
+                    QStringLiteral("The file ") + line.file() +
+                        QStringLiteral(" holds no survey header, so it is not a survey dump "
+                                       "from the sign. Nothing was stored."));
     CaptureBuffer buffer = std::move(*read);
     SurveyHeader header = line.finish(buffer);
 
@@ -187,7 +166,7 @@ int run_import(int argc, char** argv) {
         if (auto opened = source->open(); !opened)
             return failed_before_import(from_latin1(opened.error().message()));
     }
-    if (parser.isSet(line.mode)) header.Combo1 = to_latin1(parser.value(line.mode));
+    if (line.is_set(line.mode)) header.Combo1 = to_latin1(line.value(line.mode));
 
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;
@@ -198,18 +177,18 @@ int run_import(int argc, char** argv) {
                               "Batch " + header.Input_Batch_Number + " stored in " + header.Combo1 +
                                   " with a posted speed limit of " + header.Input_Posted_Speed +
                                   ".");
-    if (imported.status == ImportStatus::Refused) return refused_status;
-    if (imported.status == ImportStatus::Failed) return failed_status;
+    if (imported.status == ImportStatus::Refused) return ExitStatus::Refused;
+    if (imported.status == ImportStatus::Failed) return ExitStatus::Failed;
 
     switch (summarised) {
         case SummaryStatus::Stored:
-            return stored_status;
+            return ExitStatus::Done;
         case SummaryStatus::Refused:
-            return refused_status;
+            return ExitStatus::Refused;
         case SummaryStatus::Failed:
-            return failed_status;
+            return ExitStatus::Failed;
     }
-    return failed_status;
+    return ExitStatus::Failed;
 }
 
 }  // namespace quarvo

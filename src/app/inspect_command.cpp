@@ -1,4 +1,4 @@
-#include <QCommandLineParser>
+#include <QCommandLineOption>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
+#include "app/exit_status.h"
 #include "dump/capture.h"
 #include "dump/latin1.h"
 #include "dump/records.h"
@@ -46,13 +47,14 @@ void write(std::FILE* out, const std::string& text) {
 // The JSON object of a finished dump, written as the records are visited: its size grows with
 // the dump many times over, so it is never held whole. A dump whose extraction fails part of
 // the way holds "error" instead of "records", so the records are first visited without output.
-int print_finished_dump(std::FILE* out, const CaptureBuffer& buffer, const SurveyHeader& header) {
+ExitStatus print_finished_dump(std::FILE* out, const CaptureBuffer& buffer,
+                               const SurveyHeader& header) {
     write(out, "{\"header\": " + header_json(header));
     auto checked =
         visit_vehicle_records(buffer, header, [](const VehicleRecordView&) { return true; });
     if (!checked) {
         write(out, ", \"error\": " + json_string(checked.error().message()) + "}\n");
-        return 1;
+        return ExitStatus::Refused;
     }
     write(out, ", \"records\": [");
     std::string record;
@@ -71,39 +73,40 @@ int print_finished_dump(std::FILE* out, const CaptureBuffer& buffer, const Surve
     });
     (void)visited;  // the same records as the check above
     write(out, "]}\n");
-    return 0;
+    return ExitStatus::Done;
 }
 
 }  // namespace
 
-int run_inspect(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Finishes a copy of a saved survey dump as a download is finished and prints its header "
-        "and vehicle records as JSON. The file is not changed.");
-    add_help_and_version(parser);
-    parser.addPositionalArgument("inspect", "The command.");
-    parser.addPositionalArgument("FILE", "A saved survey dump, such as radar.log.");
-    QCommandLineOption trailer("trailer", "The trailer letter of the batch number (default A).",
-                               "LETTER", "A");
-    parser.addOption(trailer);
-    if (!read_arguments(parser, app.arguments())) return 2;
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: quarvo inspect FILE [--trailer LETTER]\n");
-        return 2;
-    }
+namespace {
 
-    auto read = read_survey_log(std::filesystem::path(positional[1].toStdU16String()));
+constexpr CommandText command_text{
+    .command = "inspect",
+    .description =
+        "Finishes a copy of a saved survey dump as a download is finished and prints its header "
+        "and vehicle records as JSON. The file is not changed.",
+    .usage = "quarvo inspect FILE [--trailer LETTER]"};
+
+}  // namespace
+
+ExitStatus run_inspect(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    CommandLine line(command_text);
+    line.add_argument("FILE", "A saved survey dump, such as radar.log.");
+    const QCommandLineOption trailer(
+        "trailer", "The trailer letter of the batch number (default A).", "LETTER", "A");
+    line.add_options({trailer});
+    if (auto parsed = line.read(); !parsed) return parsed.error();
+
+    auto read = read_survey_log(std::filesystem::path(line.argument(0).toStdU16String()));
     if (!read) {
         print_utf8(stderr, read.error().message());
         // A file too large to be a dump is refused as not being one.
-        return read.error().too_large ? 1 : 2;
+        return read.error().too_large ? ExitStatus::Refused : ExitStatus::Failed;
     }
     CaptureBuffer buffer = std::move(*read);
     SurveyHeader header;
-    header.Trailer_code = to_latin1(parser.value(trailer));
+    header.Trailer_code = to_latin1(line.value(trailer));
     mark_capture_end(buffer);
     extract_survey_header(buffer, header);
     return print_finished_dump(stdout, buffer, header);

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/console.h"
+#include "app/exit_status.h"
 #include "database/engine_handles.h"
 #include "dump/application.h"
 #include "text/latin1_text.h"
@@ -23,13 +24,13 @@ void escaped_qt_message(QtMsgType, const QMessageLogContext&, const QString& mes
     quarvo::print(stderr, message);
 }
 
-using Command = int (*)(int, char**);
+using Command = quarvo::ExitStatus (*)(int, char**);
 
 int headless(Command command, int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     qInstallMessageHandler(escaped_qt_message);
     quarvo::drop_standard_error_while_connecting();
-    return command(argc, argv);
+    return quarvo::exit_code(command(argc, argv));
 }
 
 }  // namespace

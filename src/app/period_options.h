@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -34,7 +35,7 @@ struct PeriodOptions {
                             "as mon,tue,sat.",
                             "DAYS"};
 
-    void add_to(QCommandLineParser& parser) const { parser.addOptions({from, to, hours, days}); }
+    QList<QCommandLineOption> options() const { return {from, to, hours, days}; }
 
     // The period the options give, or the refusal that names the option and its value.
     Result<StudyPeriod, std::string> read(const QCommandLineParser& parser) const {

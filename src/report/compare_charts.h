@@ -6,7 +6,7 @@
 #include <QRectF>
 
 #include "report/chart_frame.h"
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 
 class QPainter;
 

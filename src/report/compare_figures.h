@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 #include "report/report_figures.h"
 
 namespace quarvo {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 
 namespace quarvo {
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "dump/result.h"
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 
 namespace quarvo {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/database_location.h"
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 #include "ui/open_offer.h"
 #include "ui/report_launcher.h"
 

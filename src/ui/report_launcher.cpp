@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 #include "report/report_store.h"
 #include "text/latin1_text.h"
 #include "ui/compare_window.h"

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "run_binary.h"
+#include "tests/app/run_binary.h"
 #include "tests/case_name.h"
 #include "tests/test_paths.h"
 
@@ -84,15 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {"summary", "--help"},
                  "Usage: quarvo [options] summary BATCH",
                  "--data-dir"},
-        TextCase{"SummaryVersion", {"summary", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
+        TextCase{"SummaryVersion", {"summary", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"DumpHelp", {"dump", "--help"}, "Usage: quarvo [options] dump BATCH", "--out"},
+        TextCase{"DumpVersion", {"dump", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"EditHelp", {"edit", "--help"}, "Usage: quarvo [options] edit BATCH", "--zone"},
+        TextCase{"EditVersion", {"edit", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
+        TextCase{"ExportHelp",
+                 {"export", "--help"},
+                 "Usage: quarvo [options] export BATCH",
+                 "--intervals <MINUTES>"},
+        TextCase{"ExportVersion", {"export", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
     testing_support::CaseName());
 
 // Every help names the program, not the path it was started by (the test starts the binary by
 // its path in the build folder), and describes --help and --version in our words, not Qt's.
 TEST(Help, DescribesHelpAndVersionInOurWords) {
-    const QStringList lines[] = {{"--help"},           {"inspect", "--help"}, {"import", "--help"},
-                                 {"report", "--help"}, {"compare", "--help"}, {"delete", "--help"},
-                                 {"summary", "--help"}};
+    const QStringList lines[] = {{"--help"},
+                                 {"inspect", "--help"},
+                                 {"import", "--help"},
+                                 {"report", "--help"},
+                                 {"compare", "--help"},
+                                 {"delete", "--help"},
+                                 {"summary", "--help"},
+                                 {"dump", "--help"},
+                                 {"edit", "--help"},
+                                 {"export", "--help"}};
     const std::regex help("\n  -h, --help +Show this help and exit\\.\n");
     const std::regex version("\n  -v, --version +Show the version and exit\\.\n");
     for (const QStringList& arguments : lines) {
@@ -160,6 +176,9 @@ TEST(HeadlessCommands, RefuseAnEmptyDataFolderInTheirOwnWords) {
         {"compare", {"compare", "060901-A", "060901-B"}, refusal + "\n"},
         {"delete", {"delete", "060901-A", "--yes"}, refusal + "\n"},
         {"summary", {"summary", "060901-A"}, refusal + "\n"},
+        {"dump", {"dump", "060901-A"}, refusal + "\n"},
+        {"edit", {"edit", "060901-A", "--zone", "Highway"}, refusal + "\n"},
+        {"export", {"export", "060901-A", "--vehicles", "--csv", "vehicles.csv"}, refusal + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dump/latin1.h"
-#include "run_binary.h"
+#include "tests/app/run_binary.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "tools/dump_generator.h"

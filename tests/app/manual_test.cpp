@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "run_binary.h"
+#include "tests/app/run_binary.h"
 #include "tests/case_name.h"
 #include "tests/file_bytes.h"
 

@@ -11,8 +11,8 @@
 
 #include "database/record_set.h"
 #include "database/schema.h"
-#include "download_fixture.h"
 #include "tests/case_name.h"
+#include "tests/ui/download_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -16,8 +16,8 @@
 #include "dump/records.h"
 #include "tests/app/run_binary.h"
 #include "tests/database/database_test_support.h"
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "window_fixture.h"
 
 namespace quarvo {
 namespace {

@@ -16,9 +16,9 @@
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
 #include "ui/controls.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 

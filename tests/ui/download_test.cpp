@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "download_fixture.h"
+#include "tests/ui/download_fixture.h"
 
 namespace quarvo::testing {
 namespace {

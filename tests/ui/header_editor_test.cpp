@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "tests/case_name.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/controls.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

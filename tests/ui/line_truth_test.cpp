@@ -10,8 +10,8 @@
 #include <regex>
 #include <thread>
 
-#include "download_fixture.h"
 #include "tests/test_paths.h"
+#include "tests/ui/download_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <QTextEdit>
 
 #include "tests/test_paths.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/controls.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <functional>
 
+#include "tests/ui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/message_box_operator.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -17,9 +17,9 @@
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/port_devices_dialog.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

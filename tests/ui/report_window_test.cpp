@@ -42,6 +42,7 @@
 #include "tests/scratch_nodes.h"
 #endif
 #include "tests/test_paths.h"
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
 #include "ui/compare_window.h"
 #include "ui/report_chart.h"
@@ -51,7 +52,6 @@
 #include "ui/screen_fit.h"
 #include "ui/study_period_dialog.h"
 #include "ui/twips.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

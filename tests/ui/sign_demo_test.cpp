@@ -17,8 +17,8 @@
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #include "tests/test_paths.h"
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
 #include "ui/controls.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -23,12 +23,12 @@
 #include "tests/event_loop.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
+#include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
 #include "ui/edit_survey_dialog.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "dump/capture.h"
 #include "dump/survey_log.h"
 #include "tests/case_name.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -15,9 +15,9 @@
 #include <functional>
 
 #include "tests/case_name.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/controls.h"
 #include "ui/twips.h"
-#include "window_fixture.h"
 
 namespace quarvo::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Two surveys before and after, on small tables worked out by hand.
 
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "report/report_compare.h"
+#include "report/compare_surveys.h"
 
 #include <optional>
 #include <thread>
