@@ -22,6 +22,7 @@
 #include "dump/latin1.h"
 #include "dump/operator.h"
 #include "dump/survey_log.h"
+#include "report/survey_figures.h"
 #include "summary/summary.h"
 #include "text/latin1_text.h"
 
@@ -198,8 +199,10 @@ int run_import(int argc, char** argv) {
 
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;
-    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
-                                                 summary_step(header, Data1, summarised));
+    // The summary, then the figures kept for the site's history, in the import's transaction.
+    const ImportOutcome imported = import_survey(
+        header, buffer, *where, import_operator,
+        with_kept_figures(summary_step(header, Data1, summarised), header.Input_Batch_Number));
     import_operator.print_all(imported.status == ImportStatus::Stored);
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;

@@ -12,6 +12,7 @@
 #include "database/database_location.h"
 #include "database/survey_delete.h"
 #include "dump/operator.h"
+#include "report/survey_figures.h"
 #include "summary/recompute_summary.h"
 
 namespace quarvo {
@@ -37,7 +38,8 @@ int run_summary(int argc, char** argv) {
     parser.setApplicationDescription(
         "Computes the summary of a stored batch again, as the import does, from its vehicle rows "
         "and the posted speed, radar mode, start time and date of its Header row, and replaces "
-        "the batch's Summary rows with it.\n"
+        "the batch's Summary rows with it; the figures kept for its site's history are worked "
+        "out again with it.\n"
         "Exit status: 0 stored, 1 the batch is not stored or the summary refuses its header, 2 a "
         "database failure.");
     add_help_and_version(parser);
@@ -65,7 +67,11 @@ int run_summary(int argc, char** argv) {
         return failed_status;
     }
     ErrorStreamOperator op;
-    switch (recompute_summary(*where, batch, op)) {
+    // The survey's kept figures are worked out again in the summary's transaction.
+    const ImportStep keep_figures = [&batch](Connection& connection, Operator&) {
+        return keep_survey_figures(connection, batch);
+    };
+    switch (recompute_summary(*where, batch, op, keep_figures)) {
         case RecomputeStatus::Stored:
             print(stdout, "The summary of batch " + batch + " is stored.");
             return stored_status;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/catalog.h"
+#include "database/kept_figures.h"
 #include "database/schema_upgrade.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
@@ -39,7 +40,8 @@ QStringList creation_statements(Engine engine) {
         QLatin1String("CREATE UNIQUE INDEX \"Header_Batch_Number\" ON \"Header\" "
                       "(\"Batch_Number\")"),
     };
-    return statements + batch_index_statements() + QStringList{vehicle_counts_creation()};
+    return statements + batch_index_statements() +
+           QStringList{vehicle_counts_creation(), kept_figures_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

@@ -49,7 +49,8 @@ inline constexpr std::array<TableSchema, 4> survey_tables = {{
 }};
 
 // A database without any of the four tables gets them all, with their indexes, one Radar row
-// holding "MPH" and the table of each survey's vehicles (survey_counts.h). A database that has
+// holding "MPH", the table of each survey's vehicles (survey_counts.h) and that of its kept
+// figures (kept_figures.h). A database that has
 // some is used as it is, provided every table and field is there, and brought up to date where an
 // earlier version made it otherwise (schema_upgrade.h); otherwise the failure names all that is
 // missing. Fields beyond these are left alone.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/kept_figures.h"
 #include "database/query.h"
 #include "database/survey_counts.h"
 #include "dump/values.h"
@@ -81,6 +82,8 @@ Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& locat
         committed = fail(std::move(removed).error());
     else if (auto uncounted = remove_vehicle_count(*connection, batch); !uncounted)
         committed = fail(std::move(uncounted).error());
+    else if (auto forgotten = remove_kept_figures(*connection, batch); !forgotten)
+        committed = fail(std::move(forgotten).error());
     else
         committed = connection->commit();
     if (!committed) {

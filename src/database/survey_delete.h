@@ -1,7 +1,8 @@
 #pragma once
 
-// Removing a stored survey: its Header, Veh_Data and Summary rows, chosen by the exact batch
-// number, letter case included, in one write transaction. Radar is left alone. Once deleted, the
+// Removing a stored survey: its Header, Veh_Data and Summary rows and what the tables of the
+// system's own keep of it (its vehicle count, its figures), chosen by the exact batch number,
+// letter case included, in one write transaction. Radar is left alone. Once deleted, the
 // batch number can be imported again.
 
 #include <cstddef>

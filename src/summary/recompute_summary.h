@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/database_location.h"
+#include "database/survey_import.h"
 #include "dump/operator.h"
 
 namespace quarvo {
@@ -20,8 +21,10 @@ enum class RecomputeStatus {
 // The inputs come from the batch's Header row: the posted speed as Violation_Alert holds it, the
 // radar mode, the start time and date. In one write transaction the batch's Summary rows are
 // replaced by the one computed. A refusal or a failure is told to `op` and changes nothing;
-// NotStored is told to nobody.
+// NotStored is told to nobody. `then`, when given, is the caller's step of the same transaction,
+// run once the summary is stored (the figures kept of the survey, which the summary cannot
+// compute itself); its failure undoes the whole transaction.
 RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::string& batch,
-                                  Operator& op);
+                                  Operator& op, const ImportStep& then = {});
 
 }  // namespace quarvo
