@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "text/latin1_text.h"
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
@@ -27,6 +26,7 @@
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"
 #include "tests/test_paths.h"
+#include "text/latin1_text.h"
 
 namespace quarvo::testing {
 namespace {
