@@ -47,5 +47,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "summary") == 0) return headless(quarvo::run_summary, argc, argv);
     if (std::strcmp(command, "compare") == 0) return headless(quarvo::run_compare, argc, argv);
     if (std::strcmp(command, "export") == 0) return headless(quarvo::run_export, argc, argv);
+    if (std::strcmp(command, "history") == 0) return headless(quarvo::run_history, argc, argv);
     return quarvo::run_window(argc, argv);
 }
