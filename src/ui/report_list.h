@@ -2,8 +2,10 @@
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
-// the earlier before the later, and "Delete Survey..." removes the one chosen once the operator has
-// said yes.
+// the earlier before the later, "Site History..." the history of the chosen survey's site (or of
+// the surveys chosen, when several are), and "Delete Survey..." removes the one chosen once the
+// operator has said yes. The filter box shows only the surveys whose location or batch number
+// holds what is typed in it, without regard to letter case, as it is typed.
 
 #include <QWidget>
 
@@ -14,6 +16,7 @@
 #include "ui/report_launcher.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -34,6 +37,10 @@ class ReportList : public QWidget {
     void delete_selected();
     // With two surveys chosen: the lower in the list, the earlier, is the one before.
     void compare_selected();
+    // One survey chosen: the history of its site; several: the history of those chosen.
+    void history_of_selected();
+    // Shows only the surveys whose location or batch number holds `text`, letter case aside.
+    void filter(const QString& text);
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
@@ -44,6 +51,7 @@ class ReportList : public QWidget {
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
     std::vector<std::size_t> selected_rows() const;
+    void show_status();
     // The survey chosen when exactly one is.
     const StoredSurvey* selected() const;
 
@@ -52,7 +60,11 @@ class ReportList : public QWidget {
     QLabel* status_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* compare_ = nullptr;
-    QString note_;  // what the last deletion did, shown with the list read after it
+    QPushButton* history_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    QString note_;           // what the last deletion did, shown with the list read after it
+    QString shown_note_;     // that note, once shown, before the count of the surveys
+    std::size_t shown_ = 0;  // the surveys the filter shows
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;
 };
