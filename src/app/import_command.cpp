@@ -200,9 +200,9 @@ int run_import(int argc, char** argv) {
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;
     // The summary, then the figures kept for the site's history, in the import's transaction.
-    const ImportOutcome imported = import_survey(
-        header, buffer, *where, import_operator,
-        with_kept_figures(summary_step(header, Data1, summarised), header.Input_Batch_Number));
+    const ImportOutcome imported =
+        import_survey(header, buffer, *where, import_operator,
+                      with_kept_figures(summary_step(header, Data1, summarised), header, buffer));
     import_operator.print_all(imported.status == ImportStatus::Stored);
     if (imported.status == ImportStatus::Refused) return refused_status;
     if (imported.status == ImportStatus::Failed) return failed_status;

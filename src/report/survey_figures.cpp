@@ -1,7 +1,12 @@
 #include "report/survey_figures.h"
 
+#include <future>
+#include <memory>
 #include <utility>
 
+#include "database/schema.h"
+#include "database/survey_rows.h"
+#include "dump/records.h"
 #include "report/report_store.h"
 
 namespace quarvo {
@@ -31,6 +36,20 @@ KeptGroup group_of(const SurveyReport& report, ReportDirection direction) {
         group.over_limit_percent = figures.over_limit->percent;
     }
     return group;
+}
+
+// The Header row as the import stores it from `header` (survey_import.cpp, store_header).
+StoredRow stored_header_of(const SurveyHeader& header) {
+    const std::string* values[] = {
+        &header.Input_Batch_Number, &header.Input_Location_Code, &header.Input_Location,
+        &header.Input_Batch_Date,   &header.Input_Start_Time,    &header.Input_Posted_Speed,
+        &header.Input_Cutoff_Set,   &header.Input_Alarm_Set,     &header.Combo1,
+        &header.Input_Direction,    &header.Input_Zone};
+    static_assert(std::size(values) == header_fields.size());
+    StoredRow row;
+    for (std::size_t i = 0; i < header_fields.size(); ++i)
+        row.push_back({header_fields[i], *values[i]});
+    return row;
 }
 
 }  // namespace
@@ -77,12 +96,52 @@ Result<Done, DatabaseFailure> keep_survey_figures(Connection& connection,
     return store_kept_figures(connection, survey_figures(*report));
 }
 
-ImportStep with_kept_figures(ImportStep first, std::string batch) {
-    return [first = std::move(first), batch = std::move(batch)](
+std::optional<KeptFigures> figures_of_records(const SurveyHeader& header,
+                                              std::string_view capture) {
+    ReportBuilder builder(header.Input_Batch_Number, stored_header_of(header));
+    std::size_t position = 0;
+    bool storable = true;
+    // As the report reads the stored row: every column a text, the numbers as stored.
+    std::optional<std::string> direction, speed, time, date, offset;
+    auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
+        auto row = vehicle_columns(r, ++position);
+        if (!row) {
+            storable = false;
+            return false;
+        }
+        direction = std::string(r.Veh_Direction);
+        speed = row->speed;
+        time = std::string(r.Time);
+        date = std::string(r.Date);
+        offset = row->offset;
+        builder.add(direction, speed, time, date, offset);
+        return true;
+    });
+    if (!visited || !storable) return std::nullopt;
+    return survey_figures(std::move(builder).finish());
+}
+
+ImportStep with_kept_figures(ImportStep first, const SurveyHeader& header,
+                             std::string_view capture) {
+    const std::string batch = header.Input_Batch_Number;
+    const FiguresSource source = figures_source_of(stored_header_of(header));
+    std::shared_future<std::optional<KeptFigures>> ahead =
+        std::async(std::launch::async, [header, capture] {
+            return figures_of_records(header, capture);
+        }).share();
+    return [first = std::move(first), batch, source, ahead](
                Connection& connection, Operator& later) -> Result<Done, DatabaseFailure> {
         if (first) {
             if (auto done = first(connection, later); !done) return done;
         }
+        auto kept = figures_kept(connection);
+        if (!kept) return fail(std::move(kept).error());
+        if (!*kept) return Done{};
+        auto stored = figures_source(connection, batch);
+        if (!stored) return fail(std::move(stored).error());
+        const std::optional<KeptFigures>& figures = ahead.get();
+        if (figures && *stored && **stored == source)
+            return store_kept_figures(connection, *figures);
         return keep_survey_figures(connection, batch);
     };
 }

@@ -6,11 +6,13 @@
 // the figures kept are those of the survey as it is stored, or nothing of the change is.
 
 #include <string>
+#include <string_view>
 
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/kept_figures.h"
 #include "database/survey_import.h"
+#include "dump/capture.h"
 #include "dump/result.h"
 #include "report/report.h"
 
@@ -28,7 +30,18 @@ FiguresSource figures_source_of(const StoredRow& header);
 // kept figures is left as it is, and nothing is worked out for it.
 Result<Done, DatabaseFailure> keep_survey_figures(Connection& connection, const std::string& batch);
 
-// `first` (the summary), then keep_survey_figures, as one last step of an import.
-ImportStep with_kept_figures(ImportStep first, std::string batch);
+// The figures of the survey an import of `capture` stores, from its records as the import makes
+// its Veh_Data rows of them (the same texts, in the same order, read by the same report); none
+// when a record cannot be stored, as the import then stores no vehicle row.
+std::optional<KeptFigures> figures_of_records(const SurveyHeader& header, std::string_view capture);
+
+// `first` (the summary), then the survey's figures kept, as one last step of the import of
+// `capture` with `header`. The figures are worked out from the records on a thread of their own
+// while the import writes its rows, so that they cost the import next to nothing; the step keeps
+// them once the stored Header row is found to be the one they were worked out from, and works
+// them out again from the stored rows (keep_survey_figures) otherwise. `capture` must outlive the
+// step.
+ImportStep with_kept_figures(ImportStep first, const SurveyHeader& header,
+                             std::string_view capture);
 
 }  // namespace quarvo

@@ -47,7 +47,7 @@ void Download::import_survey() {
     // The summary, then the figures kept for the site's history, in the import's transaction.
     const ImportOutcome outcome = quarvo::import_survey(
         header, capture_buffer_, *database_, operator_,
-        with_kept_figures(summary_step(header, *Data1, summarised), header.Input_Batch_Number));
+        with_kept_figures(summary_step(header, *Data1, summarised), header, capture_buffer_));
     if (outcome.status != ImportStatus::Stored) return;
     capture_at_risk_ = false;
     // The window's buttons stay in reach for the next download.

@@ -76,8 +76,7 @@ class SiteHistoryStore : public EngineTest {
     // A survey of `records` vehicles at 30 + i % 20, a minute apart from its start, imported
     // with its figures kept as the import keeps them.
     void import(const std::string& trailer, const std::string& location, int records = 60,
-                const std::string& hour = "08") {
-        std::string stream;
+                const std::string& hour = "08", std::string stream = {}) {
         for (int i = 0; i < records; ++i)
             stream += std::to_string(60 * (i + 1)) + (i % 3 == 0 ? ",-," : ",+,") +
                       std::to_string(30 + i % 20) + ",";
@@ -87,8 +86,8 @@ class SiteHistoryStore : public EngineTest {
         header.Input_Location = location;
         header.Combo1 = "MPH";
         RecordingOperator op;
-        const ImportOutcome outcome = import_survey(
-            header, dump, db().location(), op, with_kept_figures({}, header.Input_Batch_Number));
+        const ImportOutcome outcome =
+            import_survey(header, dump, db().location(), op, with_kept_figures({}, header, dump));
         ASSERT_EQ(outcome.status, ImportStatus::Stored)
             << (op.told.empty() ? std::string() : op.told.front());
     }
@@ -181,6 +180,25 @@ TEST_P(SiteHistoryStore, KeptFiguresReadBackAsTheVeryNumbersWorkedOut) {
     EXPECT_EQ(kept("060901-Q"), KeptFigures{});
     db().execute("DELETE FROM \"Survey_Figures\" WHERE \"Direction\" = '?'");
     EXPECT_EQ(kept("060901-Q"), KeptFigures{});
+}
+
+// The import keeps the figures it works out from the records as it stores them: they are those of
+// the report of the stored rows, whatever the texts of the records.
+TEST_P(SiteHistoryStore, TheImportsFiguresAreThoseOfTheReportOfItsStoredRows) {
+    import("A", "Elm Rd", 0, "08",
+           "7,+,,8,-,035,9,?,27.5,10,+, 41,11,-,30,12,+,44,4000,?,0,90000,-,61,");
+    import("B", "Elm Rd", 70, "23");
+    for (const char* batch : {"060901-A", "060901-B"}) {
+        SCOPED_TRACE(batch);
+        const KeptFigures stored = kept(batch);
+        ASSERT_EQ(stored.groups.size(), 4u);
+        EXPECT_EQ(stored, reported(batch));
+    }
+    // The odd texts read as the report reads them: a speed of none, "035", "27.5" and " 41".
+    const KeptFigures odd = kept("060901-A");
+    EXPECT_EQ(odd.groups[0].vehicles, 8u);
+    EXPECT_EQ(odd.groups[0].measured, 7u);
+    EXPECT_EQ(odd.calendar_days, 2);
 }
 
 // The edit of a stored header corrects the Header row and runs keep_survey_figures in its own

@@ -87,10 +87,9 @@ class HistoryWindowTest : public ::testing::Test {
         header.Input_Location = place;
         header.Combo1 = mode;
         testing_support::RecordingOperator op;
-        ASSERT_EQ(import_survey(header, dump, location, op,
-                                with_kept_figures({}, header.Input_Batch_Number))
-                      .status,
-                  ImportStatus::Stored);
+        ASSERT_EQ(
+            import_survey(header, dump, location, op, with_kept_figures({}, header, dump)).status,
+            ImportStatus::Stored);
     }
 
     ReportList* list() {
