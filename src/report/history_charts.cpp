@@ -301,8 +301,8 @@ void draw_over_limit(QPainter& painter, const QRectF& area, ReportDirection dire
     plan.legend.push_back(few_entry());
     plan.left = axis_for(std::min(largest, 100.0 / 1.12), QStringLiteral(" %"));
     plan.x_label_lines = 2;
-    const Frame f = frame_of(painter, area, plan, surveys,
-                             QStringLiteral("Vehicles over the limit (%)"), QString());
+    const Frame f =
+        frame_of(painter, area, plan, surveys, QStringLiteral("Over the limit (%)"), QString());
     std::vector<Point> points;
     for (const HistorySurvey* survey : surveys) {
         const auto& share = survey->group(direction).over_limit_percent;

@@ -176,7 +176,7 @@ QWidget* HistoryWindow::build_content() {
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(tabs);
     splitter->addWidget(charts);
-    splitter->setSizes({width() / 2, width() / 2});
+    splitter->setSizes({width() * 11 / 20, width() * 9 / 20});
     return splitter;
 }
 
