@@ -57,7 +57,7 @@ struct WindowCommandLine {
             "database.\n"
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
             "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER, quarvo delete "
-            "BATCH, quarvo summary BATCH, quarvo export BATCH.");
+            "BATCH, quarvo summary BATCH, quarvo export BATCH, quarvo history --location TEXT.");
         add_help_and_version(parser);
         parser.addOptions({help_all, data_dir, database, port1, port2});
     }
