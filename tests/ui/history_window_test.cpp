@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "database/connection.h"
+#include "database/kept_figures.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "report/survey_figures.h"
@@ -28,6 +30,7 @@
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
+#include "ui/report_window.h"
 #include "window_fixture.h"
 
 namespace quarvo::testing {
@@ -251,6 +254,30 @@ TEST_F(HistoryWindowTest, SavesItsFilesOffersToOpenThemAndEscClosesIt) {
     window->activateWindow();
     QTest::keyClick(window->findChild<QTabWidget*>("HistoryTabs"), Qt::Key_Escape);
     EXPECT_TRUE(wait_until([&] { return window.isNull(); }, 5000));
+}
+
+// "Compute Summary" of the report window keeps the survey's figures again in the summary's
+// transaction, as `quarvo summary` does.
+TEST_F(HistoryWindowTest, ComputeSummaryKeepsTheSurveysFiguresAgain) {
+    {
+        Connection connection = Connection::open(location).value();
+        ASSERT_TRUE(remove_kept_figures(connection, "060901-A").ok());
+    }
+    QSignalSpy opened(launcher, &ReportLauncher::report_opened);
+    launcher->open_report("060901-A");
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* report = opened.at(0).at(0).value<ReportWindow*>();
+    auto* compute = report->findChild<QPushButton*>("ComputeSummary");
+    ASSERT_NE(compute, nullptr);
+    QSignalSpy computed(report, &ReportWindow::summary_computed);
+    compute->click();
+    ASSERT_TRUE(wait_until([&] { return computed.count() == 1; }));
+    EXPECT_TRUE(computed.at(0).at(0).toBool());
+    Connection connection = Connection::open(location).value();
+    auto kept = read_kept_figures(connection, {"060901-A"});
+    ASSERT_TRUE(kept.ok());
+    ASSERT_EQ(kept->count("060901-A"), 1u);
+    EXPECT_EQ(kept->at("060901-A").groups[0].vehicles, 80u);
 }
 
 }  // namespace
