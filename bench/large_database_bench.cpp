@@ -8,6 +8,11 @@
 //   - report: what `quarvo report BATCH` reads and works out (load_survey_report);
 //   - summary: the summary of the batch computed again, as `quarvo summary BATCH` does it.
 // No read of one survey may read the rows of another, so the size of the database must not show.
+// The 100 surveys are one site, under three spellings of its location, so that the same run
+// measures the history of the site (`quarvo history --location`) from the figures kept with each
+// survey against the report of one survey, the history's goal being well under a second; and,
+// once, the first read of the history of an older database that keeps no figures, which works
+// out the report of each of the 100 surveys and keeps its figures.
 //
 // The databases take a minute or more to build, so they are kept between runs: the SQLite files in
 // quarvo-bench-cache beside this program, the PostgreSQL ones on the server as quarvo_bench_large
@@ -33,12 +38,15 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "database/connection.h"
 #include "database/database_location.h"
 #include "database/schema.h"
 #include "dump/capture.h"
 #include "dump/operator.h"
 #include "dump/records.h"
 #include "report/report_store.h"
+#include "report/site_history.h"
+#include "report/survey_figures.h"
 #include "summary/recompute_summary.h"
 #include "tools/dump_generator.h"
 
@@ -87,7 +95,9 @@ SurveyRows survey_rows(int i) {
     SurveyRows rows;
     rows.header.Trailer_code = "A";
     extract_survey_header(buffer, rows.header);
-    rows.header.Input_Location = "Survey " + std::to_string(i);
+    // One site, as operators type it.
+    static const char* const spellings[] = {"Elm Street", "ELM STREET", "  elm   street "};
+    rows.header.Input_Location = spellings[i % 3];
     rows.header.Input_Direction = "North";
     rows.header.Input_Zone = "School";
     rows.header.Combo1 = "MPH";
@@ -132,7 +142,8 @@ const std::string& fingerprint() {
         sqlite3_finalize(rows);
         sqlite3_close(db);
         return "surveys=" + std::to_string(surveys) +
-               " records=" + std::to_string(records_per_survey) + " seeds=7000 " + schema;
+               " records=" + std::to_string(records_per_survey) +
+               " seeds=7000 site=Elm Street, figures kept " + schema;
     }();
     return made;
 }
@@ -157,6 +168,18 @@ std::vector<int> surveys_in(Holding holding) {
     std::vector<int> all;
     for (int i = 0; i < surveys; ++i) all.push_back(i);
     return all;
+}
+
+// Each survey's figures, kept as the import keeps them, in one transaction.
+void keep_figures(const DatabaseLocation& location, Holding holding) {
+    progress("  the figures of each survey");
+    auto connection = Connection::open(location);
+    if (!connection || !connection->begin()) die("the figures cannot be kept");
+    for (int i : surveys_in(holding)) {
+        auto kept = keep_survey_figures(*connection, survey_rows(i).header.Input_Batch_Number);
+        if (!kept) die(kept.error().message());
+    }
+    if (!connection->commit()) die("the figures cannot be committed");
 }
 
 // ---- SQLite ----
@@ -274,6 +297,7 @@ void build_sqlite(const DatabaseLocation& location, Holding holding) {
     sqlite_run(db, "COMMIT");
     progress("  the index");
     for (const std::string& index : indexes) sqlite_run(db, index);
+    keep_figures(location, holding);
     sqlite_run(db, "CREATE TABLE \"Bench_Made\" (\"Made\" TEXT)");
     sqlite3_stmt* made = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO \"Bench_Made\" VALUES (?)", -1, &made, nullptr);
@@ -419,6 +443,7 @@ void build_postgres(const std::string& name, Holding holding) {
     pg_do(db, "COMMIT");
     progress("  the index");
     for (const std::string& index : indexes) pg_do(db, index);
+    keep_figures(server().location(name), holding);
     pg_do(db, "CREATE TABLE \"Bench_Made\" (\"Made\" TEXT)");
     pg_do(db, "INSERT INTO \"Bench_Made\" VALUES (" + pg_literal(db, fingerprint()) + ")");
     progress("  VACUUM ANALYZE");
@@ -468,6 +493,40 @@ void report(benchmark::State& state, const Where& where, Holding holding) {
     state.counters["vehicles"] = static_cast<double>(vehicles);
 }
 
+// The site's history, all 100 surveys, from the figures kept with them.
+void history(benchmark::State& state, const Where& where, Holding holding) {
+    const DatabaseLocation& at = where(holding);
+    // A run stopped in the middle of the first read below may have left figures to keep.
+    if (!load_site_history(at, "Elm Street")) die("no history");
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        auto read = load_site_history(at, "Elm Street");
+        if (!read) die(read.error().message);
+        if (read->worked_out != 0) die("the history worked figures out that were kept");
+        listed = read->surveys.size();
+    }
+    state.counters["surveys"] = static_cast<double>(listed);
+}
+
+// The first read of the history of a database that keeps no figures yet: each survey's report
+// worked out from its rows, and its figures kept.
+void history_first_read(benchmark::State& state, const Where& where, Holding holding) {
+    const DatabaseLocation& at = where(holding);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto connection = Connection::open(at);
+            if (!connection ||
+                !connection->execute(QStringLiteral("DELETE FROM \"Survey_Figures\"")))
+                die("the kept figures cannot be removed");
+        }
+        state.ResumeTiming();
+        auto read = load_site_history(at, "Elm Street");
+        if (!read) die(read.error().message);
+        if (read->worked_out != 100 || read->kept_now != 100) die("the figures were not kept");
+    }
+}
+
 void summary_again(benchmark::State& state, const Where& where, Holding holding) {
     const DatabaseLocation& at = where(holding);
     for (auto _ : state) {
@@ -489,9 +548,14 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)(benchmark::State&, const Where&, Holding);
         int iterations;
+        bool site_only = false;  // of the 100 surveys' site: the large database alone
+        int repetitions = 5;
     };
-    const Read reads[] = {
-        {"list", survey_list, 50}, {"report", report, 2}, {"summary", summary_again, 3}};
+    const Read reads[] = {{"list", survey_list, 50},
+                          {"report", report, 2},
+                          {"summary", summary_again, 3},
+                          {"history", history, 20, true},
+                          {"history_first_read", history_first_read, 1, true, 1}};
     struct Place {
         const char* name;
         Where where;
@@ -512,6 +576,7 @@ int main(int argc, char** argv) {
             const bool list = std::string(read.name) == "list";
             for (Holding holding : every_holding) {
                 if (holding == Holding::Headers && !list) continue;
+                if (read.site_only && holding != Holding::Large) continue;
                 benchmark::RegisterBenchmark(
                     (base + "_" + name_of(holding)).c_str(),
                     [read, where = engine.where, holding](benchmark::State& state) {
@@ -520,7 +585,13 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->Iterations(read.iterations)
-                    ->Repetitions(5);
+                    ->Repetitions(read.repetitions);
+            }
+            if (read.site_only) {
+                ratios.push_back({base + "_large / report of one survey", base + "_large",
+                                  std::string(engine.name) + "_report_large",
+                                  "100 surveys; goal for the history: well under a second", true});
+                continue;
             }
             // A list of 100 surveys is longer than a list of one: what must not show is the
             // vehicle rows, so the list is held against the same surveys without any.

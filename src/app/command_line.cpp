@@ -21,6 +21,12 @@ void CommandLine::add_argument(const QString& name, const QString& description) 
     ++arguments_;
 }
 
+void CommandLine::add_arguments(const QString& name, const QString& description,
+                                const QString& syntax) {
+    parser_.addPositionalArgument(name, description, syntax);
+    more_arguments_ = true;
+}
+
 void CommandLine::add_options(const QList<QCommandLineOption>& options) {
     parser_.addOptions(options);
 }
@@ -33,7 +39,8 @@ void CommandLine::add_database_options() {
 
 Step<Done> CommandLine::read(const std::function<bool()>& usable) {
     if (!read_arguments(parser_, QCoreApplication::arguments())) return fail(ExitStatus::Failed);
-    if (parser_.positionalArguments().size() != arguments_ || (usable && !usable())) {
+    const qsizetype given = parser_.positionalArguments().size();
+    if (given < arguments_ || (given > arguments_ && !more_arguments_) || (usable && !usable())) {
         std::fprintf(stderr, "usage: %s\n", usage_);
         return fail(ExitStatus::Failed);
     }

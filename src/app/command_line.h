@@ -121,6 +121,8 @@ class CommandLine {
 
     // A positional argument after the command's name; the line must give each one added.
     void add_argument(const QString& name, const QString& description);
+    // Any number of positional arguments after those added, shown as `syntax` ("[BATCH...]").
+    void add_arguments(const QString& name, const QString& description, const QString& syntax);
     void add_options(const QList<QCommandLineOption>& options);
     // --data-dir and --database, which --help lists after the options added before.
     void add_database_options();
@@ -141,6 +143,8 @@ class CommandLine {
 
     // The positional argument `index` (from 0) after the command's name, as given.
     QString argument(qsizetype index) const;
+    // Every positional argument after the command's name, as given.
+    QStringList arguments() const { return parser_.positionalArguments().mid(1); }
     // The positional argument `index` as a batch number; refused when no survey can be stored
     // under it (batch_argument).
     Step<std::string> batch(qsizetype index) const;
@@ -153,7 +157,8 @@ class CommandLine {
   private:
     QCommandLineParser parser_;
     const char* usage_;
-    qsizetype arguments_ = 1;  // the positional arguments, the command's name first
+    qsizetype arguments_ = 1;      // the positional arguments, the command's name first
+    bool more_arguments_ = false;  // and any number after them
     std::optional<QCommandLineOption> data_dir_;
     std::optional<QCommandLineOption> database_;
 };

@@ -15,6 +15,7 @@
 #include "database/survey_edit.h"
 #include "dump/capture_origin.h"
 #include "report/report_store.h"
+#include "report/survey_figures.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
 
@@ -112,7 +113,10 @@ ExitStatus run_edit(int argc, char** argv) {
     ErrorStreamOperator op;
     const EditOutcome outcome =
         edit_survey(*where, batch, edit, utc_timestamp(std::chrono::system_clock::now()), op,
-                    summary_after_edit(*where, batch));
+                    summary_after_edit(*where, batch, [batch](Connection& connection, Operator&) {
+                        // The figures kept for the site's history follow the corrected header.
+                        return keep_survey_figures(connection, batch);
+                    }));
     return told_outcome(batch, outcome);
 }
 

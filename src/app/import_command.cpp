@@ -24,6 +24,7 @@
 #include "dump/latin1.h"
 #include "dump/operator.h"
 #include "dump/survey_log.h"
+#include "report/survey_figures.h"
 #include "summary/summary.h"
 #include "text/latin1_text.h"
 
@@ -170,8 +171,10 @@ ExitStatus run_import(int argc, char** argv) {
 
     ImportOperator import_operator;
     SummaryStatus summarised = SummaryStatus::Failed;
-    const ImportOutcome imported = import_survey(header, buffer, *where, import_operator,
-                                                 summary_step(header, Data1, summarised), origin);
+    // The summary, then the figures kept for the site's history, in the import's transaction.
+    const ImportOutcome imported = import_survey(
+        header, buffer, *where, import_operator,
+        with_kept_figures(summary_step(header, Data1, summarised), header, buffer), origin);
     // Without --mode the mode of the last import was used: the operator hears which.
     import_operator.print_all(imported.status == ImportStatus::Stored,
                               "Batch " + header.Input_Batch_Number + " stored in " + header.Combo1 +

@@ -9,6 +9,7 @@
 #include "app/exit_status.h"
 #include "database/database_location.h"
 #include "database/survey_delete.h"
+#include "report/survey_figures.h"
 #include "summary/recompute_summary.h"
 
 namespace quarvo {
@@ -19,7 +20,8 @@ constexpr CommandText command_text{
     .description =
         "Computes the summary of a stored batch again, as the import does, from its vehicle rows "
         "and the posted speed, radar mode, start time and date of its Header row, and replaces "
-        "the batch's Summary rows with it.\n"
+        "the batch's Summary rows with it; the figures kept for its site's history are worked "
+        "out again with it.\n"
         "Exit status: 0 stored, 1 the batch is not stored or the summary refuses its header, 2 a "
         "database failure.",
     .usage = "quarvo summary BATCH [--data-dir DIR] [--database URL]"};
@@ -39,7 +41,11 @@ ExitStatus run_summary(int argc, char** argv) {
     const auto where = line.database();
     if (!where) return where.error();
     ErrorStreamOperator op;
-    switch (recompute_summary(*where, batch, op)) {
+    // The survey's kept figures are worked out again in the summary's transaction.
+    const ImportStep keep_figures = [&batch](Connection& connection, Operator&) {
+        return keep_survey_figures(connection, batch);
+    };
+    switch (recompute_summary(*where, batch, op, keep_figures)) {
         case RecomputeStatus::Stored:
             print(stdout, "The summary of batch " + batch + " is stored.");
             return ExitStatus::Done;

@@ -89,4 +89,17 @@ Result<Done, DatabaseFailure> Query::finish() {
     return Done{};
 }
 
+Result<bool, DatabaseFailure> batch_has_rows(Connection& connection, const QString& table,
+                                             const std::string& batch) {
+    auto rows = Query::run(connection,
+                           QLatin1String("SELECT count(*) AS \"n\" FROM ") + quoted(table) +
+                               QLatin1String(" WHERE \"Batch_Number\" = ?"),
+                           {text_parameter(batch)});
+    if (!rows) return fail(std::move(rows).error());
+    const Query::Column n = rows->column("n");
+    const bool found = rows->next() && rows->text(n).value_or("0") != "0";
+    if (auto read = rows->finish(); !read) return fail(std::move(read).error());
+    return found;
+}
+
 }  // namespace quarvo

@@ -28,6 +28,10 @@ QVariant text_parameter(std::string_view latin1);
 // A stored value as text: numbers as the engine holds them in plain decimal, none for null.
 std::optional<std::string> stored_text(const QVariant& value);
 
+// Whether `table` holds a row of the batch, by its exact number.
+Result<bool, DatabaseFailure> batch_has_rows(Connection& connection, const QString& table,
+                                             const std::string& batch);
+
 class Query {
   public:
     // A column of the select, found once by its name and then read on every row.

@@ -9,6 +9,7 @@
 #include "database/account_rights.h"
 #include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/kept_figures.h"
 #include "database/schema_upgrade.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
@@ -44,7 +45,7 @@ QStringList creation_statements(Engine engine) {
     };
     return statements + batch_index_statements() +
            QStringList{vehicle_counts_creation(), survey_dumps_creation(engine),
-                       header_corrections_creation()};
+                       header_corrections_creation(), kept_figures_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

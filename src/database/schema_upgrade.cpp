@@ -8,6 +8,7 @@
 
 #include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/kept_figures.h"
 #include "database/schema.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
@@ -220,6 +221,19 @@ void keep_dumps_and_corrections(Connection& connection) {
         });
 }
 
+// The table of the kept figures, empty: each survey already stored gets its figures the first
+// time it is read, rather than all of them at once here.
+void keep_figures_table(Connection& connection) {
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto kept = figures_kept(connection);
+            if (!kept) return fail(std::move(kept).error());
+            return !*kept;
+        },
+        [&connection] { return connection.execute(kept_figures_creation()); });
+}
+
 }  // namespace
 
 QString number_column(Engine engine, const char* field) {
@@ -249,6 +263,7 @@ void upgrade_schema(Connection& connection) {
     batch_indexes(connection);
     keep_vehicle_counts(connection);
     keep_dumps_and_corrections(connection);
+    keep_figures_table(connection);
 }
 
 }  // namespace quarvo

@@ -5,6 +5,7 @@
 #include "database/account_rights.h"
 #include "database/connection.h"
 #include "database/header_corrections.h"
+#include "database/kept_figures.h"
 #include "database/query.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
@@ -91,6 +92,8 @@ Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& locat
         committed = fail(std::move(undumped).error());
     else if (auto uncorrected = remove_corrections(*connection, batch); !uncorrected)
         committed = fail(std::move(uncorrected).error());
+    else if (auto forgotten = remove_kept_figures(*connection, batch); !forgotten)
+        committed = fail(std::move(forgotten).error());
     else
         committed = connection->commit();
     if (!committed) {

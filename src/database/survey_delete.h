@@ -1,8 +1,9 @@
 #pragma once
 
-// Removing a stored survey: its Header, Veh_Data and Summary rows, its count, raw dump and header
-// corrections, chosen by the exact batch number, letter case included, in one write transaction.
-// Radar is left alone. Once deleted, the batch number can be imported again.
+// Removing a stored survey: its Header, Veh_Data and Summary rows and what the tables of the
+// system's own keep of it (its vehicle count, raw dump, header corrections and figures), chosen by
+// the exact batch number, letter case included, in one write transaction. Radar is left alone.
+// Once deleted, the batch number can be imported again.
 
 #include <cstddef>
 #include <optional>

@@ -66,16 +66,9 @@ Result<Done, DatabaseFailure> store_survey_dump(Connection& connection, const st
     if (!*kept) return Done{};
     // A dump left by a survey whose rows were removed by other means gives way to the new one.
     // Only then is a deletion asked for, which an office's importing account may not make.
-    auto left =
-        Query::run(connection,
-                   QLatin1String("SELECT count(*) AS \"n\" FROM ") + quoted(survey_dumps_table) +
-                       QLatin1String(" WHERE \"Batch_Number\" = ?"),
-                   {text_parameter(batch)});
-    if (!left) return fail(std::move(left).error());
-    const Query::Column n = left->column("n");
-    const bool leftover = left->next() && left->text(n).value_or("0") != "0";
-    if (auto read = left->finish(); !read) return read;
-    if (leftover) {
+    auto leftover = batch_has_rows(connection, from_latin1(survey_dumps_table), batch);
+    if (!leftover) return fail(std::move(leftover).error());
+    if (*leftover) {
         if (auto removed = remove_survey_dump(connection, batch); !removed) return removed;
     }
     auto stored = connection.change(

@@ -64,7 +64,7 @@ Result<std::vector<StoredRow>, DatabaseFailure> batch_rows(Connection& connectio
 }
 
 Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
-    return fail(ReportFailure{ReportProblem::Database, failure.message()});
+    return fail(ReportFailure{ReportProblem::Database, failure.message(), failure});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class ReportProblem {
 struct ReportFailure {
     ReportProblem problem = ReportProblem::Database;
     std::string message;  // in the operator's words, Latin-1
+    // The database's failure behind a Database problem, for a read inside a caller's transaction
+    // that must hand it on.
+    std::optional<DatabaseFailure> cause = std::nullopt;
 };
 
 // The batch's Header row, its last Summary row and one pass over its Veh_Data rows, all selected

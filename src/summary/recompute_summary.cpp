@@ -42,7 +42,8 @@ Result<std::optional<SurveyHeader>, DatabaseFailure> stored_header(Connection& c
 
 Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
                                                          const DatabaseLocation& location,
-                                                         const std::string& batch, Operator& op) {
+                                                         const std::string& batch, Operator& op,
+                                                         const ImportStep& then) {
     auto header = stored_header(connection, batch);
     if (!header) return fail(std::move(header).error());
     if (!*header) return RecomputeStatus::NotStored;
@@ -54,21 +55,25 @@ Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
     DataSource Data1(location, QStringLiteral("Summary"));
     auto summarised = summary(**header, Data1, connection, op);
     if (!summarised) return fail(std::move(summarised).error());
-    return *summarised == SummaryStatus::Stored ? RecomputeStatus::Stored
-                                                : RecomputeStatus::Refused;
+    if (*summarised != SummaryStatus::Stored) return RecomputeStatus::Refused;
+    if (then) {
+        if (auto done = then(connection, op); !done) return fail(std::move(done).error());
+    }
+    return RecomputeStatus::Stored;
 }
 
-EditStep summary_after_edit(const DatabaseLocation& location, const std::string& batch) {
-    return
-        [location, batch](Connection& connection, Operator& op) -> Result<bool, DatabaseFailure> {
-            auto replaced = replace_summary(connection, location, batch, op);
-            if (!replaced) return fail(std::move(replaced).error());
-            return *replaced == RecomputeStatus::Stored;
-        };
+EditStep summary_after_edit(const DatabaseLocation& location, const std::string& batch,
+                            const ImportStep& then) {
+    return [location, batch, then](Connection& connection,
+                                   Operator& op) -> Result<bool, DatabaseFailure> {
+        auto replaced = replace_summary(connection, location, batch, op, then);
+        if (!replaced) return fail(std::move(replaced).error());
+        return *replaced == RecomputeStatus::Stored;
+    };
 }
 
 RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::string& batch,
-                                  Operator& op) {
+                                  Operator& op, const ImportStep& then) {
     auto failed = [&](const DatabaseFailure& failure) {
         op.tell(failure.message() + summary_not_stored(batch));
         op.set_pointer(Pointer::Default);
@@ -77,7 +82,7 @@ RecomputeStatus recompute_summary(const DatabaseLocation& location, const std::s
     auto connection = Connection::open(location);
     if (!connection) return failed(connection.error());
     if (auto begun = connection->begin(); !begun) return failed(begun.error());
-    auto replaced = replace_summary(*connection, location, batch, op);
+    auto replaced = replace_summary(*connection, location, batch, op, then);
     if (replaced && *replaced == RecomputeStatus::Stored) {
         if (auto committed = connection->commit(); !committed) replaced = fail(committed.error());
     }

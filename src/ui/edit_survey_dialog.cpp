@@ -18,6 +18,7 @@
 #include "dump/capture_origin.h"
 #include "dump/operator.h"
 #include "report/report_store.h"
+#include "report/survey_figures.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
 #include "ui/controls.h"
@@ -133,7 +134,10 @@ SurveyEditResult run_survey_edit(const DatabaseLocation& location, const std::st
     HeldMessages told;
     const EditOutcome outcome =
         edit_survey(location, batch, edit, utc_timestamp(std::chrono::system_clock::now()), told,
-                    summary_after_edit(location, batch));
+                    summary_after_edit(location, batch, [batch](Connection& connection, Operator&) {
+                        // The figures kept for the site's history follow the corrected header.
+                        return keep_survey_figures(connection, batch);
+                    }));
     std::vector<std::string> lines = std::move(told.messages);
     switch (outcome.status) {
         case EditStatus::NotStored:

@@ -6,6 +6,7 @@
 #include "report/report_store.h"
 #include "text/latin1_text.h"
 #include "ui/compare_window.h"
+#include "ui/history_window.h"
 #include "ui/message_box_operator.h"
 #include "ui/report_list.h"
 #include "ui/report_window.h"
@@ -71,6 +72,39 @@ void ReportLauncher::open_comparison(const std::string& before, const std::strin
             window->raise();
             emit comparison_opened(window);
         });
+}
+
+void ReportLauncher::open_site_history(const std::string& location) {
+    ++pending_;
+    background_.run(
+        this,
+        [where = location_, location, period = period_] {
+            return load_site_history(where, location, period);
+        },
+        [this](Result<SiteHistory, ReportFailure> loaded) { show_history(std::move(loaded)); });
+}
+
+void ReportLauncher::open_chosen_history(const std::vector<std::string>& batches) {
+    ++pending_;
+    background_.run(
+        this,
+        [where = location_, batches, period = period_] {
+            return load_chosen_history(where, batches, period);
+        },
+        [this](Result<SiteHistory, ReportFailure> loaded) { show_history(std::move(loaded)); });
+}
+
+void ReportLauncher::show_history(Result<SiteHistory, ReportFailure> loaded) {
+    --pending_;
+    if (!loaded) {
+        tell(from_latin1(loaded.error().message));
+        return;
+    }
+    auto* window = new HistoryWindow(std::move(loaded).value(), location_, window_);
+    connect(window, &HistoryWindow::period_chosen, this, &ReportLauncher::set_period);
+    window->show();
+    window->raise();
+    emit history_opened(window);
 }
 
 void ReportLauncher::open_survey_list() {

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "database/database_location.h"
+#include "report/report_store.h"
+#include "report/site_history.h"
 #include "report/study_period.h"
 
 namespace quarvo {
 
 class CompareWindow;
+class HistoryWindow;
 class ReportList;
 class ReportWindow;
 
@@ -70,6 +73,7 @@ class ReportLauncher : public QObject {
     // spied on.
     Q_MOC_INCLUDE("ui/report_window.h")
     Q_MOC_INCLUDE("ui/compare_window.h")
+    Q_MOC_INCLUDE("ui/history_window.h")
   public:
     // Report windows and the list open over `window`, and go with it.
     ReportLauncher(DatabaseLocation location, QWidget* window);
@@ -83,6 +87,10 @@ class ReportLauncher : public QObject {
     void open_report(const std::string& batch, Placement placement = Placement::OnTop);
     // The same for two batches side by side, before against after.
     void open_comparison(const std::string& before, const std::string& after);
+    // The history of the site whose Location is `location`, read as site_key reads it.
+    void open_site_history(const std::string& location);
+    // The history of the surveys of `batches`, whatever their locations.
+    void open_chosen_history(const std::vector<std::string>& batches);
     // The list of stored surveys, from which a report opens.
     void open_survey_list();
 
@@ -97,10 +105,12 @@ class ReportLauncher : public QObject {
   signals:
     void report_opened(ReportWindow* window);
     void comparison_opened(CompareWindow* window);
+    void history_opened(HistoryWindow* window);
     void report_failed(const QString& message);
 
   private:
     void tell(const QString& message);
+    void show_history(Result<SiteHistory, ReportFailure> loaded);
 
     DatabaseLocation location_;
     QPointer<QWidget> window_;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,6 +59,16 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     edit_->setObjectName(QStringLiteral("EditSurvey"));
     save_dump_ = new QPushButton(QStringLiteral("Save Raw Dump..."), this);
     save_dump_->setObjectName(QStringLiteral("SaveRawDump"));
+    history_ = new QPushButton(QStringLiteral("Site History..."), this);
+    history_->setObjectName(QStringLiteral("SiteHistoryButton"));
+    history_->setEnabled(false);
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("SurveyFilter"));
+    filter_->setPlaceholderText(QStringLiteral("Location or batch number"));
+    filter_->setClearButtonEnabled(true);
+    auto* filter_label = new QLabel(QStringLiteral("&Filter:"), this);
+    filter_label->setBuddy(filter_);
+    connect(filter_, &QLineEdit::textChanged, this, &ReportList::filter);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
     auto* close_button = new QPushButton(QStringLiteral("Close"), this);
@@ -67,11 +78,14 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
     connect(edit_, &QPushButton::clicked, this, &ReportList::edit_selected);
     connect(save_dump_, &QPushButton::clicked, this, &ReportList::choose_dump);
-    // Editing, saving the dump and deleting take one survey, comparing two.
+    connect(history_, &QPushButton::clicked, this, &ReportList::history_of_selected);
+    // Editing, saving the dump and deleting take one survey, comparing two, a history one or
+    // more.
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
         const std::size_t chosen = selected_rows().size();
         for (QPushButton* one : {delete_, edit_, save_dump_}) one->setEnabled(chosen == 1);
         compare_->setEnabled(chosen == 2);
+        history_->setEnabled(chosen >= 1);
     });
     connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
@@ -79,14 +93,18 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     // What can be done with the chosen surveys on one row, the message and the window's own
     // buttons below it, so that neither widens the window past a small screen.
     auto* actions = new QHBoxLayout;
-    for (QPushButton* action : {open, compare_, edit_, save_dump_, delete_})
+    for (QPushButton* action : {open, compare_, history_, edit_, save_dump_, delete_})
         actions->addWidget(action);
     actions->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
+    auto* filtering = new QHBoxLayout;
+    filtering->addWidget(filter_label);
+    filtering->addWidget(filter_, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filtering);
     layout->addWidget(table_, 1);
     layout->addLayout(actions);
     layout->addLayout(buttons);
@@ -123,20 +141,48 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     }
     table_->resizeColumnToContents(0);
     table_->resizeColumnToContents(1);
-    if (!surveys_.empty()) table_->selectRow(0);
+    filter(filter_->text());
+    shown_note_.clear();
+    if (!note_.isEmpty()) shown_note_ = std::exchange(note_, QString()) + QLatin1Char(' ');
+    show_status();
+    emit loaded();
+}
+
+void ReportList::filter(const QString& text) {
+    int first_shown = -1;
+    std::size_t shown = 0;
+    for (std::size_t r = 0; r < surveys_.size(); ++r) {
+        const StoredSurvey& s = surveys_[r];
+        const bool match = text.isEmpty() ||
+                           from_latin1(s.location).contains(text, Qt::CaseInsensitive) ||
+                           from_latin1(s.batch).contains(text, Qt::CaseInsensitive);
+        table_->setRowHidden(static_cast<int>(r), !match);
+        if (!match) continue;
+        ++shown;
+        if (first_shown < 0) first_shown = static_cast<int>(r);
+    }
+    // What is chosen is what is shown: a survey the filter hides is chosen no more.
+    table_->clearSelection();
+    if (first_shown >= 0) table_->selectRow(first_shown);
+    shown_ = shown;
+    show_status();
+}
+
+void ReportList::show_status() {
     QString status = surveys_.empty() ? QStringLiteral("No survey is stored yet.")
                      : surveys_.size() == 1
                          ? QStringLiteral("1 stored survey")
                          : QStringLiteral("%1 stored surveys").arg(surveys_.size());
-    if (!note_.isEmpty()) status = std::exchange(note_, QString()) + QLatin1Char(' ') + status;
-    status_->setText(status);
-    emit loaded();
+    if (!surveys_.empty() && shown_ != surveys_.size())
+        status = QStringLiteral("%1 of %2 stored surveys shown").arg(shown_).arg(surveys_.size());
+    status_->setText(shown_note_ + status);
 }
 
 std::vector<std::size_t> ReportList::selected_rows() const {
     std::vector<std::size_t> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
-        if (static_cast<std::size_t>(index.row()) < surveys_.size())
+        if (static_cast<std::size_t>(index.row()) < surveys_.size() &&
+            !table_->isRowHidden(index.row()))
             rows.push_back(static_cast<std::size_t>(index.row()));
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -159,6 +205,16 @@ void ReportList::compare_selected() {
     if (rows.size() != 2) return;
     // The list runs from the latest start down.
     launcher_.open_comparison(surveys_[rows[1]].batch, surveys_[rows[0]].batch);
+}
+
+void ReportList::history_of_selected() {
+    const std::vector<std::size_t> rows = selected_rows();
+    if (rows.empty()) return;
+    if (rows.size() == 1) return launcher_.open_site_history(surveys_[rows.front()].location);
+    std::vector<std::string> batches;
+    batches.reserve(rows.size());
+    for (std::size_t row : rows) batches.push_back(surveys_[row].batch);
+    launcher_.open_chosen_history(batches);
 }
 
 void ReportList::delete_selected() {

@@ -2,9 +2,11 @@
 
 // The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
-// the earlier before the later, "Edit Survey..." corrects the header of the one chosen, "Save Raw
-// Dump..." writes its raw dump to a file, and "Delete Survey..." removes it once the operator has
-// said yes.
+// the earlier before the later, "Site History..." the history of the chosen survey's site (or of
+// the surveys chosen, when several are), "Edit Survey..." corrects the header of the one chosen,
+// "Save Raw Dump..." writes its raw dump to a file, and "Delete Survey..." removes it once the
+// operator has said yes. The filter box shows only the surveys whose location or batch number
+// holds what is typed in it, without regard to letter case, as it is typed.
 
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 #include "ui/report_launcher.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -45,6 +48,10 @@ class ReportList : public QWidget {
     // open it.
     void save_dump(const QString& path);
     void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
+    // One survey chosen: the history of its site; several: the history of those chosen.
+    void history_of_selected();
+    // Shows only the surveys whose location or batch number holds `text`, letter case aside.
+    void filter(const QString& text);
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
 
   signals:
@@ -58,6 +65,7 @@ class ReportList : public QWidget {
   private:
     void show_surveys(std::vector<StoredSurvey> surveys);
     std::vector<std::size_t> selected_rows() const;
+    void show_status();
     // The survey chosen when exactly one is.
     const StoredSurvey* selected() const;
 
@@ -68,8 +76,12 @@ class ReportList : public QWidget {
     QPushButton* compare_ = nullptr;
     QPushButton* edit_ = nullptr;
     QPushButton* save_dump_ = nullptr;
+    QPushButton* history_ = nullptr;
+    QLineEdit* filter_ = nullptr;
     UrlOpener opener_ = desktop_opener();
-    QString note_;  // what the last deletion did, shown with the list read after it
+    QString note_;           // what the last deletion did, shown with the list read after it
+    QString shown_note_;     // that note, once shown, before the count of the surveys
+    std::size_t shown_ = 0;  // the surveys the filter shows
     std::vector<StoredSurvey> surveys_;
     BackgroundWork background_;
 };

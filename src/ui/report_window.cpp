@@ -25,6 +25,7 @@
 #include "report/report_pdf.h"
 #include "report/report_store.h"
 #include "report/report_xlsx.h"
+#include "report/survey_figures.h"
 #include "report/weekdays.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
@@ -411,7 +412,10 @@ void ReportWindow::compute_summary() {
         [location = location_, batch = report_->batch, period = report_->period] {
             ComputedSummary computed;
             HeldMessages told;
-            computed.status = recompute_summary(location, batch, told);
+            // The survey's kept figures are worked out again in the summary's transaction.
+            computed.status = recompute_summary(
+                location, batch, told,
+                [batch](Connection& c, Operator&) { return keep_survey_figures(c, batch); });
             computed.told = std::move(told.messages);
             if (computed.status == RecomputeStatus::NotStored)
                 computed.told.push_back(not_stored_message(batch));

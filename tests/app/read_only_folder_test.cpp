@@ -1,7 +1,7 @@
 // A data folder that this program may not write: an archive on a read-only mount (a DVD, a
 // read-only share), or a folder or file without write permission for the user. The commands that
-// read (report, compare, inspect) read it; those that store (import, delete, summary) refuse,
-// saying it is read-only, and change nothing.
+// read (report, compare, inspect, history) read it; those that store (import, delete, summary)
+// refuse, saying it is read-only, and change nothing.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,15 @@ class StoredFolder {
         return rows ? std::stol(rows->Fields("n").Value.value_or("-1")) : -1;
     }
 
+    // Rows of the figures kept in the folder's database.
+    static long kept_figures(const QString& data_dir) {
+        auto connection = Connection::open(database_location(data_dir).value());
+        if (!connection) return -1;
+        auto rows = open_dynaset(
+            *connection, QStringLiteral("SELECT count(*) AS \"n\" FROM \"Survey_Figures\""));
+        return rows ? std::stol(rows->Fields("n").Value.value_or("-1")) : -1;
+    }
+
   private:
     QTemporaryDir dir_;
 };
@@ -131,6 +140,13 @@ class ReadOnlyFolder : public ::testing::TestWithParam<ReadOnlyCase> {
 
 TEST_P(ReadOnlyFolder, ReadingCommandsReadItAndStoringCommandsRefuse) {
     StoredFolder stored;
+    // As an earlier version stored them: without the figures kept for a site's history, which the
+    // history then works out without keeping them.
+    {
+        auto connection = Connection::open(database_location(stored.data()).value());
+        ASSERT_TRUE(connection.ok());
+        ASSERT_TRUE(connection->execute(QStringLiteral("DELETE FROM \"Survey_Figures\"")).ok());
+    }
     QString data = stored.data();
     std::optional<ReadOnlyMount> mount;
     const QString database = data + "/quarvo.db";
@@ -174,6 +190,8 @@ TEST_P(ReadOnlyFolder, ReadingCommandsReadItAndStoringCommandsRefuse) {
         {"compare", QStringList{"compare", "060901-A", "060901-B"} + where, 0,
          "{\"before\": {\"batch\": \"060901-A\"", "", ""},
         {"inspect", {"inspect", data + "/radar.log"}, 0, "{\"header\": ", "", ""},
+        {"history", QStringList{"history", "--location", "elm rd"} + where, 0,
+         "{\"site\": \"Elm Rd\", \"chosen\": null", "", ""},
         {"import",
          QStringList{"import", data + "/radar.log", "--location", "Elm Rd", "--direction", "North",
                      "--zone", "School", "--trailer", "C"} +
@@ -199,6 +217,7 @@ TEST_P(ReadOnlyFolder, ReadingCommandsReadItAndStoringCommandsRefuse) {
     QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
     for (const char* batch : {"060901-A", "060901-B"})
         EXPECT_EQ(stored.headers(stored.data(), batch), 1);
+    EXPECT_EQ(stored.kept_figures(stored.data()), 0);
     EXPECT_EQ(stored.headers(stored.data(), "060901-C"), 0);
 }
 

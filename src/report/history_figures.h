@@ -1,0 +1,40 @@
+#pragma once
+
+// A site's history as the texts it shows: the same rows serve the window, the PDF and the CSV,
+// so that all three say the same. Texts are Latin-1, as the stored ones are.
+
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+#include "report/site_history.h"
+
+namespace quarvo {
+
+using HistoryRow = std::vector<std::string>;
+
+// "Site history: Elm Street", "History of 3 chosen surveys".
+std::string history_title(const SiteHistory& history);
+// "4 surveys from 06/09/2001 to 06/16/2002": what the history spans.
+std::string history_subtitle(const SiteHistory& history);
+// What the figures are worked out over; empty for the whole of each survey.
+std::string history_period_heading(const SiteHistory& history);
+
+// One row a survey: batch, location, first and last day, days, vehicles, average daily traffic,
+// posted limit, unit.
+HistoryRow history_survey_headings();
+std::vector<HistoryRow> history_survey_rows(const SiteHistory& history);
+
+// One row a survey for one group: batch, first day, vehicles, measured, mean, p50, p85, unit,
+// over the limit with its share, few vehicles.
+HistoryRow history_group_headings();
+std::vector<HistoryRow> history_group_rows(const SiteHistory& history, ReportDirection direction);
+
+// What a reader needs to know to read the figures right: the surveys chosen, the units, the
+// posted limits, the surveys the charts leave out, the few vehicles, where the figures come from.
+std::vector<std::string> history_notes(const SiteHistory& history);
+
+// "mph", "km/h", "unit unknown": a unit as the charts and notes name it.
+std::string unit_words(const std::string& unit);
+
+}  // namespace quarvo
