@@ -47,6 +47,30 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     // What a deletion did is read whole, over two lines if need be; one line as long as the
     // message would widen the window past the screen.
     status_->setWordWrap(true);
+    QHBoxLayout* actions = build_actions();
+    QHBoxLayout* buttons = build_window_buttons();
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("SurveyFilter"));
+    filter_->setPlaceholderText(QStringLiteral("Location or batch number"));
+    filter_->setClearButtonEnabled(true);
+    auto* filter_label = new QLabel(QStringLiteral("&Filter:"), this);
+    filter_label->setBuddy(filter_);
+    connect(filter_, &QLineEdit::textChanged, this, &ReportList::filter);
+    auto* filtering = new QHBoxLayout;
+    filtering->addWidget(filter_label);
+    filtering->addWidget(filter_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filtering);
+    layout->addWidget(table_, 1);
+    layout->addLayout(actions);
+    layout->addLayout(buttons);
+    fit_to_screen(*this, QSize(760, 460));
+    close_on_escape(*this);
+}
+
+// What can be done with the chosen surveys, on a row of their own: the message and the window's
+// own buttons go below it, so that neither widens the window past a small screen.
+QHBoxLayout* ReportList::build_actions() {
     auto* open = new QPushButton(QStringLiteral("Open Report"), this);
     open->setObjectName(QStringLiteral("OpenReport"));
     open->setDefault(true);
@@ -62,17 +86,6 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     history_ = new QPushButton(QStringLiteral("Site History..."), this);
     history_->setObjectName(QStringLiteral("SiteHistoryButton"));
     history_->setEnabled(false);
-    filter_ = new QLineEdit(this);
-    filter_->setObjectName(QStringLiteral("SurveyFilter"));
-    filter_->setPlaceholderText(QStringLiteral("Location or batch number"));
-    filter_->setClearButtonEnabled(true);
-    auto* filter_label = new QLabel(QStringLiteral("&Filter:"), this);
-    filter_label->setBuddy(filter_);
-    connect(filter_, &QLineEdit::textChanged, this, &ReportList::filter);
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("RefreshSurveys"));
-    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
-    close_button->setObjectName(QStringLiteral("CloseSurveys"));
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
     connect(delete_, &QPushButton::clicked, this, &ReportList::delete_selected);
     connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
@@ -87,29 +100,25 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
         compare_->setEnabled(chosen == 2);
         history_->setEnabled(chosen >= 1);
     });
-    connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
-    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
-
-    // What can be done with the chosen surveys on one row, the message and the window's own
-    // buttons below it, so that neither widens the window past a small screen.
     auto* actions = new QHBoxLayout;
     for (QPushButton* action : {open, compare_, history_, edit_, save_dump_, delete_})
         actions->addWidget(action);
     actions->addStretch(1);
+    return actions;
+}
+
+QHBoxLayout* ReportList::build_window_buttons() {
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("RefreshSurveys"));
+    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
+    close_button->setObjectName(QStringLiteral("CloseSurveys"));
+    connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(refresh);
     buttons->addWidget(close_button);
-    auto* filtering = new QHBoxLayout;
-    filtering->addWidget(filter_label);
-    filtering->addWidget(filter_, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filtering);
-    layout->addWidget(table_, 1);
-    layout->addLayout(actions);
-    layout->addLayout(buttons);
-    fit_to_screen(*this, QSize(760, 460));
-    close_on_escape(*this);
+    return buttons;
 }
 
 void ReportList::reload() {

@@ -22,6 +22,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+class QHBoxLayout;
+
 namespace quarvo {
 
 class ReportLauncher;
@@ -63,6 +65,8 @@ class ReportList : public QWidget {
     void dump_saved(bool ok, const QString& message);
 
   private:
+    QHBoxLayout* build_actions();
+    QHBoxLayout* build_window_buttons();
     void show_surveys(std::vector<StoredSurvey> surveys);
     std::vector<std::size_t> selected_rows() const;
     void show_status();
