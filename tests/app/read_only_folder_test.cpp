@@ -128,14 +128,28 @@ class ReadOnlyFolder : public ::testing::TestWithParam<ReadOnlyCase> {
   protected:
     // The command as built, run as a user without root's right to write anything when the test
     // runs as root.
-    CommandRun as_reader(const QStringList& arguments) const {
+    CommandRun as_reader(const QStringList& arguments) {
         if (GetParam().way == Way::Mount || ::geteuid() != 0) return run_quarvo(arguments);
-        return run_program(
-            "runuser",
-            QStringList{"-u", "nobody", "--",
-                        QString::fromStdString(testing_support::test_path("QUARVO_BINARY"))} +
-                arguments);
+        return run_program("runuser",
+                           QStringList{"-u", "nobody", "--", reader_binary()} + arguments);
     }
+
+  private:
+    // A copy of the program where that user may run it: the build's folder may be one that only
+    // its owner can enter, as a fresh clone in a private temporary folder is.
+    QString reader_binary() {
+        const QString copy = binary_folder_.filePath(QStringLiteral("quarvo"));
+        if (!QFile::exists(copy)) {
+            QFile::copy(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")), copy);
+            const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadOther | QFile::ExeOther;
+            QFile::setPermissions(binary_folder_.path(), everyone);
+            QFile::setPermissions(copy, everyone);
+        }
+        return copy;
+    }
+
+    QTemporaryDir binary_folder_;
 };
 
 TEST_P(ReadOnlyFolder, ReadingCommandsReadItAndStoringCommandsRefuse) {
