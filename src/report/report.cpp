@@ -79,10 +79,48 @@ std::size_t above(const std::vector<double>& sorted, double bound) {
 }
 
 // Nearest rank, ceil(p/100 * n), in whole numbers so that 85 % of 20 is rank 17 exactly.
-double nearest_rank(const std::vector<double>& sorted, int percentile) {
+std::size_t rank_of(int percentile, std::size_t n) {
     const auto p = static_cast<std::size_t>(percentile);
-    const std::size_t rank = std::max<std::size_t>(1, (p * sorted.size() + 99) / 100);
-    return sorted[rank - 1];
+    return std::max<std::size_t>(1, (p * n + 99) / 100);
+}
+
+double nearest_rank(const std::vector<double>& sorted, int percentile) {
+    return sorted[rank_of(percentile, sorted.size()) - 1];
+}
+
+// A group's figures from its whole speeds counted by value, for the figures a site's history
+// keeps: the mean, the percentiles, the extremes and the share above the limit come out as from
+// the sorted list (sums of whole numbers are exact either way), without making the list.
+GroupFigures counted_group_figures(std::size_t vehicles, const std::vector<std::size_t>& counts,
+                                   std::optional<int32_t> limit) {
+    GroupFigures group;
+    group.vehicles = vehicles;
+    double sum = 0;
+    std::size_t over = 0;
+    for (std::size_t speed = 0; speed < counts.size(); ++speed) {
+        group.measured += counts[speed];
+        sum += static_cast<double>(speed) * static_cast<double>(counts[speed]);
+        if (limit && static_cast<double>(speed) > *limit) over += counts[speed];
+    }
+    if (limit) group.over_limit = share_of(over, group.measured);
+    if (group.measured == 0) return group;
+    SpeedFigures figures;
+    figures.mean = sum / static_cast<double>(group.measured);
+    std::size_t below = 0;  // speeds slower than `speed`
+    std::size_t next = 0;   // of report_percentiles
+    bool first = true;
+    for (std::size_t speed = 0; speed < counts.size(); ++speed) {
+        if (counts[speed] == 0) continue;
+        if (first) figures.minimum = static_cast<double>(speed);
+        first = false;
+        figures.maximum = static_cast<double>(speed);
+        below += counts[speed];
+        while (next < report_percentiles.size() &&
+               rank_of(report_percentiles[next], group.measured) <= below)
+            figures.percentiles[next++] = static_cast<double>(speed);
+    }
+    group.speeds = figures;
+    return group;
 }
 
 double mean_of(const std::vector<double>& speeds) {
@@ -188,28 +226,6 @@ std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
         bins.back().high = sorted.back();
     }
     return bins;
-}
-
-// From the slowest. Stored speeds are whole numbers of a few hundred at most, so they are counted
-// into place in one pass rather than compared; any other speed leaves it to a sort.
-void sort_speeds(std::vector<double>& speeds) {
-    constexpr std::size_t counted_below = 1024;
-    if (speeds.size() < counted_below) {
-        std::sort(speeds.begin(), speeds.end());
-        return;
-    }
-    std::vector<std::size_t> counts(counted_below);
-    for (double speed : speeds) {
-        if (!(speed >= 0 && speed < static_cast<double>(counted_below)) ||
-            speed != std::floor(speed)) {
-            std::sort(speeds.begin(), speeds.end());
-            return;
-        }
-        ++counts[static_cast<std::size_t>(speed)];
-    }
-    auto at = speeds.begin();
-    for (std::size_t speed = 0; speed < counted_below; ++speed)
-        at = std::fill_n(at, counts[speed], static_cast<double>(speed));
 }
 
 std::string field_text(const StoredRow& row, std::string_view name) {
@@ -337,7 +353,8 @@ void ReportBuilder::restrict_to(StudyPeriod period) {
 
 bool ReportBuilder::at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds) {
     ++report_.survey_vehicles.in_survey;
-    if (seconds) offsets_.push_back(*seconds);  // places in record order count every record
+    if (seconds && !figures_only_)
+        offsets_.add(*seconds);  // places in record order count every record
     if (!at) {
         ++report_.survey_vehicles.without_clock;
         return !period_.restricted();
@@ -383,8 +400,8 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     if (speed)
         if (auto value = parse_number(*speed); value && std::isfinite(*value)) measured = *value;
     if (measured) {
-        speeds_[0].push_back(*measured);
-        if (group != 0) speeds_[group].push_back(*measured);
+        speeds_[0].add(*measured);
+        if (group != 0) speeds_[group].add(*measured);
     }
 
     if (!at) {
@@ -397,9 +414,9 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     auto& quarter = rows.quarters[static_cast<std::size_t>(at->minute / quarter_minutes)];
     ++quarter[0];
     if (group != 0) ++quarter[group];
-    if (measured) {
-        rows.speeds[0].push_back(*measured);
-        if (group != 0) rows.speeds[group].push_back(*measured);
+    if (measured && !figures_only_) {
+        rows.speeds[0].add(*measured);
+        if (group != 0) rows.speeds[group].add(*measured);
     }
 }
 
@@ -415,11 +432,12 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
     hour.vehicles = found->second.vehicles;
     hour.quarters = found->second.quarters;
     for (std::size_t group = 0; group < report_groups; ++group) {
-        std::vector<double> speeds = std::move(found->second.speeds[group]);
-        sort_speeds(speeds);
+        const std::vector<double> speeds = found->second.speeds[group].take_sorted();
         hour.speeds[group] = hour_speeds(speeds, report_.limit);
         hour.speed_classes[group] = speed_class_counts(speeds, report_.speed_class_width);
     }
+    // Each hour is listed once: its rows go as the list grows.
+    hours_.erase(found);
     return hour;
 }
 
@@ -515,13 +533,13 @@ bool ReportBuilder::gap_in_period(const VehicleGap& gap) const {
 
 // Each gap's next record by its place among the offsets, and the offset before it.
 void ReportBuilder::place_gap_records(std::vector<VehicleGap>& gaps) {
-    if (gaps.empty()) return;
-    std::sort(offsets_.begin(), offsets_.end());
+    if (gaps.empty() || figures_only_) return;
+    offsets_.sort();
     for (VehicleGap& gap : gaps) {
         if (!gap.next.offset) continue;
-        const auto at = std::lower_bound(offsets_.begin(), offsets_.end(), *gap.next.offset);
-        gap.next.place = static_cast<std::size_t>(at - offsets_.begin()) + 1;
-        if (at != offsets_.begin()) gap.next.previous_offset = *(at - 1);
+        auto [place, previous] = offsets_.place_of(*gap.next.offset);
+        gap.next.place = place;
+        if (previous) gap.next.previous_offset = previous;
     }
 }
 
@@ -631,15 +649,21 @@ SurveyReport ReportBuilder::finish() && {
     const std::optional<RadarMode> mode = radar_mode(report_.mode);
     const std::optional<int32_t> band_width =
         mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
+    // One group's speeds at a time, so that a large survey holds a single list of them.
     for (std::size_t group = 0; group < report_groups; ++group) {
-        std::vector<double>& speeds = speeds_[group];
-        sort_speeds(speeds);
+        if (figures_only_ && speeds_[group].all_whole()) {
+            report_.groups[group] = counted_group_figures(
+                report_.groups[group].vehicles, speeds_[group].whole_counts(), report_.limit);
+            continue;
+        }
+        const std::vector<double> speeds = speeds_[group].take_sorted();
         report_.groups[group] =
             group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
+        if (group != 0) continue;
+        report_.histogram = histogram_of(speeds);
+        if (!speeds.empty())
+            report_.speed_classes = speed_class_of(speeds.back(), report_.speed_class_width) + 1;
     }
-    report_.histogram = histogram_of(speeds_[0]);
-    if (!speeds_[0].empty())
-        report_.speed_classes = speed_class_of(speeds_[0].back(), report_.speed_class_width) + 1;
     finish_hourly(report_);
     const std::vector<std::size_t> day_of_hour = finish_daily(report_);
     report_.peak_hours = peak_hours_of(report_.hourly.hours);

@@ -17,6 +17,7 @@
 #include "database/survey_history.h"
 #include "dump/values.h"
 #include "report/confidence_intervals.h"
+#include "report/speed_sample.h"
 #include "report/study_period.h"
 
 namespace quarvo {
@@ -311,6 +312,10 @@ class ReportBuilder {
     // Called before the first add.
     void restrict_to(StudyPeriod period);
 
+    // Only the figures a site's history keeps: no speeds by hour and no places of the records
+    // after gaps, which would hold a number or two of every vehicle until the end.
+    void figures_only() { figures_only_ = true; }
+
     SurveyReport finish() &&;
 
   private:
@@ -333,7 +338,7 @@ class ReportBuilder {
     // The vehicles of one clock hour, and the speeds of those measured.
     struct HourRows {
         std::array<std::size_t, report_groups> vehicles{};
-        std::array<std::vector<double>, report_groups> speeds;
+        std::array<SpeedSample, report_groups> speeds;
         std::array<std::array<std::size_t, report_groups>, quarters_per_hour> quarters{};
     };
     // A calendar day that holds a vehicle of the survey, in the period or not: its first clock
@@ -369,6 +374,7 @@ class ReportBuilder {
 
     SurveyReport report_;
     StudyPeriod period_;
+    bool figures_only_ = false;
     // Of every vehicle with a readable clock time, in the period or not.
     std::map<std::int64_t, VehicleDay> vehicle_days_;
     VehicleDay* last_day_ = nullptr;
@@ -377,8 +383,8 @@ class ReportBuilder {
     std::vector<std::int64_t> hour_days_;
     int header_year_ = 0;  // 0 when the Header's date does not read
     std::optional<MinuteKey> header_start_;
-    std::array<std::vector<double>, report_groups> speeds_;
-    std::vector<double> offsets_;  // of every record whose Offset reads, for places in record order
+    std::array<SpeedSample, report_groups> speeds_;
+    RecordOffsets offsets_;  // of every record whose Offset reads, for places in record order
     std::map<HourKey, HourRows> hours_;
     std::optional<MinuteKey> first_minute_;
     std::optional<MinuteKey> last_minute_;

@@ -99,6 +99,7 @@ Result<Done, DatabaseFailure> keep_survey_figures(Connection& connection,
 std::optional<KeptFigures> figures_of_records(const SurveyHeader& header,
                                               std::string_view capture) {
     ReportBuilder builder(header.Input_Batch_Number, stored_header_of(header));
+    builder.figures_only();
     std::size_t position = 0;
     bool storable = true;
     // As the report reads the stored row: every column a text, the numbers as stored.

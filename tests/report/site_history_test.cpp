@@ -188,7 +188,9 @@ TEST_P(SiteHistoryStore, TheImportsFiguresAreThoseOfTheReportOfItsStoredRows) {
     import("A", "Elm Rd", 0, "08",
            "7,+,,8,-,035,9,?,27.5,10,+, 41,11,-,30,12,+,44,4000,?,0,90000,-,61,");
     import("B", "Elm Rd", 70, "23");
-    for (const char* batch : {"060901-A", "060901-B"}) {
+    // Enough vehicles for the import to count their speeds by value instead of listing them.
+    import("C", "Elm Rd", 9000, "06");
+    for (const char* batch : {"060901-A", "060901-B", "060901-C"}) {
         SCOPED_TRACE(batch);
         const KeptFigures stored = kept(batch);
         ASSERT_EQ(stored.groups.size(), 4u);

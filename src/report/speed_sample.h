@@ -1,0 +1,50 @@
+#pragma once
+
+// The numbers a report keeps of each vehicle until its figures are worked out: the speeds of a
+// group and the records' offsets. A survey holds millions of vehicles whose speeds are whole
+// numbers of a few hundred at most and whose offsets are whole seconds, so those are held in two
+// or four bytes, and a group's speeds counted by value once they are many; any other number is
+// kept as it is beside them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quarvo {
+
+class SpeedSample {
+  public:
+    void add(double speed);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Every speed, from the slowest; the sample is left empty.
+    std::vector<double> take_sorted();
+    // Whether every speed is a whole number below 1024, as those read from a dump always are.
+    bool all_whole() const { return others_.empty(); }
+    // The speeds of each whole value from 0, when all_whole.
+    std::vector<std::size_t> whole_counts() const;
+
+  private:
+    std::vector<std::uint16_t> listed_;  // whole speeds until they are many
+    std::vector<std::size_t> counts_;    // then by whole speed from 0
+    std::vector<double> others_;
+    std::size_t size_ = 0;
+};
+
+class RecordOffsets {
+  public:
+    void add(double seconds);
+    // Called once, after the last add and before place_of.
+    void sort();
+    // The place from 1 of the first offset not below `seconds` among all in order, and the
+    // offset before it, if any.
+    std::pair<std::size_t, std::optional<double>> place_of(double seconds) const;
+
+  private:
+    std::vector<std::uint32_t> whole_;
+    std::vector<double> others_;
+};
+
+}  // namespace quarvo
