@@ -4,7 +4,8 @@
 # largest dump a sign sends, 82,944,000 bytes) are made by quarvo-sign; each command runs under
 # /usr/bin/time -v, and its peak resident set is set beside the file's size, in all and above the
 # same command's peak on the small fixture dump (the program and its libraries). Fails when a peak
-# above that is more than three times the file.
+# above that is more than three times the file; the import is allowed its page cache's least
+# 2 MiB besides, which the fixture does not fill and which alone is twice a 1 MB dump.
 #   bench/memory.sh [MB|limit...]    QUARVO_BUILD_DIR chooses the build folder (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,8 +72,10 @@ for size in "${sizes[@]}"; do
         awk -v c="$command" -v b="$bytes" -v p="$peak" -v base="$base" 'BEGIN {
             printf "%-8s %12.1f %12.1f %8.2f %14.2f\n", c, b / 1e6, p * 1024 / 1e6,
                 p * 1024 / b, (p - base) * 1024 / b }'
-        if [ $(((peak - base) * 1024)) -gt $((3 * bytes)) ]; then status=1; fi
+        allowed=$((3 * bytes))
+        [ "$command" = import ] && allowed=$((allowed + 2 * 1024 * 1024))
+        if [ $(((peak - base) * 1024)) -gt "$allowed" ]; then status=1; fi
     done
 done
-[ $status -eq 0 ] || echo "!! a peak above the baseline exceeds three times its file" >&2
+[ $status -eq 0 ] || echo "!! a peak above the baseline exceeds three times its file (and the import's least page cache)" >&2
 exit $status
