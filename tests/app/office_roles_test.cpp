@@ -140,7 +140,9 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
     expect({"import", dump_, "--location", "Elm Rd", "--direction", "North", "--zone", "School",
             "--trailer", "C"},
            c.import, account);
-    if (c.import.status == 0) EXPECT_EQ(office_.rows_of(QStringLiteral("C")), office_.whole());
+    if (c.import.status == 0) {
+        EXPECT_EQ(office_.rows_of(QStringLiteral("C")), office_.whole());
+    }
     expect({"report", "060901-A"}, c.read, account);
     expect({"compare", "060901-A", "060901-B"}, c.read, account);
     expect(
@@ -166,9 +168,10 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, OfficeRoles, ::testing::ValuesIn(role_cases),
-                         [](const ::testing::TestParamInfo<RoleCase>& info) {
-                             return std::string(info.param.role != nullptr ? info.param.role
-                                                                           : "no_role");
+                         [](const ::testing::TestParamInfo<RoleCase>& role_case) {
+                             return std::string(role_case.param.role != nullptr
+                                                    ? role_case.param.role
+                                                    : "no_role");
                          });
 
 // A database without its tables, first started by an account that may not make them: told so,

@@ -264,9 +264,11 @@ TEST(ReadOnlyCopy, HoldingChangesInItsLogIsReadWithThemOrNotAtAll) {
         ASSERT_EQ(run.status, 0) << run.err;
         for (const QString& copy : copies) {
             ASSERT_TRUE(QDir().mkpath(copy));
-            for (const char* file : {"quarvo.db", "quarvo.db-wal", "quarvo.db-shm"})
-                if (copy == copies[0] || std::strcmp(file, "quarvo.db-shm") != 0)
+            for (const char* file : {"quarvo.db", "quarvo.db-wal", "quarvo.db-shm"}) {
+                if (copy == copies[0] || std::strcmp(file, "quarvo.db-shm") != 0) {
                     ASSERT_TRUE(QFile::copy(stored.data() + "/" + file, copy + "/" + file));
+                }
+            }
         }
         ASSERT_GT(QFile(copies[0] + "/quarvo.db-wal").size(), 0);
         ASSERT_TRUE(reader->execute(QStringLiteral("COMMIT")).ok());

@@ -357,8 +357,8 @@ TEST_P(StoppedDuringAnOperation, EndsAfterTheStallTimeChangesNothingAndSucceedsA
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StoppedDuringAnOperation, ::testing::ValuesIn(batch_operations),
-                         [](const ::testing::TestParamInfo<BatchOperation>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<BatchOperation>& operation) {
+                             return std::string(operation.param.name);
                          });
 
 }  // namespace

@@ -307,11 +307,11 @@ TEST(ComparisonNotes, NameTheSurveyWithSpeeds) {
         builder.add("?", std::nullopt, "08:47 AM", "06/09/01");  // a vehicle without a speed
         return std::move(builder).finish();
     };
-    struct Case {
+    struct SurveyCase {
         bool before_recedes, after_recedes;
         std::string note;
     };
-    const Case surveys[] = {
+    const SurveyCase surveys[] = {
         {false, true,
          "- receding: no speed is compared, as only batch 060901-C has a vehicle with a "
          "measured speed there."},
@@ -322,7 +322,7 @@ TEST(ComparisonNotes, NameTheSurveyWithSpeeds) {
          "- receding: no speed is compared, as neither survey has a vehicle with a measured "
          "speed there."},
     };
-    for (const Case& c : surveys) {
+    for (const SurveyCase& c : surveys) {
         const SurveyComparison comparison =
             compare_surveys(with_receding("060901-B", c.before_recedes),
                             with_receding("060901-C", c.after_recedes));

@@ -202,7 +202,9 @@ TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
     std::size_t counted = 0;
     for (const ClockHour& hour : report.hourly.hours) counted += hour.vehicles[0];
     EXPECT_EQ(counted, c.vehicles.size());
-    if (!report.gaps.empty()) EXPECT_TRUE(report.shows_days());
+    if (!report.gaps.empty()) {
+        EXPECT_TRUE(report.shows_days());
+    }
     // A gap's row says so in the hour table too; an hour's row never does.
     std::size_t gap_rows = 0;
     for (const HourLines& hour : hourly_speed_lines(report)) {

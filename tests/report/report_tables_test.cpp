@@ -360,7 +360,7 @@ TEST(ClassicTables, AGapIsOneLineOfTheQuarterHoursAndNoHourCrossesIt) {
     // The days of the gap are complete days of none, of each kind as the calendar has them.
     std::size_t weekend = 0;
     for (QDate day(2001, 6, 10); day <= QDate(2010, 12, 10); day = day.addDays(1))
-        weekend += day.dayOfWeek() >= 6 ? 1 : 0;
+        weekend += day.dayOfWeek() >= 6 ? 1u : 0u;
     EXPECT_EQ(report.daily.weekend_days.complete_days, weekend);
     EXPECT_EQ(report.daily.weekdays.complete_days, 3471 - weekend);
     EXPECT_EQ(report.daily.weekdays.average_daily_traffic, 0.0);

@@ -334,7 +334,9 @@ TEST_P(PeriodFigures, AsWorkedOutByHand) {
         EXPECT_DOUBLE_EQ(all.speeds->mean, *c.mean);
         EXPECT_EQ(all.speeds->percentiles[2], *c.p85);
     }
-    if (c.over_limit) EXPECT_EQ(all.over_limit->vehicles, *c.over_limit);
+    if (c.over_limit) {
+        EXPECT_EQ(all.over_limit->vehicles, *c.over_limit);
+    }
     EXPECT_EQ(few_vehicles(all), c.few);
 
     ASSERT_EQ(report.hourly.hours.size(), c.hours.size());
@@ -353,7 +355,9 @@ TEST_P(PeriodFigures, AsWorkedOutByHand) {
     }
     EXPECT_EQ(report.daily.complete_days, c.complete_days);
     EXPECT_EQ(report.daily.average_daily_traffic, c.average_daily_traffic);
-    if (!c.hours.empty()) EXPECT_EQ(report.hourly.covered_minutes, c.covered_minutes);
+    if (!c.hours.empty()) {
+        EXPECT_EQ(report.hourly.covered_minutes, c.covered_minutes);
+    }
 
     // The JSON tells the period and its vehicles beside the survey's.
     const QJsonObject json =

@@ -112,8 +112,9 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
         EXPECT_EQ(caption("Label2"), port_closed);
         EXPECT_TRUE(shown("FinishPanel"));
         EXPECT_EQ(caption_shown("EarlyEndNote"), c.early_end != EarlyEnd::None);
-        if (c.early_end != EarlyEnd::None)
+        if (c.early_end != EarlyEnd::None) {
             EXPECT_EQ(text("EarlyEndNote"), early_end_warning(c.early_end));
+        }
         // Finished again: the same end.
         process();
         EXPECT_EQ(window->capture_origin().early_end, c.early_end);
@@ -293,9 +294,10 @@ TEST_F(LineTruth, TheLinesFitTheirStripOverNothingTheWindowShowsAndArePicturedFo
             click("Process_Data");
         }
         check("EarlyEndNote");
-        if (end == EarlyEnd::LineLost)
+        if (end == EarlyEnd::LineLost) {
             ASSERT_TRUE(window->grab().save(
                 QString::fromStdString((shots / "window_line_lost.png").string())));
+        }
         window.reset();
     }
 }

@@ -1123,7 +1123,7 @@ TEST_F(ReportWindowTest, AWeekLongSurveyShowsEveryTable) {
     std::size_t measured_hours = 0;
     for (const ClockHour& hour : r.hourly.hours) {
         quarters += static_cast<std::size_t>(hour.last_quarter - hour.first_quarter + 1);
-        measured_hours += hour.speeds[0].measured > 0 ? 1 : 0;
+        measured_hours += hour.speeds[0].measured > 0 ? 1u : 0u;
     }
     // Not 8:00 and 8:15 AM, nor those after the last vehicle's in its hour.
     EXPECT_EQ(quarters, 4 * r.hourly.hours.size() - 2 -
