@@ -160,13 +160,10 @@ QWidget* CompareWindow::build_content() {
 }
 
 void CompareWindow::choose_period() {
-    auto* dialog = new StudyPeriodDialog(comparison_->before.period, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &StudyPeriodDialog::chosen, this, [this](const StudyPeriod& period) {
+    open_study_period_dialog(this, comparison_->before.period, [this](const StudyPeriod& period) {
         emit period_chosen(period);
         show_period(period);
     });
-    dialog->open();
 }
 
 void CompareWindow::show_period(const StudyPeriod& period) {
@@ -218,36 +215,26 @@ void CompareWindow::choose_workbook() {
 }
 
 void CompareWindow::save_pdf(const QString& path) {
-    auto written = write_comparison_pdf(*comparison_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The comparison is saved as ") + QDir::toNativeSeparators(path) +
-                    QLatin1Char('.'),
-                {{QStringLiteral("Open PDF"), path}});
+    finish_save(one_file_saved(write_comparison_pdf(*comparison_, path),
+                               QStringLiteral("The comparison is saved as "), path,
+                               QStringLiteral("Open PDF")));
 }
 
 void CompareWindow::save_csv(const QString& path) {
-    auto written = write_comparison_csv(*comparison_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The comparison's figures are saved as ") +
-                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
-                {{QStringLiteral("Open CSV"), path}});
+    finish_save(one_file_saved(write_comparison_csv(*comparison_, path),
+                               QStringLiteral("The comparison's figures are saved as "), path,
+                               QStringLiteral("Open CSV")));
 }
 
 void CompareWindow::save_workbook(const QString& path) {
-    auto written = write_comparison_workbook(*comparison_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The comparison is saved as a workbook, ") +
-                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
-                {{QStringLiteral("Open Workbook"), path}});
+    finish_save(one_file_saved(write_comparison_workbook(*comparison_, path),
+                               QStringLiteral("The comparison is saved as a workbook, "), path,
+                               QStringLiteral("Open Workbook")));
 }
 
-void CompareWindow::finish_save(bool ok, const QString& message,
-                                const std::vector<SavedFileEntry>& files) {
-    show_save_outcome(this, status_, ok, message, files, opener_);
-    emit saved(ok, message);
+void CompareWindow::finish_save(const SaveOutcome& outcome) {
+    show_save_outcome(this, status_, outcome, opener_);
+    emit saved(outcome.ok, outcome.message);
 }
 
 }  // namespace quarvo

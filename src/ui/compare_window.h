@@ -50,7 +50,7 @@ class CompareWindow : public QWidget {
   private:
     void choose(bool pdf);
     void choose_workbook();
-    void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
+    void finish_save(const SaveOutcome& outcome);
     QString suggested_path(const QString& extension) const;
     // The surveys' table, the figures, the notes and the chart: all that a study period changes.
     QWidget* build_content();

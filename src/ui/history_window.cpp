@@ -181,13 +181,10 @@ QWidget* HistoryWindow::build_content() {
 }
 
 void HistoryWindow::choose_period() {
-    auto* dialog = new StudyPeriodDialog(history_->period, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &StudyPeriodDialog::chosen, this, [this](const StudyPeriod& period) {
+    open_study_period_dialog(this, history_->period, [this](const StudyPeriod& period) {
         emit period_chosen(period);
         show_period(period);
     });
-    dialog->open();
 }
 
 void HistoryWindow::show_period(const StudyPeriod& period) {
@@ -233,36 +230,26 @@ void HistoryWindow::choose(const QString& caption, const QString& extension, con
 }
 
 void HistoryWindow::save_pdf(const QString& path) {
-    auto written = write_history_pdf(*history_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The history is saved as ") + QDir::toNativeSeparators(path) +
-                    QLatin1Char('.'),
-                {{QStringLiteral("Open PDF"), path}});
+    finish_save(one_file_saved(write_history_pdf(*history_, path),
+                               QStringLiteral("The history is saved as "), path,
+                               QStringLiteral("Open PDF")));
 }
 
 void HistoryWindow::save_csv(const QString& path) {
-    auto written = write_history_csv(*history_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The history's figures are saved as ") +
-                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
-                {{QStringLiteral("Open CSV"), path}});
+    finish_save(one_file_saved(write_history_csv(*history_, path),
+                               QStringLiteral("The history's figures are saved as "), path,
+                               QStringLiteral("Open CSV")));
 }
 
 void HistoryWindow::save_workbook(const QString& path) {
-    auto written = write_history_workbook(*history_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The history is saved as a workbook, ") +
-                    QDir::toNativeSeparators(path) + QLatin1Char('.'),
-                {{QStringLiteral("Open Workbook"), path}});
+    finish_save(one_file_saved(write_history_workbook(*history_, path),
+                               QStringLiteral("The history is saved as a workbook, "), path,
+                               QStringLiteral("Open Workbook")));
 }
 
-void HistoryWindow::finish_save(bool ok, const QString& message,
-                                const std::vector<SavedFileEntry>& files) {
-    show_save_outcome(this, status_, ok, message, files, opener_);
-    emit saved(ok, message);
+void HistoryWindow::finish_save(const SaveOutcome& outcome) {
+    show_save_outcome(this, status_, outcome, opener_);
+    emit saved(outcome.ok, outcome.message);
 }
 
 }  // namespace quarvo

@@ -52,7 +52,7 @@ class HistoryWindow : public QWidget {
   private:
     void choose(const QString& caption, const QString& extension, const QString& filter,
                 void (HistoryWindow::*save)(const QString&));
-    void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
+    void finish_save(const SaveOutcome& outcome);
     QString suggested_path(const QString& extension) const;
     // The tables, the notes and the charts: all that a study period changes.
     QWidget* build_content();

@@ -45,14 +45,20 @@ QMessageBox* offer_to_open(QWidget* parent, const QString& message,
     return box;
 }
 
-void show_save_outcome(QWidget* window, QLabel* status, bool ok, const QString& message,
-                       const std::vector<SavedFileEntry>& files, const UrlOpener& opener) {
-    status->setText(ok ? message : QString());
-    status->setToolTip(ok ? message : QString());
-    if (ok)
-        offer_to_open(window, message, files, opener);
+SaveOutcome one_file_saved(const Result<Done, QString>& written, const QString& saved_as,
+                           const QString& path, const QString& open) {
+    if (!written) return {false, written.error(), {}};
+    return {true, saved_as + QDir::toNativeSeparators(path) + QLatin1Char('.'), {{open, path}}};
+}
+
+void show_save_outcome(QWidget* window, QLabel* status, const SaveOutcome& outcome,
+                       const UrlOpener& opener) {
+    status->setText(outcome.ok ? outcome.message : QString());
+    status->setToolTip(outcome.ok ? outcome.message : QString());
+    if (outcome.ok)
+        offer_to_open(window, outcome.message, outcome.files, opener);
     else
-        tell_without_blocking(window, message);
+        tell_without_blocking(window, outcome.message);
 }
 
 }  // namespace quarvo

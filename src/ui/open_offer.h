@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "dump/result.h"
+
 class QLabel;
 class QMessageBox;
 class QWidget;
@@ -31,9 +33,21 @@ struct SavedFileEntry {
 QMessageBox* offer_to_open(QWidget* parent, const QString& message,
                            const std::vector<SavedFileEntry>& files, const UrlOpener& opener);
 
+// How a save ended: the message to show, and the files that can be opened when it was saved.
+struct SaveOutcome {
+    bool ok = false;
+    QString message;
+    std::vector<SavedFileEntry> files;
+};
+
+// A file written in one step: its failure, or `saved_as` followed by the file's path and a full
+// stop, with the button `open` for it.
+SaveOutcome one_file_saved(const Result<Done, QString>& written, const QString& saved_as,
+                           const QString& path, const QString& open);
+
 // How a report window ends a save: a saved file's message in its status line and the offer to
 // open the files; a failure told in a box that leaves the window usable, the status line cleared.
-void show_save_outcome(QWidget* window, QLabel* status, bool ok, const QString& message,
-                       const std::vector<SavedFileEntry>& files, const UrlOpener& opener);
+void show_save_outcome(QWidget* window, QLabel* status, const SaveOutcome& outcome,
+                       const UrlOpener& opener);
 
 }  // namespace quarvo

@@ -28,7 +28,7 @@ void save_dump_in_background(QWidget* window, QLabel* status, BackgroundWork& wo
             if (!shown) return;
             const bool ok = saved && saved->status == DumpFileStatus::Saved;
             const QString message = saved ? saved->message : saved.error();
-            show_save_outcome(window, shown, ok, message, {{QStringLiteral("Open Dump"), path}},
+            show_save_outcome(window, shown, {ok, message, {{QStringLiteral("Open Dump"), path}}},
                               opener);
             done(ok, message);
         });

@@ -448,13 +448,10 @@ void ReportWindow::compute_summary() {
 }
 
 void ReportWindow::choose_period() {
-    auto* dialog = new StudyPeriodDialog(report_->period, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &StudyPeriodDialog::chosen, this, [this](const StudyPeriod& period) {
+    open_study_period_dialog(this, report_->period, [this](const StudyPeriod& period) {
         emit period_chosen(period);
         show_period(period);
     });
-    dialog->open();
 }
 
 void ReportWindow::show_period(const StudyPeriod& period) {
@@ -522,16 +519,13 @@ void ReportWindow::save_dump(const QString& path) {
 }
 
 void ReportWindow::save_pdf(const QString& path) {
-    auto written = write_report_pdf(*report_, path);
-    if (!written) return finish_save(false, written.error(), {});
-    finish_save(true,
-                QStringLiteral("The report is saved as ") + QDir::toNativeSeparators(path) +
-                    QLatin1Char('.'),
-                {{QStringLiteral("Open PDF"), path}});
+    finish_save(one_file_saved(write_report_pdf(*report_, path),
+                               QStringLiteral("The report is saved as "), path,
+                               QStringLiteral("Open PDF")));
 }
 
 void ReportWindow::save_csv(const QString& path) {
-    if (const auto refused = records_path_refusal(path)) return finish_save(false, *refused, {});
+    if (const auto refused = records_path_refusal(path)) return finish_save({false, *refused, {}});
     // The figures go beside the records; one file for both would lose the records.
     const QString figures = figures_csv_path(path);
     save_csv_->setEnabled(false);
@@ -543,15 +537,16 @@ void ReportWindow::save_csv(const QString& path) {
         },
         [this, path, figures](Result<std::size_t, QString> records) {
             save_csv_->setEnabled(true);
-            if (!records) return finish_save(false, records.error(), {});
+            if (!records) return finish_save({false, records.error(), {}});
             auto written = write_figures_csv(*report_, figures);
-            if (!written) return finish_save(false, written.error(), {});
-            finish_save(true,
-                        QStringLiteral("%1 vehicle records are saved as %2 and the figures as %3.")
-                            .arg(*records)
-                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)),
-                        {{QStringLiteral("Open Figures"), figures},
-                         {QStringLiteral("Open Records"), path}});
+            if (!written) return finish_save({false, written.error(), {}});
+            finish_save(
+                {true,
+                 QStringLiteral("%1 vehicle records are saved as %2 and the figures as %3.")
+                     .arg(*records)
+                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)),
+                 {{QStringLiteral("Open Figures"), figures},
+                  {QStringLiteral("Open Records"), path}}});
         });
 }
 
@@ -565,18 +560,14 @@ void ReportWindow::save_workbook(const QString& path) {
         },
         [this, path](const Result<Done, QString>& written) {
             save_workbook_->setEnabled(true);
-            if (!written) return finish_save(false, written.error(), {});
-            finish_save(true,
-                        QStringLiteral("The workbook is saved as ") +
-                            QDir::toNativeSeparators(path) + QLatin1Char('.'),
-                        {{QStringLiteral("Open Workbook"), path}});
+            finish_save(one_file_saved(written, QStringLiteral("The workbook is saved as "), path,
+                                       QStringLiteral("Open Workbook")));
         });
 }
 
-void ReportWindow::finish_save(bool ok, const QString& message,
-                               const std::vector<SavedFileEntry>& files) {
-    show_save_outcome(this, status_, ok, message, files, opener_);
-    emit saved(ok, message);
+void ReportWindow::finish_save(const SaveOutcome& outcome) {
+    show_save_outcome(this, status_, outcome, opener_);
+    emit saved(outcome.ok, outcome.message);
 }
 
 }  // namespace quarvo

@@ -72,7 +72,7 @@ class ReportWindow : public QWidget {
     void choose_csv();
     void choose_workbook();
     void choose_dump();
-    void finish_save(bool ok, const QString& message, const std::vector<SavedFileEntry>& files);
+    void finish_save(const SaveOutcome& outcome);
     QString suggested_path(const QString& extension) const;
 
     std::shared_ptr<const SurveyReport> report_;

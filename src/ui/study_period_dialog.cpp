@@ -136,4 +136,12 @@ void StudyPeriodDialog::take() {
     accept();
 }
 
+void open_study_period_dialog(QWidget* parent, const StudyPeriod& current,
+                              const std::function<void(const StudyPeriod&)>& chosen) {
+    auto* dialog = new StudyPeriodDialog(current, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &StudyPeriodDialog::chosen, parent, chosen);
+    dialog->open();
+}
+
 }  // namespace quarvo

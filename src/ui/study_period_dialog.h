@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 #include "report/study_period.h"
 
@@ -43,5 +44,10 @@ class StudyPeriodDialog : public QDialog {
     std::array<QCheckBox*, 7> days_{};
     QLabel* message_ = nullptr;
 };
+
+// Opens the dialog over `parent`, window-modal, showing `current`; `chosen` is called with the
+// period the operator takes. The dialog goes when it is closed.
+void open_study_period_dialog(QWidget* parent, const StudyPeriod& current,
+                              const std::function<void(const StudyPeriod&)>& chosen);
 
 }  // namespace quarvo
