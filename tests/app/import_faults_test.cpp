@@ -21,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -347,7 +348,9 @@ TEST_F(FullDisk, ANearlyFullDiskIsToldAsFullAndStoresNothing) {
 
 // A server of the test's own, shut down at once (pg_ctl -m immediate stop) at points all along
 // an import. Whatever the point, the import stores all or nothing, and its standard error holds
-// its own message alone, with its ending: no notice of the server's, no warning of Qt's.
+// its own message alone, with its ending: no notice of the server's, no warning of Qt's. A
+// shutdown that falls on the COMMIT leaves the import unable to know the outcome: it says the
+// survey may have been stored, and the survey is then there whole or not at all.
 TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
     testing_support::ThrowawayServer server;
     const std::string why = server.start();
@@ -360,21 +363,44 @@ TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
                            "North",      "--zone",      "School",     "--trailer", trailer,
                            "--data-dir", folder.path(), "--database", server.url()};
     };
+    // What the batch holds, its own number left out so that two batches of one dump compare
+    // equal: its row counts, then a digest of its header, vehicle rows, summary and raw dump.
     const auto stored = [&](const QString& trailer) {
         auto connection = Connection::open(location);
         EXPECT_TRUE(connection.ok()) << connection.error().message();
         std::vector<std::string> found;
         if (!connection) return found;
-        for (const char* table : {"Header", "Veh_Data", "Summary"}) {
-            auto rows = open_dynaset(*connection,
-                                     QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\" WHERE "
-                                                    "\"Batch_Number\" = '060901-%2'")
-                                         .arg(QLatin1String(table), trailer));
-            EXPECT_TRUE(rows.ok());
-            found.push_back(rows ? rows->Fields("n").Value.value_or("?") : "?");
-        }
+        const QString batch = QStringLiteral("'060101-%1'").arg(trailer);
+        const QString where = QStringLiteral(" WHERE \"Batch_Number\" = ") + batch;
+        const auto value = [&](const QString& select) {
+            auto rows = open_dynaset(*connection, select);
+            EXPECT_TRUE(rows.ok()) << select.toStdString();
+            return rows ? rows->Fields("n").Value.value_or("null") : std::string("?");
+        };
+        for (const char* table : {"Header", "Veh_Data", "Summary", "Survey_Dumps"})
+            found.push_back(value(
+                QStringLiteral("SELECT count(*) AS \"n\" FROM \"%1\"").arg(QLatin1String(table)) +
+                where));
+        // Every field but the batch number, each row as one text, rows in a fixed order.
+        const auto digest = [&](const char* table, const QString& row) {
+            return value(QStringLiteral("SELECT md5(string_agg(%1, '|' ORDER BY %1)) AS \"n\" "
+                                        "FROM (SELECT * FROM \"%2\"%3) AS t")
+                             .arg(row, QLatin1String(table), where));
+        };
+        const auto fields_of = [](std::span<const char* const> fields) {
+            QStringList parts;
+            for (const char* field : fields)
+                if (std::string_view(field) != "Batch_Number")
+                    parts << QStringLiteral("coalesce(t.\"%1\"::text, '~')").arg(field);
+            return parts.join(QLatin1String(" || ',' || "));
+        };
+        found.push_back(digest("Header", fields_of(header_fields)));
+        found.push_back(digest("Veh_Data", fields_of(veh_data_fields)));
+        found.push_back(digest("Summary", fields_of(summary_fields)));
+        found.push_back(digest("Survey_Dumps", QStringLiteral("md5(t.\"Dump\")")));
         return found;
     };
+    const std::vector<std::string> nothing{"0", "0", "0", "0", "null", "null", "null", "null"};
 
     QElapsedTimer timer;
     timer.start();
@@ -382,9 +408,13 @@ TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
     const qint64 duration_ms = timer.elapsed();
     ASSERT_EQ(undisturbed.status, 0) << undisturbed.err;
     const std::vector<std::string> whole = stored("A");
+    ASSERT_EQ(whole.size(), nothing.size());
+    // One header, summary and dump; the records up to the end marks that the finishing writes.
+    ASSERT_EQ(whole[0] + whole[2] + whole[3], "111");
+    ASSERT_GT(std::stol(whole[1]), 59900);
 
     const std::string place = location.describe();
-    int lost = 0;
+    int lost = 0, at_commit = 0;
     constexpr int points = 8;
     for (int point = 1; point <= points; ++point) {
         const QString trailer(QChar('A' + point));
@@ -399,27 +429,40 @@ TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
         ASSERT_TRUE(server.start_again());
         const std::string out = import.readAllStandardOutput().toStdString();
         const std::string err = import.readAllStandardError().toStdString();
+        const std::string batch = "060101-" + trailer.toStdString();
         if (import.exitCode() == 0) {
             // What it stored the survey with, alone.
-            EXPECT_EQ(err, "Batch 060101-" + trailer.toStdString() +
-                               " stored in MPH with a posted speed limit of 035.\n");
+            EXPECT_EQ(err, "Batch " + batch + " stored in MPH with a posted speed limit of 035.\n");
             EXPECT_EQ(stored(trailer), whole);
             continue;
         }
         EXPECT_EQ(import.exitCode(), 2);
         EXPECT_EQ(out, "");
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
         const bool was_lost =
             err.starts_with("The connection to the survey database " + place + " was lost");
         lost += was_lost;
         EXPECT_TRUE(was_lost ||
                     err.starts_with("The survey database " + place + " cannot be opened"))
             << err;
+        if (was_lost && err.ends_with(" may have been stored all the same: look for it among the "
+                                      "stored surveys before importing the dump again.\n")) {
+            // The third outcome: the commit's answer never came. Whole, or nothing at all.
+            ++at_commit;
+            EXPECT_NE(err.find("while the survey was being committed, so batch " + batch),
+                      std::string::npos)
+                << err;
+            const auto found = stored(trailer);
+            EXPECT_TRUE(found == whole || found == nothing)
+                << "stored in part: " << ::testing::PrintToString(found);
+            continue;
+        }
         EXPECT_TRUE(err.ends_with(" Nothing of this survey was stored.\n")) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-        EXPECT_EQ(stored(trailer), (std::vector<std::string>{"0", "0", "0"}));
+        EXPECT_EQ(stored(trailer), nothing);
     }
     std::cout << "[ figures  ] " << lost << " of " << points
-              << " imports lost their connection to a server shut down under them\n";
+              << " imports lost their connection to a server shut down under them, " << at_commit
+              << " of them at the commit\n";
     EXPECT_GT(lost, 0) << "no shutdown fell during the import";
 }
 
