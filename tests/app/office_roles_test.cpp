@@ -138,7 +138,7 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
         "postgres", std::string("CREATE ROLE ") + c.account + " LOGIN" +
                         (c.role != nullptr ? std::string(" IN ROLE ") + c.role : std::string())));
     expect({"import", dump_, "--location", "Elm Rd", "--direction", "North", "--zone", "School",
-            "--trailer", "C"},
+            "--trailer", "C", "--again"},
            c.import, account);
     if (c.import.status == 0) {
         EXPECT_EQ(office_.rows_of(QStringLiteral("C")), office_.whole());
