@@ -33,10 +33,14 @@ DumpReadFailure read_failure(const DatabaseFailure& failure) {
 
 constexpr const char* digest_field = "Digest";
 
-// The digest of the batch's stored dump, worked out from its bytes; empty when they cannot be
-// read back.
-Result<std::string, DatabaseFailure> stored_dump_digest(Connection& connection,
-                                                        const std::string& batch) {
+// The batch's dump as its row holds it, compressed, with its number of characters; none without
+// a row.
+struct StoredDump {
+    QByteArray compressed;
+    std::uint64_t characters = 0;
+};
+Result<std::optional<StoredDump>, DatabaseFailure> stored_dump(Connection& connection,
+                                                               const std::string& batch) {
     auto row =
         Query::run(connection,
                    QLatin1String("SELECT \"Dump\", \"Characters\" FROM ") +
@@ -45,19 +49,27 @@ Result<std::string, DatabaseFailure> stored_dump_digest(Connection& connection,
     if (!row) return fail(std::move(row).error());
     const Query::Column dump = row->column("Dump");
     const Query::Column characters = row->column("Characters");
-    std::optional<QByteArray> compressed;
-    std::uint64_t count = 0;
-    if (row->next()) {
-        compressed = row->bytes(dump);
-        count = count_of(row->text(characters));
-    }
+    std::optional<StoredDump> stored;
+    if (row->next())
+        stored =
+            StoredDump{row->bytes(dump).value_or(QByteArray()), count_of(row->text(characters))};
     if (auto finished = row->finish(); !finished) return fail(std::move(finished).error());
-    if (!compressed) return std::string();
+    return stored;
+}
+
+// The digest of the batch's stored dump, worked out from its bytes; empty when they cannot be
+// read back.
+Result<std::string, DatabaseFailure> stored_dump_digest(Connection& connection,
+                                                        const std::string& batch) {
+    auto stored = stored_dump(connection, batch);
+    if (!stored) return fail(std::move(stored).error());
+    if (!*stored) return std::string();
     DumpDigest digest;
-    auto expanded = expand_dump(*compressed, count, [&digest](std::string_view piece) {
-        digest.add(piece);
-        return true;
-    });
+    auto expanded = expand_dump((*stored)->compressed, (*stored)->characters,
+                                [&digest](std::string_view piece) {
+                                    digest.add(piece);
+                                    return true;
+                                });
     return expanded ? digest.hex() : std::string();
 }
 
@@ -265,23 +277,10 @@ Result<DumpRead, DumpReadFailure> read_survey_dump(const DatabaseLocation& locat
     auto kept = dumps_kept(*connection);
     if (!kept) return fail(read_failure(kept.error()));
     if (!*kept) return DumpRead::NoDump;
-    auto row =
-        Query::run(*connection,
-                   QLatin1String("SELECT \"Dump\", \"Characters\" FROM ") +
-                       quoted(survey_dumps_table) + QLatin1String(" WHERE \"Batch_Number\" = ?"),
-                   {text_parameter(batch)});
-    if (!row) return fail(read_failure(row.error()));
-    const Query::Column dump = row->column("Dump");
-    const Query::Column characters = row->column("Characters");
-    std::optional<QByteArray> compressed;
-    std::uint64_t count = 0;
-    if (row->next()) {
-        compressed = row->bytes(dump).value_or(QByteArray());
-        count = count_of(row->text(characters));
-    }
-    if (auto finished = row->finish(); !finished) return fail(read_failure(finished.error()));
-    if (!compressed) return DumpRead::NoDump;
-    auto expanded = expand_dump(*compressed, count, write);
+    auto stored_row = stored_dump(*connection, batch);
+    if (!stored_row) return fail(read_failure(stored_row.error()));
+    if (!*stored_row) return DumpRead::NoDump;
+    auto expanded = expand_dump((*stored_row)->compressed, (*stored_row)->characters, write);
     if (!expanded)
         return fail(DumpReadFailure{"The raw dump of batch " + batch +
                                     " cannot be read back: " + expanded.error() + "."});
