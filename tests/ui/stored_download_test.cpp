@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableWidget>
 
 #include "report/report_history.h"
@@ -18,6 +19,8 @@
 #include "tests/file_bytes.h"
 #include "tests/ui/download_fixture.h"
 #include "tests/workbook_reader.h"
+#include "ui/compare_window.h"
+#include "ui/history_window.h"
 #include "ui/report_launcher.h"
 #include "ui/report_list.h"
 
@@ -132,6 +135,33 @@ TEST_F(StoredDownloads, AWholeDumpIsCompleteAndACutOneIsMarkedEarlyWhereverSurve
     EXPECT_FALSE(download["112823-A"]->font().bold());
     EXPECT_EQ(download["112923-A"]->text(), QStringLiteral("ended early (line lost)"));
     EXPECT_TRUE(download["112923-A"]->font().bold());
+
+    // The comparison and the site's history, in their windows.
+    ReportLauncher& launcher = *window->report_launcher();
+    QSignalSpy compared_window(&launcher, &ReportLauncher::comparison_opened);
+    launcher.open_comparison("112823-A", "112923-A");
+    ASSERT_TRUE(wait_until([&] { return compared_window.count() == 1; }));
+    auto* comparison_window = compared_window.at(0).at(0).value<CompareWindow*>();
+    auto* compared_surveys = comparison_window->findChild<QTableWidget*>("ComparedSurveys");
+    const int last = compared_surveys->rowCount() - 1;
+    EXPECT_EQ(compared_surveys->item(last, 0)->text(), QStringLiteral("Download"));
+    EXPECT_EQ(compared_surveys->item(last, 1)->text(), QStringLiteral("complete"));
+    EXPECT_EQ(compared_surveys->item(last, 2)->text(), QStringLiteral("ended early (line lost)"));
+    EXPECT_TRUE(comparison_window->findChild<QLabel*>("ComparisonNotes")
+                    ->text()
+                    .contains(QString::fromStdString(note)));
+    QSignalSpy history_window(&launcher, &ReportLauncher::history_opened);
+    launcher.open_site_history("Elm Rd");
+    ASSERT_TRUE(wait_until([&] { return history_window.count() == 1; }));
+    auto* site = history_window.at(0).at(0).value<HistoryWindow*>();
+    auto* history_surveys = site->findChild<QTableWidget*>("HistorySurveys");
+    const int download_column = history_surveys->columnCount() - 1;
+    EXPECT_EQ(history_surveys->horizontalHeaderItem(download_column)->text(),
+              QStringLiteral("Download"));
+    EXPECT_EQ(history_surveys->item(1, download_column)->text(),
+              QStringLiteral("ended early (line lost)"));
+    EXPECT_TRUE(
+        site->findChild<QLabel*>("HistoryNotes")->text().contains(QString::fromStdString(note)));
 
     // The site's history: its JSON, and the files.
     const auto history = run_quarvo(QStringList{"history", "--location", "Elm Rd"} + where());
