@@ -122,8 +122,8 @@ TEST_P(SparseClock, FilesAndMemoryGrowWithTheVehicles) {
     const std::string out = folder.filePath("out.txt").toStdString();
     const auto vehicles = static_cast<long>(c.records) - 4;  // the end marks cut four
 
-    const std::vector<std::string> place = {"--location", "Sparse Road", "--direction", "North",
-                                            "--zone",     "School"};
+    const std::vector<std::string> place = {"--location", "Sparse Road", "--direction",
+                                            "North",      "--zone",      "School"};
     auto import = [&](const std::string& dump, const std::string& into) {
         std::vector<std::string> arguments{"import", dump, "--data-dir", into};
         arguments.insert(arguments.end(), place.begin(), place.end());

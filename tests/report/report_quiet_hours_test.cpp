@@ -42,8 +42,8 @@ SurveyReport survey(const std::string& start_time, const std::vector<Vehicle>& v
     ReportBuilder builder = builder_of(start_time);
     if (figures_only) builder.figures_only();
     for (const Vehicle& v : vehicles)
-        builder.add(std::string("+"), std::string("30"), std::string(v.time),
-                    std::string(v.date), std::string(v.offset));
+        builder.add(std::string("+"), std::string("30"), std::string(v.time), std::string(v.date),
+                    std::string(v.offset));
     return std::move(builder).finish();
 }
 
