@@ -72,7 +72,8 @@ const RoleCase role_cases[] = {
      {2, "Your database account may not read surveys." + ask_for("read them") + "\n"},
      {2, "Your database account may neither read nor correct surveys." + ask_for(change) +
              summary_not_stored},
-     {2, "Your database account may neither read nor delete surveys." + ask_for(change) + "\n"}},
+     {2, "Your database account may neither read nor delete surveys." + ask_for(change) +
+             not_deleted}},
 };
 
 class OfficeRoles : public ::testing::TestWithParam<RoleCase> {
