@@ -95,12 +95,13 @@ struct ImportCommandLine : CommandLine {
         const QString unstorable = unstorable_text(parser(), {{location, "survey location"},
                                                               {direction, "direction of traffic"},
                                                               {zone, "survey zone"},
-                                                              {posted, "posted speed limit"},
-                                                              {trailer, "trailer letter"},
-                                                              {mode, "radar mode"}});
+                                                              {posted, "posted speed limit"}});
         if (!unstorable.isEmpty()) return fail(told(ExitStatus::Refused, unstorable));
-        if (auto refusal = trailer_refusal(to_latin1(value(trailer))))
-            return fail(told(ExitStatus::Refused, *refusal));
+        if (const QString refusal = trailer_option_refusal(parser(), trailer); !refusal.isEmpty())
+            return fail(told(ExitStatus::Refused, refusal));
+        if (const QString refusal = unstorable_text(parser(), {{mode, "radar mode"}});
+            !refusal.isEmpty())
+            return fail(told(ExitStatus::Refused, refusal));
         if (is_set(mode))
             if (auto refusal = radar_mode_refusal(to_latin1(value(mode))))
                 return fail(told(ExitStatus::Refused, *refusal));

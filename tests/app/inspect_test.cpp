@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,47 @@ TEST_F(Inspect, TrailerLetter) {
         {"inspect", QString::fromStdString(small_dump_path().string()), "--trailer", "C"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(R"("Input_Batch_Number": "060901-C")"), std::string::npos) << run.out;
+}
+
+// A batch number shown is one the import can store the dump under: a trailer the import refuses,
+// inspect refuses in the same words, and shows no batch.
+TEST_F(Inspect, RefusesATrailerAsTheImportDoes) {
+    const QString dump = QString::fromStdString(small_dump_path().string());
+    const std::string letters = " Use letters from A to Z.\n";
+    struct Case {
+        const char* name;
+        QString trailer;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"beyond Latin-1", QStringLiteral("\u0141"),
+         "The trailer letter holds \"\u0141\", which the survey database cannot keep. Use only "
+         "letters of Western European languages.\n"},
+        {"a comma", "A,B",
+         "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
+             letters},
+        {"a control character", "A\tB",
+         "The trailer letter \"A\\x09B\" holds a control character, which cannot be part of a "
+         "batch number." +
+             letters},
+        {"too long", "ABCDE",
+         "The trailer letter \"ABCDE\" has more than 4 characters, more than the trailer list "
+         "takes." +
+             letters},
+    };
+    QTemporaryDir data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inspect = run_quarvo({"inspect", dump, "--trailer", c.trailer});
+        EXPECT_EQ(inspect.status, 1);
+        EXPECT_EQ(inspect.out, "");
+        EXPECT_EQ(inspect.err, c.err);
+        const auto import =
+            run_quarvo({"import", dump, "--location", "Elm Rd", "--direction", "North", "--zone",
+                        "School", "--trailer", c.trailer, "--data-dir", data.path()});
+        EXPECT_EQ(import.status, 1);
+        EXPECT_EQ(import.err, c.err);
+    }
 }
 
 TEST_F(Inspect, BytesAreLatin1CharactersEscapedForJson) {
