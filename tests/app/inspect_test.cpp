@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dump/latin1.h"
+#include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
@@ -193,6 +194,20 @@ TEST_F(Inspect, AnInputLargerThanADaysDumpIsRefusedWithStatusOne) {
     EXPECT_EQ(endless.err,
               "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), "
               "so it is not a survey dump\n");
+}
+
+// A capture of a whole day's sending, saved as the window saves radar.log (two characters
+// longer), is read, not refused as larger than a day's dump.
+TEST_F(Inspect, ADaysCaptureSavedAsRadarLogIsRead) {
+    std::string day = file_bytes(small_dump_path());
+    day.resize(static_cast<std::size_t>(largest_survey_dump), ' ');
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, day).ok());
+    ASSERT_EQ(fs::file_size(log), largest_survey_dump + 2);
+    const auto run = run_quarvo({"inspect", QString::fromStdString(log.string())});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("{\"header\": {\"Label38\": \"060901\"", 0), 0u)
+        << run.out.substr(0, 200);
 }
 
 TEST_F(Inspect, FileNamesAreShownAsWrittenAndControlCharactersEscaped) {
