@@ -131,6 +131,8 @@ class Download : public QWidget {
     void build_frame1();
     void build_dump_view();
     void set_focus_order();
+    // What lies under a shown panel takes no keys, as it takes no clicks.
+    void cover_controls();
     void connect_operations();
 
     // The finishing's window steps shared by a download and a reload.

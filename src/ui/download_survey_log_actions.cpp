@@ -50,8 +50,8 @@ std::filesystem::path Download::survey_log_path() const {
 }
 
 void Download::reload_survey_log() {
-    // The button stays in the focus chain under the download panel, so Space can reach it while
-    // the sign sends: characters neither saved nor stored are never replaced without a question.
+    // The port listens again after "<< Download Another File": characters neither saved nor
+    // stored are never replaced without a question.
     if (capture_at_risk_ && !operator_.ask(reload_question)) return;
     const std::filesystem::path path = survey_log_path();
     // Read first: a file that cannot be read leaves the window as it was.
