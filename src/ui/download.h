@@ -163,6 +163,9 @@ class Download : public QWidget {
     // What came in since the port was last opened for a download.
     ReceiveProgress received_;
     bool capture_at_risk_ = false;
+    // The capture has its end marks and nothing has been added since: finishing it again would
+    // mark more direction characters and cut more vehicles from it.
+    bool capture_finished_ = false;
     // How the download since the port was last opened ended early, if it did.
     EarlyEnd early_end_ = EarlyEnd::None;
     CaptureOrigin capture_origin_;

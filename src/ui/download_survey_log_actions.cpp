@@ -71,7 +71,9 @@ void Download::reload_survey_log() {
     capture_origin_ = {shown_path(path), utc_timestamp(std::chrono::system_clock::now()),
                        EarlyEnd::None};
     line_status_->show_early_end(EarlyEnd::None);
+    // The file's text, a line end longer than what was saved, is a capture of its own.
     mark_capture_end(capture_buffer_);
+    capture_finished_ = true;
     show_capture();
     finish_panel_->show();
     finish_panel_->show_modify_button();
