@@ -37,7 +37,7 @@ inline QString unstorable_text(const QCommandLineParser& parser,
 // Latin-1, or a text that cannot be part of a batch number. Empty when it can be used.
 inline QString trailer_option_refusal(const QCommandLineParser& parser,
                                       const QCommandLineOption& trailer) {
-    const QString unstorable = unstorable_text(parser, {{trailer, "trailer letter"}});
+    QString unstorable = unstorable_text(parser, {{trailer, "trailer letter"}});
     if (!unstorable.isEmpty()) return unstorable;
     if (auto refusal = trailer_refusal(to_latin1(parser.value(trailer))))
         return from_latin1(*refusal);
