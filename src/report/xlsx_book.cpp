@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "dump/latin1.h"
+#include "dump/standard_error_aside.h"
 #include "report/report_figures.h"
 #include "report/saved_file.h"
 
@@ -230,6 +231,7 @@ XlsxBook::XlsxBook() {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
+    const StandardErrorAside aside;
     book_ = workbook_new_opt(file_.c_str(), &options);
     if (book_ == nullptr) {
         error_ = LXW_ERROR_CREATING_XLSX_FILE;
@@ -263,6 +265,8 @@ void XlsxBook::note(int error) {
 
 lxw_worksheet* XlsxBook::add_worksheet(const std::string& name) {
     if (book_ == nullptr) return nullptr;
+    // Each sheet's temporary file is made here.
+    const StandardErrorAside aside;
     lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
     if (sheet == nullptr) note(LXW_ERROR_CREATING_TMPFILE);
     return sheet;
@@ -300,9 +304,14 @@ void XlsxBook::add_chart(XlsxSheet& on, std::uint32_t row, std::uint16_t column,
 
 Result<Done, QString> XlsxBook::save(const QString& path) {
     for (const auto& sheet : sheets_) sheet->fit_columns();
-    errno = 0;
-    if (book_ != nullptr) note(workbook_close(book_));
-    const int system_error = errno;
+    int system_error = 0;
+    {
+        // The library says in its words on standard error what the message below says in ours.
+        const StandardErrorAside aside;
+        errno = 0;
+        if (book_ != nullptr) note(workbook_close(book_));
+        system_error = errno;
+    }
     book_ = nullptr;
     // A cell beyond a sheet's rows or columns, or a text too long, is the workbook's own limit,
     // not the folder's.

@@ -282,6 +282,31 @@ TEST_P(ReportCommand, AStudyPeriodCountsItsOwnVehiclesOnly) {
         << figures.substr(0, 300);
 }
 
+// The period a report gives back is one that --from and --to read again, a year before 1000
+// with its four digits.
+TEST_P(ReportCommand, AStudyPeriodGivenBackReadsAgainAsTheSamePeriod) {
+    const CommandRun run =
+        run_quarvo(with_database({"report", "060901-A", "--from", "0999-01-01"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject period =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object()["period"].toObject();
+    EXPECT_EQ(period["from"].toString(), "0999-01-01 00:00");
+    const CommandRun again =
+        run_quarvo(with_database({"report", "060901-A", "--from", period["from"].toString()}));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, run.out);
+    // The words of the period, as every file states it.
+    const QString csv = db().folder() + "/since.csv";
+    ASSERT_EQ(
+        run_quarvo(with_database({"report", "060901-A", "--from", "0999-01-01", "--csv", csv}))
+            .status,
+        0);
+    const std::string figures = file_bytes((db().folder() + "/since-figures.csv").toStdString());
+    EXPECT_NE(figures.find("\r\nStudy period,Study period,,from 01/01/0999 12:00 AM,,\r\n"),
+              std::string::npos)
+        << figures.substr(0, 300);
+}
+
 TEST_P(ReportCommand, AStudyPeriodThatCannotBeReadIsRefusedNamingItsOption) {
     struct Case {
         QStringList options;
