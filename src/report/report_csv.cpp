@@ -41,8 +41,14 @@ void add_lines(CsvFile& file, const std::string& section, const std::vector<Figu
         }
 }
 
-// A gap is one record of its section: its days, named by its dates.
+// A gap is one record of its section: its days, or the hours of a gap of hours, named by its
+// dates.
 void add_gap(CsvFile& file, const std::string& section, const VehicleGap& gap) {
+    if (!gap.whole_days) {
+        file.add({section, "No vehicle from " + gap_dates(gap), "",
+                  number_text(static_cast<double>(gap.hours)), "hours", ""});
+        return;
+    }
     file.add({section, "No vehicle from " + gap_dates(gap), "",
               CsvCell::number(number_text(static_cast<double>(gap.days))), "days", ""});
 }

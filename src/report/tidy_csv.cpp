@@ -75,16 +75,19 @@ Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& l
                     row[date_field].value);
     });
     if (!visited) return stop(visited.error());
-    const IntervalTable table = std::move(builder).finish();
 
     CsvFile file(path);
     if (!file.open()) return file_stop(file);
     file.add({"interval_start", "direction", "vehicles", "measured", "mean", "p50", "p85",
               "over_limit", "over_limit_percent", "partial"});
-    for (const ClockInterval& interval : table.intervals)
+    // Written as they are worked out: the intervals of a long survey are never held at once.
+    std::size_t rows = 0;
+    std::move(builder).visit_intervals([&](const ClockInterval& interval) {
         for (ReportDirection d : report_directions) file.add(interval_row(interval, d));
+        rows += report_groups;
+    });
     if (!file.commit()) return file_stop(file);
-    return table.intervals.size() * report_groups;
+    return rows;
 }
 
 Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& location,
