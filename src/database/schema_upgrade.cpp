@@ -14,6 +14,7 @@
 #include "database/statement.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
+#include "database/survey_guard.h"
 
 namespace quarvo {
 namespace {
@@ -273,6 +274,15 @@ void keep_figures_table(Connection& connection) {
         [&connection] { return connection.execute(kept_figures_creation()); });
 }
 
+// PostgreSQL: the server's guard of the stored surveys (survey_guard.h), once every table of ours
+// is there, and again when a later version adds a table or changes the guard.
+void guard_stored_surveys(Connection& connection) {
+    if (connection.engine() != Engine::PostgreSQL) return;
+    upgrade(
+        connection, [&connection] { return guard_outdated(connection); },
+        [&connection] { return install_guard(connection); });
+}
+
 }  // namespace
 
 QString number_column(Engine engine, const char* field) {
@@ -304,6 +314,7 @@ void upgrade_schema(Connection& connection) {
     keep_dumps_and_corrections(connection);
     keep_dump_digests(connection);
     keep_figures_table(connection);
+    guard_stored_surveys(connection);
 }
 
 }  // namespace quarvo
