@@ -253,6 +253,15 @@ Result<Done, DatabaseFailure> fill_dump_digests(Connection& connection) {
     while (missing->next())
         if (auto batch = missing->text(number)) batches.push_back(std::move(*batch));
     if (auto finished = missing->finish(); !finished) return fail(std::move(finished).error());
+    if (batches.empty()) return Done{};
+    // An account that may not change the rows (on an office's server, any but the owner) is
+    // refused at once, before a dump is read.
+    if (auto may = connection.change(QLatin1String("UPDATE ") + quoted(survey_dumps_table) +
+                                         QLatin1String(" SET \"Digest\" = \"Digest\" WHERE "
+                                                       "\"Batch_Number\" = ?"),
+                                     {text_parameter(batches.front())});
+        !may)
+        return fail(std::move(may).error());
     // One dump at a time, read back a piece at a time: never more than one compressed dump held.
     for (const std::string& batch : batches) {
         auto digest = stored_dump_digest(connection, batch);
