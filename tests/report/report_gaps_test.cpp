@@ -17,6 +17,7 @@
 #include "report/report_figures.h"
 #include "report/report_json.h"
 #include "tests/case_name.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
@@ -28,16 +29,14 @@ struct Vehicle {
     const char* direction = "+";
 };
 
-SurveyReport survey(const std::string& start_time, const std::vector<Vehicle>& vehicles) {
-    ReportBuilder builder("060901-A", {{"Batch_Number", "060901-A"},
-                                       {"Date", "06/09/2001"},
-                                       {"Time", start_time},
-                                       {"Violation_Alert", "35"},
-                                       {"Radar_Mode", "MPH"}});
-    for (const Vehicle& v : vehicles)
-        builder.add(v.direction, "30", std::string(v.time), std::string(v.date), v.offset);
-    return std::move(builder).finish();
+// The vehicles as stored, each at 30 mph.
+std::vector<testing::SurveyRow> rows_of(const std::vector<Vehicle>& vehicles) {
+    std::vector<testing::SurveyRow> rows;
+    for (const Vehicle& v : vehicles) rows.push_back({v.direction, "30", v.time, v.date, v.offset});
+    return rows;
 }
+
+using testing::survey_report;
 
 // A line of the day table as it is shown.
 struct DayLine {
@@ -161,7 +160,7 @@ class SurveyGaps : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
     const Case& c = GetParam();
-    const SurveyReport report = survey(c.start_time, c.vehicles);
+    const SurveyReport report = survey_report({.time = c.start_time}, rows_of(c.vehicles));
     EXPECT_EQ(report.hourly.hours.size(), c.hours);
     std::vector<DayLine> shown;
     for (const FigureLine& line : daily_lines(report))
@@ -221,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SurveyGaps, ::testing::ValuesIn(cases()),
                          testing_support::CaseName());
 
 TEST(SurveyGapFigures, TheAverageDayOverTheGapsAsOverTheDaysOneByOne) {
-    const SurveyReport report = survey("00:00", cases()[4].vehicles);
+    const SurveyReport report = survey_report({.time = "00:00"}, rows_of(cases()[4].vehicles));
     ASSERT_TRUE(report.daily.average_day.has_value());
     const std::array<double, 24>& day = *report.daily.average_day;
     // 1 AM: one vehicle on each of the 9th, 12th and 13th; 11 PM on the 9th and 13th; five days.
@@ -240,7 +239,7 @@ std::vector<Vehicle> garbled_vehicles() {
 }
 
 TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
-    const SurveyReport report = survey("14:05", garbled_vehicles());
+    const SurveyReport report = survey_report({.time = "14:05"}, rows_of(garbled_vehicles()));
     ASSERT_EQ(report.gaps.size(), 1u);
     const VehicleGap& gap = report.gaps[0];
     EXPECT_EQ(gap_dates(gap), "06/10/2001 to 12/10/2010");
@@ -270,14 +269,14 @@ TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
     std::vector<Vehicle> more = garbled_vehicles();
     more.push_back({"", "", "50"});
     more.push_back({"03:20 PM", "06/09/01", std::nullopt});
-    const SurveyReport placed = survey("14:05", more);
+    const SurveyReport placed = survey_report({.time = "14:05"}, rows_of(more));
     ASSERT_EQ(placed.gaps.size(), 1u);
     EXPECT_EQ(placed.gaps[0].next.place, 7u);
     EXPECT_EQ(placed.gaps[0].next.previous_offset, 4200.0);
 }
 
 TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
-    const SurveyReport report = survey("08:00", cases()[5].vehicles);
+    const SurveyReport report = survey_report({.time = "08:00"}, rows_of(cases()[5].vehicles));
     const std::string note = clock_note(report);
     EXPECT_NE(note.find("no vehicle passes from 06/13/2001 to 06/19/2001"), std::string::npos)
         << note;
@@ -288,8 +287,9 @@ TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
               std::string::npos)
         << note;
     // Without a gap there is no such note, however long the survey.
-    EXPECT_EQ(clock_note(survey("08:00", cases()[0].vehicles)), "");
-    for (const std::string& n : report_notes(survey("08:00", cases()[0].vehicles)))
+    EXPECT_EQ(clock_note(survey_report({.time = "08:00"}, rows_of(cases()[0].vehicles))), "");
+    for (const std::string& n :
+         report_notes(survey_report({.time = "08:00"}, rows_of(cases()[0].vehicles))))
         EXPECT_EQ(n.find("clock runs"), std::string::npos) << n;
 }
 
@@ -307,7 +307,8 @@ std::set<QString> keys_of(const QJsonObject& object) {
 }
 
 TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
-    const QJsonObject report = json_of(survey("08:00", cases()[0].vehicles));
+    const QJsonObject report =
+        json_of(survey_report({.time = "08:00"}, rows_of(cases()[0].vehicles)));
     const QJsonObject hourly = report["hourly"].toObject();
     const QJsonObject daily = report["daily"].toObject();
     EXPECT_EQ(keys_of(hourly), (std::set<QString>{"hours", "peak", "without_clock_time", "gaps"}));
@@ -335,7 +336,8 @@ TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
 }
 
 TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
-    const QJsonObject report = json_of(survey("14:05", garbled_vehicles()));
+    const QJsonObject report =
+        json_of(survey_report({.time = "14:05"}, rows_of(garbled_vehicles())));
     const QJsonObject hourly = report["hourly"].toObject();
     const QJsonObject daily = report["daily"].toObject();
     const QJsonArray hours = hourly["hours"].toArray();
@@ -369,7 +371,7 @@ TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
     EXPECT_EQ(daily["calendar_days"].toInt(), 3473);
     EXPECT_EQ(daily["average_daily_traffic"].toDouble(), 0.0);
     EXPECT_EQ(report["notes"].toArray()[0].toString().toStdString(),
-              clock_note(survey("14:05", garbled_vehicles())));
+              clock_note(survey_report({.time = "14:05"}, rows_of(garbled_vehicles()))));
 }
 
 }  // namespace
