@@ -22,6 +22,10 @@ inline constexpr std::array<const char*, 11> header_fields = {
     "Batch_Number", "Location_Code", "Location",   "Date",      "Time", "Violation_Alert",
     "Blank_Speed",  "Alarm_Speed",   "Radar_Mode", "Direction", "Zone",
 };
+// The Header fields an operator may correct once the survey is stored (quarvo edit); the others
+// came from the sign and stay as it sent them.
+inline constexpr std::array<const char*, 5> correctable_header_fields = {
+    "Location", "Direction", "Zone", "Violation_Alert", "Radar_Mode"};
 inline constexpr std::array<const char*, 1> radar_fields = {"Radar_Mode"};
 inline constexpr std::array<const char*, 6> veh_data_fields = {
     "Batch_Number", "Offset", "Veh_Direction", "Speed", "Time", "Date",
