@@ -42,21 +42,13 @@ inline StoredRow stored_header(const HeaderFields& fields) {
 }
 
 // The report of the batch that `header` heads, with `rows` its vehicles, in `period` only.
-inline SurveyReport survey_report(const StoredRow& header, const std::vector<SurveyRow>& rows,
+inline SurveyReport survey_report(const HeaderFields& header, const std::vector<SurveyRow>& rows,
                                   const StudyPeriod& period = {}) {
-    std::string batch;
-    for (const StoredField& field : header)
-        if (field.name == "Batch_Number") batch = field.value.value_or("");
-    ReportBuilder builder(batch, header);
+    ReportBuilder builder(header.batch, stored_header(header));
     builder.restrict_to(period);
     for (const SurveyRow& row : rows)
         builder.add(row.direction, row.speed, row.time, row.date, row.offset);
     return std::move(builder).finish();
-}
-
-inline SurveyReport survey_report(const HeaderFields& header, const std::vector<SurveyRow>& rows,
-                                  const StudyPeriod& period = {}) {
-    return survey_report(stored_header(header), rows, period);
 }
 
 // Approaching vehicles at these speeds, at the rows' own clock time.
