@@ -44,9 +44,11 @@ postgres_start() {
         cat "$POSTGRES_DIR/initdb.log" >&2
         return 1
     fi
-    # Another server may hold the port chosen: a few tries, each on another.
+    # A port the kernel hands out as free now: a fixed range would meet the ephemeral ports of the
+    # machine's other connections. Another program may take it before the server does: a few
+    # tries, each on another.
     for tries in 1 2 3 4 5; do
-        port=$((54000 + RANDOM % 1000))
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
         if "${POSTGRES_CTL[@]}" -l "$POSTGRES_DIR/log" -w -t 60 \
             -o "-k $POSTGRES_DIR -c listen_addresses=127.0.0.1 -p $port -c fsync=off" \
             start >/dev/null; then

@@ -30,6 +30,8 @@ inline constexpr std::array<const char*, 1> radar_fields = {"Radar_Mode"};
 inline constexpr std::array<const char*, 6> veh_data_fields = {
     "Batch_Number", "Offset", "Veh_Direction", "Speed", "Time", "Date",
 };
+// Those of veh_data_fields that are number columns; the others are texts.
+inline constexpr std::array<const char*, 2> veh_data_number_fields = {"Offset", "Speed"};
 // In the order of the hidden labels that Data1 binds to them.
 inline constexpr std::array<const char*, 28> summary_fields = {
     "Batch_Number",    "Posted_Limit",   "Number_Under",  "Number_Over",     "Averge_Over",

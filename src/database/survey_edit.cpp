@@ -135,8 +135,8 @@ std::optional<std::string> edit_refusal(const HeaderEdit& edit) {
     }
     if (edit.posted)
         if (auto refusal = posted_speed_refusal(*edit.posted)) return refusal;
-    if (edit.mode && *edit.mode != "MPH" && *edit.mode != "KPH")
-        return "The radar mode \"" + *edit.mode + "\" is neither MPH nor KPH.";
+    if (edit.mode)
+        if (auto refusal = radar_mode_refusal(*edit.mode)) return refusal;
     return std::nullopt;
 }
 

@@ -79,7 +79,8 @@ const RoleCase role_cases[] = {
              not_changed},
      {2, "Your database account may neither read nor correct surveys." + ask_for(change) +
              summary_not_stored},
-     {2, "Your database account may neither read nor delete surveys." + ask_for(change) + "\n"}},
+     {2, "Your database account may neither read nor delete surveys." + ask_for(change) +
+             not_deleted}},
 };
 
 class OfficeRoles : public ::testing::TestWithParam<RoleCase> {
