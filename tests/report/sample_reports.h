@@ -42,7 +42,7 @@ inline SurveyReport several_days_report(const StudyPeriod& period = {}) {
                 rows.push_back(
                     {i % 2 ? "-" : "+", std::to_string(30 + hour % 7 + i), time, dates[day]});
             }
-    return survey_report(header, rows, period);
+    return survey_report(header, rows, {.period = period});
 }
 
 // Six vehicles as the import stores them, the fourth record's offset garbled on the line from

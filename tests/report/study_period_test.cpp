@@ -298,7 +298,7 @@ std::vector<FigureCase> figure_cases() {
 SurveyReport report_of(const FigureCase& c) {
     return testing::survey_report(c.header,
                                   c.vehicles.empty() ? testing::worked_rows() : c.vehicles,
-                                  read_study_period(c.period).value());
+                                  {.period = read_study_period(c.period).value()});
 }
 
 class PeriodFigures : public ::testing::TestWithParam<FigureCase> {};
@@ -365,7 +365,8 @@ TEST(PeriodReport, AVehicleWithoutAClockTimeIsOutsideAnyRestrictedPeriod) {
             {{"+", "30", "08:10 AM", "06/09/01"},
              {"+", "31", "8:10", "06/09/01"},
              {"-", "32", std::nullopt, "06/09/01"}},
-            restricted ? read_study_period({"", "", "", "sat"}).value() : StudyPeriod{});
+            {.period =
+                 restricted ? read_study_period({"", "", "", "sat"}).value() : StudyPeriod{}});
         EXPECT_EQ(report.survey_vehicles.without_clock, 2u);
         EXPECT_EQ(report.group(ReportDirection::All).vehicles, restricted ? 1u : 3u);
         EXPECT_EQ(report.hourly.without_clock, restricted ? 0u : 2u);

@@ -41,14 +41,38 @@ inline StoredRow stored_header(const HeaderFields& fields) {
     return row;
 }
 
-// The report of the batch that `header` heads, with `rows` its vehicles, in `period` only.
+// What the report is to keep: the vehicles of the period alone; with figures_only, only the
+// figures a site's history keeps.
+struct SurveyScope {
+    StudyPeriod period = {};
+    bool figures_only = false;
+};
+
+// The report of the batch that `header` heads, with `rows` its vehicles.
 inline SurveyReport survey_report(const HeaderFields& header, const std::vector<SurveyRow>& rows,
-                                  const StudyPeriod& period = {}) {
+                                  const SurveyScope& scope = {}) {
     ReportBuilder builder(header.batch, stored_header(header));
-    builder.restrict_to(period);
+    builder.restrict_to(scope.period);
+    if (scope.figures_only) builder.figures_only();
     for (const SurveyRow& row : rows)
         builder.add(row.direction, row.speed, row.time, row.date, row.offset);
     return std::move(builder).finish();
+}
+
+// A vehicle of the tests of the survey's clock: when it passed and its record's offset, as
+// stored; its speed is 30.
+struct ClockedVehicle {
+    const char* time;
+    const char* date;
+    std::optional<std::string> offset;
+    const char* direction = "+";
+};
+
+inline std::vector<SurveyRow> clocked_rows(const std::vector<ClockedVehicle>& vehicles) {
+    std::vector<SurveyRow> rows;
+    for (const ClockedVehicle& v : vehicles)
+        rows.push_back({v.direction, "30", v.time, v.date, v.offset});
+    return rows;
 }
 
 // Approaching vehicles at these speeds, at the rows' own clock time.
