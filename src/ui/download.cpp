@@ -20,6 +20,7 @@
 #include "serial/mscomm.h"
 #include "ui/block_counter.h"
 #include "ui/controls.h"
+#include "ui/covered_controls.h"
 #include "ui/download_panel.h"
 #include "ui/finish_panel.h"
 #include "ui/header_editor_panel.h"
@@ -82,6 +83,7 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
     header_editor_->hide();
 
     set_focus_order();
+    cover_controls();
     connect_operations();
     Command1->setFocus();
 }
@@ -154,6 +156,12 @@ void Download::set_focus_order() {
     for (QWidget* control : download_panel_->focus_order()) order.push_back(control);
     order.insert(order.end(), {txtTerm, SaveLog});
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void Download::cover_controls() {
+    auto* covers = new CoveredControls(this);
+    covers->add(header_editor_, {download_panel_, port_panel_, Command14, SaveLog});
+    covers->add(download_panel_, {port_panel_, Command14});
 }
 
 void Download::connect_operations() {

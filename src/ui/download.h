@@ -131,6 +131,8 @@ class Download : public QWidget {
     void build_frame1();
     void build_dump_view();
     void set_focus_order();
+    // What lies under a shown panel takes no keys, as it takes no clicks.
+    void cover_controls();
     void connect_operations();
 
     // The finishing's window steps shared by a download and a reload.
@@ -161,6 +163,9 @@ class Download : public QWidget {
     // What came in since the port was last opened for a download.
     ReceiveProgress received_;
     bool capture_at_risk_ = false;
+    // The capture has its end marks and nothing has been added since: finishing it again would
+    // mark more direction characters and cut more vehicles from it.
+    bool capture_finished_ = false;
     // How the download since the port was last opened ended early, if it did.
     EarlyEnd early_end_ = EarlyEnd::None;
     CaptureOrigin capture_origin_;

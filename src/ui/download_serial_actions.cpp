@@ -100,6 +100,7 @@ void Download::watch_line() {
 void Download::start_download() {
     close_port_if_open();
     capture_buffer_.clear();
+    capture_finished_ = false;
     forget_received();
     capture_origin_ = {};
     line_status_->show_early_end(EarlyEnd::None);
@@ -145,6 +146,7 @@ void Download::receive_data() {
         if (!input.empty()) {
             received_.add(input.size(), clock_());
             capture_at_risk_ = true;
+            capture_finished_ = false;
         }
         capture_buffer_ += input;
         block_counter_->count_block();
@@ -169,7 +171,9 @@ void Download::finish_download() {
     // The dump view takes the progress's place.
     line_watch_->stop();
     line_status_->hide_progress();
-    mark_capture_end(capture_buffer_);
+    // Pressed again, the button shows the finished capture again, its marks as they were.
+    if (!capture_finished_) mark_capture_end(capture_buffer_);
+    capture_finished_ = true;
     show_capture();
     finish_panel_->show();
     finish_panel_->show_modify_button();

@@ -50,8 +50,8 @@ std::filesystem::path Download::survey_log_path() const {
 }
 
 void Download::reload_survey_log() {
-    // The button stays in the focus chain under the download panel, so Space can reach it while
-    // the sign sends: characters neither saved nor stored are never replaced without a question.
+    // The port listens again after "<< Download Another File": characters neither saved nor
+    // stored are never replaced without a question.
     if (capture_at_risk_ && !operator_.ask(reload_question)) return;
     const std::filesystem::path path = survey_log_path();
     // Read first: a file that cannot be read leaves the window as it was.
@@ -71,7 +71,9 @@ void Download::reload_survey_log() {
     capture_origin_ = {shown_path(path), utc_timestamp(std::chrono::system_clock::now()),
                        EarlyEnd::None};
     line_status_->show_early_end(EarlyEnd::None);
+    // The file's text, a line end longer than what was saved, is a capture of its own.
     mark_capture_end(capture_buffer_);
+    capture_finished_ = true;
     show_capture();
     finish_panel_->show();
     finish_panel_->show_modify_button();

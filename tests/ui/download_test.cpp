@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <chrono>
@@ -13,10 +15,25 @@
 #include <optional>
 #include <thread>
 
+#include "database/connection.h"
+#include "database/database_location.h"
+#include "dump/records.h"
 #include "tests/ui/download_fixture.h"
 
 namespace quarvo::testing {
 namespace {
+
+// The rows of Veh_Data in the SQLite database of a data folder.
+long stored_vehicles(const QString& data_dir) {
+    auto location = database_location(data_dir);
+    if (!location) return -1;
+    auto connection = Connection::open(*location);
+    if (!connection) return -1;
+    QSqlQuery query(connection->database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM \"Veh_Data\"")) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
 
 TEST_F(DownloadTest, TheRoadOfADownloadShowsAndHidesAsTabulated) {
     make_window(line1.device(), missing_device);
@@ -177,11 +194,44 @@ TEST_F(DownloadTest, ProcessTheImportedDataClosesThePortAndFinishesTheCapture) {
     QCoreApplication::processEvents();
     EXPECT_EQ(buffer(), expected.buffer);
 
-    // Pressed again, the same buffer is finished once more: at most two further marks.
+    // Pressed again, the button shows the finished capture again: no further marks.
+    window->write_survey_header({});
     process();
-    const Finished again = finished_as_inspect_does(expected.buffer);
-    EXPECT_EQ(buffer(), again.buffer);
+    EXPECT_EQ(buffer(), expected.buffer);
+    EXPECT_EQ(window->read_survey_header(), expected.header);
     EXPECT_TRUE(op.messages.empty());
+}
+
+// Each further end mark would cut vehicles from the end of the records: however often the button
+// is pressed, the import stores every vehicle that the first finishing kept.
+TEST_F(DownloadTest, PressingProcessAgainKeepsEveryVehicleTheFirstFinishingKept) {
+    const std::string dump = generated_dump(500);
+    const Finished once = finished_as_inspect_does(dump);
+    const std::size_t kept = extract_vehicle_records(once.buffer, once.header).value().size();
+    ASSERT_GT(kept, 400u);
+    for (int presses : {1, 2, 3}) {
+        SCOPED_TRACE(presses);
+        // A database of its own for each, so that each stores the survey as new.
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        options.data_dir = data.path();
+        PtyPair line;
+        make_window(line.device(), missing_device);
+        window->show();
+        click("Command7");
+        send(line, dump);
+        for (int i = 0; i < presses; ++i) process();
+        EXPECT_EQ(buffer(), once.buffer);
+
+        control<QLineEdit>("Input_Location")->setText(QStringLiteral("Elm Rd"));
+        control<QComboBox>("Input_Direction")->setEditText(QStringLiteral("North"));
+        control<QComboBox>("Input_Zone")->setEditText(QStringLiteral("School"));
+        op.messages.clear();
+        click("Command2");
+        EXPECT_EQ(op.messages, std::vector<std::string>{std::to_string(kept) + " records added"});
+        window.reset();
+        EXPECT_EQ(stored_vehicles(data.path()), static_cast<long>(kept));
+    }
 }
 
 TEST_F(DownloadTest, CharactersSentWhileThePortWasClosedNeverReachACapture) {

@@ -224,10 +224,11 @@ class LineFocus : public LineTruth {
 };
 
 TEST_F(LineFocus, ThePortStatusAndTheFocusAfterEachStepOfADownload) {
-    // The port panel goes: the focus moves on to the next control shown.
+    // The port panel goes: the focus moves on to the next control in sight, past the reload
+    // button under the download panel.
     press("Command7");
     EXPECT_EQ(caption("Label2"), port_open);
-    EXPECT_EQ(focus(), "Command14");
+    EXPECT_EQ(focus(), "Process_Data");
 
     send(line1, generated_dump(100));
     now += 2s;
@@ -243,6 +244,42 @@ TEST_F(LineFocus, ThePortStatusAndTheFocusAfterEachStepOfADownload) {
     EXPECT_TRUE(port().PortOpen());
     EXPECT_EQ(caption("Label2"), port_open);
     EXPECT_EQ(focus(), "Command1");
+}
+
+// Enter after "OK" never reaches what the download panel covers: no reload of the old file closes
+// the port under a status that says it is open; Enter finishes the download that came.
+TEST_F(LineFocus, AfterOKTheKeysReachOnlyWhatTheDownloadPanelLeavesInSight) {
+    write_file(log_path(), generated_dump(40));
+    const std::string device = line1.device().toStdString();
+    QWidget* ok = control("Command7");
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    ASSERT_TRUE(port().PortOpen());
+    EXPECT_EQ(focus(), "Process_Data");
+    std::vector<std::string> visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(focus());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"Command1", "Reports", "Process_Data"}));
+
+    // Sent to the covered reload button itself, the keys press nothing.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(control("Command14"), key);
+    EXPECT_TRUE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), port_open);
+    EXPECT_TRUE(buffer().empty());
+    EXPECT_EQ(window->capture_origin().source, device);
+
+    const std::string dump = generated_dump(100);
+    send(line1, dump);
+    now += 2s;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_FALSE(port().PortOpen());
+    EXPECT_EQ(caption("Label2"), port_closed);
+    EXPECT_EQ(buffer(), finished_as_inspect_does(dump).buffer);
+    EXPECT_EQ(window->capture_origin().source, device);
+    EXPECT_EQ(focus(), "Process_Data");
 }
 
 TEST_F(LineTruth, TheLinesFitTheirStripOverNothingTheWindowShowsAndArePicturedForAPerson) {

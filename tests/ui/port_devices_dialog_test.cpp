@@ -217,6 +217,11 @@ TEST_F(WindowPortDevices, AChoiceInTheDialogIsUsedAtTheNextOpeningAndAfterAResta
     control<QPushButton>("Command7")->click();
     ASSERT_TRUE(window->serial_port().PortOpen());
     ASSERT_TRUE(arrives(line, "before"));
+    // "<< Download Another File" opens the port again and shows the port panel, "Devices..."
+    // with it: the download panel no longer covers it.
+    window->finish_download();
+    window->rearm_download();
+    ASSERT_TRUE(window->serial_port().PortOpen());
 
     in_the_dialog([&](PortDevicesDialog& dialog) {
         child<QLineEdit>(dialog, "DevicePath")->setText(link());
@@ -231,8 +236,6 @@ TEST_F(WindowPortDevices, AChoiceInTheDialogIsUsedAtTheNextOpeningAndAfterAResta
 
     // The open port stays on its device until the next opening.
     ASSERT_TRUE(arrives(line, " still"));
-    window->finish_download();
-    window->rearm_download();
     control<QPushButton>("Command7")->click();
     ASSERT_TRUE(arrives(other, "through the link"));
     EXPECT_EQ(window->capture_buffer(), "through the link");

@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 #include "tests/case_name.h"
 #include "tests/ui/window_fixture.h"
@@ -356,18 +358,37 @@ class FocusTest : public WindowTest {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    // The names of the controls the Tab key visits, from the focus at hand round to it again.
-    std::vector<std::string> tab_cycle() {
+    // The names of the controls the Tab key (or Shift+Tab) visits, from the focus at hand round
+    // to it again.
+    std::vector<std::string> tab_cycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         std::vector<std::string> names;
         QWidget* first = QApplication::focusWidget();
         if (first == nullptr) return names;
         QWidget* at = first;
         do {
             names.push_back(at->objectName().toStdString());
-            QTest::keyClick(at, Qt::Key_Tab);
+            QTest::keyClick(at, Qt::Key_Tab, modifiers);
             at = QApplication::focusWidget();
         } while (at != nullptr && at != first && names.size() < 40);
         return names;
+    }
+    std::vector<std::string> tab_cycle_backwards() { return tab_cycle(Qt::ShiftModifier); }
+    // The same cycle walked the other way from its first control.
+    static std::vector<std::string> reversed_from_first(std::vector<std::string> cycle) {
+        if (!cycle.empty()) std::reverse(cycle.begin() + 1, cycle.end());
+        return cycle;
+    }
+
+    std::string focus() const {
+        QWidget* at = QApplication::focusWidget();
+        return at != nullptr ? at->objectName().toStdString() : "(none)";
+    }
+    // The button pressed from the keyboard: it has the focus as the space bar goes down.
+    void press_by_keyboard(const char* name) {
+        QWidget* button = control(QLatin1String(name));
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Space);
     }
 };
 
@@ -382,21 +403,177 @@ TEST_F(FocusTest, StartsOnCloseAndVisitsOnlyWhatIsShown) {
                                                      "Option1(1)", "Command14"}));
 }
 
-TEST_F(FocusTest, FollowsTheDesignedOrderWithEveryPanelShown) {
+// The designed order among the controls that can be reached: a control under a shown panel is
+// skipped as a hidden one is. The states are those of the window's panels after its operations.
+struct ReachRow {
+    const char* name;
+    std::function<void(WindowTest&)> arrange;
+    const char* first;  // where the Tab key starts
+    std::vector<std::string> cycle;
+    // Shown, but under a shown panel.
+    std::vector<const char*> covered;
+};
+QUARVO_PRINT_CASE_BY_NAME(ReachRow)
+
+class FocusTable : public FocusTest, public ::testing::WithParamInterface<ReachRow> {};
+
+TEST_P(FocusTable, TabVisitsInTheDesignedOrderOnlyWhatNoShownPanelCovers) {
+    const ReachRow& row = GetParam();
+    row.arrange(*this);
+    control(QLatin1String(row.first))->setFocus();
+    EXPECT_EQ(tab_cycle(), row.cycle);
+    EXPECT_EQ(tab_cycle_backwards(), reversed_from_first(row.cycle));
+    for (const char* name : row.covered) {
+        QWidget* covered = control(QLatin1String(name));
+        EXPECT_TRUE(covered->isVisible()) << name;
+        covered->setFocus();
+        EXPECT_NE(QApplication::focusWidget(), covered) << name;
+    }
+}
+
+void show(WindowTest& t, std::initializer_list<const char*> names) {
+    for (const char* name : names) t.control(QLatin1String(name))->show();
+}
+void hide(WindowTest& t, std::initializer_list<const char*> names) {
+    for (const char* name : names) t.control(QLatin1String(name))->hide();
+}
+void reloaded(WindowTest& t) {
+    t.reload(fixture_dump());
+}
+
+const std::vector<std::string> header_editor_cycle = {
+    "Command13", "Text4(0)", "Text4(2)", "Text4(3)", "Text4(4)",
+    "Text4(5)",  "Text4(6)", "Text4(1)", "Command1", "Reports"};
+const std::vector<std::string> finish_panel_cycle = {
+    "Modify",         "Combo1",   "Command2",        "Input_Posted_Speed", "Trailer_code",
+    "Input_Location", "Command3", "Input_Direction", "Input_Zone"};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const ReachRow reach_rows[] = {
+    {"port_panel_and_finish_panel",
+     [](WindowTest& t) {
+         reloaded(t);
+         show(t, {"CommPanel"});
+     },
+     "Command1",
+     joined({{"Command1", "Reports", "Devices", "Command7", "Option1(0)", "Command14"},
+             finish_panel_cycle,
+             {"txtTerm", "SaveLog"}}),
+     {}},
+    {"download_panel_over_the_port_panel",
+     [](WindowTest& t) { show(t, {"ProcessPanel"}); },
+     "Command1",
+     {"Command1", "Reports", "Process_Data"},
+     {"Command7", "Option1(0)", "Devices", "Command14"}},
+    {"download_panel_beside_the_finish_panel",
+     [](WindowTest& t) {
+         reloaded(t);
+         show(t, {"ProcessPanel"});
+     },
+     "Command1",
+     joined({{"Command1", "Reports"}, finish_panel_cycle, {"Process_Data", "txtTerm", "SaveLog"}}),
+     {"Command14"}},
+    {"header_editor_over_every_panel",
+     [](WindowTest& t) {
+         reloaded(t);
+         t.window->open_header_editor();
+         show(t, {"ProcessPanel", "CommPanel"});
+     },
+     "Command13",
+     joined({header_editor_cycle, finish_panel_cycle, {"txtTerm"}}),
+     {"Command7", "Option1(0)", "Devices", "Command14", "Process_Data", "SaveLog"}},
+    // "<< Download Another File" leaves the editor over the port panel it shows.
+    {"header_editor_over_the_port_panel",
+     [](WindowTest& t) {
+         reloaded(t);
+         t.window->open_header_editor();
+         show(t, {"CommPanel"});
+         hide(t, {"FinishPanel", "txtTerm", "SaveLog"});
+     },
+     "Command13",
+     header_editor_cycle,
+     {"Command7", "Option1(0)", "Devices", "Command14"}},
+    // What the editor covered comes back with it closed, but for what the download panel covers.
+    {"header_editor_closed_over_the_download_panel",
+     [](WindowTest& t) {
+         reloaded(t);
+         show(t, {"ProcessPanel"});
+         t.window->open_header_editor();
+         t.window->apply_header_edits();
+     },
+     "Command1",
+     joined({{"Command1", "Reports"}, finish_panel_cycle, {"Process_Data", "txtTerm", "SaveLog"}}),
+     {"Command14"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(PanelStates, FocusTable, ::testing::ValuesIn(reach_rows),
+                         testing_support::CaseName());
+
+// Keys sent to a covered button itself press nothing, as a click where it lies reaches the panel.
+TEST_F(FocusTest, ACoveredButtonTakesNoKeys) {
+    struct Case {
+        const char* button;
+        std::function<void()> cover;
+    };
+    const Case cases[] = {
+        {"Command14", [&] { show(*this, {"ProcessPanel"}); }},
+        {"Command7", [&] { show(*this, {"ProcessPanel"}); }},
+        {"SaveLog", [&] { window->open_header_editor(); }},
+        {"Command14", [&] { window->open_header_editor(); }},
+        {"Process_Data",
+         [&] {
+             show(*this, {"ProcessPanel"});
+             window->open_header_editor();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        window = std::make_unique<Download>(options, op);
+        window->show();
+        reload(fixture_dump());
+        show(*this, {"CommPanel"});
+        auto* button = control<QPushButton>(QLatin1String(c.button));
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        // Uncovered, the keys press it.
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_EQ(pressed, 1);
+        c.cover();
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(button, key);
+        EXPECT_EQ(pressed, 1);
+    }
+}
+
+// A panel that takes the focus's control away hands the focus on in the Tab order; closed with
+// the focus in it, it gives the focus back to the control that had it when it came.
+TEST_F(FocusTest, TheFocusLeavesWhatAPanelCoversAndComesBackToItsOpener) {
     reload(fixture_dump());
+    press_by_keyboard("Modify");
+    ASSERT_TRUE(shown("ModifyFrame"));
+    EXPECT_EQ(focus(), "Modify");
+    press_by_keyboard("Command13");
+    ASSERT_FALSE(shown("ModifyFrame"));
+    EXPECT_EQ(focus(), "Modify");
+
+    // Opened while a control it covers has the focus: the next one the Tab key reaches.
+    control("SaveLog")->setFocus();
     window->open_header_editor();
-    control("ProcessPanel")->show();
-    control("CommPanel")->show();
-    control("Command13")->setFocus();
-    EXPECT_EQ(
-        tab_cycle(),
-        (std::vector<std::string>{
-            "Command13", "Text4(0)",        "Text4(2)",           "Text4(3)",     "Text4(4)",
-            "Text4(5)",  "Text4(6)",        "Text4(1)",           "Command1",     "Reports",
-            "Devices",   "Command7",        "Option1(0)",         "Command14",    "Modify",
-            "Combo1",    "Command2",        "Input_Posted_Speed", "Trailer_code", "Input_Location",
-            "Command3",  "Input_Direction", "Input_Zone",         "Process_Data", "txtTerm",
-            "SaveLog"}));
+    EXPECT_EQ(focus(), "Command13");
+    window->apply_header_edits();
+    EXPECT_EQ(focus(), "SaveLog");
+
+    // "OK" from the keyboard: the download panel comes over the port panel with "OK" in focus.
+    hide(*this, {"FinishPanel", "txtTerm"});
+    show(*this, {"CommPanel"});
+    control("Command7")->setFocus();
+    show(*this, {"ProcessPanel"});
+    EXPECT_EQ(focus(), "Process_Data");
 }
 
 TEST_F(FocusTest, EnterOrSpaceOnCloseEndsTheProgram) {
