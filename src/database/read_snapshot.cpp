@@ -38,6 +38,18 @@ std::optional<QString> exported_snapshot(Connection& connection) {
 const QString postgres_begin =
     QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
 
+// The server ends a session left idle inside a transaction for the stall time, so that a writer
+// that vanished holds no write lock (connection.cpp). A read holds none, and its pauses between
+// statements are this program's own work (the rows of a large survey taken from the driver's
+// buffer, a PDF drawn before the records are read), which the server must not take for a client
+// gone. Every wait on the server stays bounded by the stall watch.
+Result<Done, DatabaseFailure> without_idle_limit(Connection& connection) {
+    auto set =
+        connection.execute(QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+    if (!set) connection.rollback();
+    return set;
+}
+
 // A PostgreSQL transaction in the snapshot another one exported, which it must take before its
 // first read.
 bool begin_in_snapshot(Connection& connection, const QString& exported) {
@@ -46,7 +58,7 @@ bool begin_in_snapshot(Connection& connection, const QString& exported) {
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     if (connection.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '") + literal +
                            QLatin1Char('\'')))
-        return true;
+        return without_idle_limit(connection).ok();
     end_snapshot(connection);
     return false;
 }
@@ -54,7 +66,10 @@ bool begin_in_snapshot(Connection& connection, const QString& exported) {
 }  // namespace
 
 Result<Done, DatabaseFailure> begin_snapshot(Connection& connection) {
-    if (connection.engine() == Engine::PostgreSQL) return connection.execute(postgres_begin);
+    if (connection.engine() == Engine::PostgreSQL) {
+        if (auto begun = connection.execute(postgres_begin); !begun) return begun;
+        return without_idle_limit(connection);
+    }
     // A deferred transaction takes its snapshot at its first read: read at once, so that it is
     // the database as it is now.
     if (auto begun = connection.execute(QStringLiteral("BEGIN DEFERRED")); !begun) return begun;

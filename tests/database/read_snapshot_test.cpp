@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +56,19 @@ TEST_P(ReadSnapshotTest, ACommitDuringTheReadIsSeenOnlyByTheNextRead) {
     auto next = ReadSnapshot::open(db().location());
     ASSERT_TRUE(next.ok()) << next.error().message();
     EXPECT_EQ(marks(next->connection()), 2);
+}
+
+// A pause of this program's own between two statements of a read (a large survey's rows taken
+// from the driver, a PDF drawn) outlasts the server's limit on sessions idle in a transaction,
+// the stall time, and the read goes on.
+TEST_P(ReadSnapshotTest, APauseLongerThanTheStallTimeDoesNotEndTheRead) {
+    DatabaseLocation quick = db().location();
+    quick.stall_timeout_ms = 1000;
+    auto snapshot = ReadSnapshot::open(quick);
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error().message();
+    EXPECT_EQ(marks(snapshot->connection()), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_EQ(marks(snapshot->connection()), 1);
 }
 
 // The writer commits once both halves have begun, while the first reads: neither sees it, and
