@@ -15,7 +15,10 @@ postgres_start() {
     fi
     POSTGRES_DIR=$(mktemp -d /tmp/quarvo-pg.XXXXXX)
     [ ${#runas[@]} -gt 0 ] && chown postgres "$POSTGRES_DIR"
-    local port=$((54000 + RANDOM % 1000))
+    # A port the kernel hands out as free now: a fixed range would meet the ephemeral ports of
+    # the machine's other connections.
+    local port
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     # The server's programs start in a folder the postgres user may enter (env -C).
     POSTGRES_CTL=("${runas[@]}" env -C / "$bin/pg_ctl" -D "$POSTGRES_DIR/data")
     if ! "${runas[@]}" env -C / "$bin/initdb" -D "$POSTGRES_DIR/data" -A trust -U quarvo >"$POSTGRES_DIR/initdb.log" 2>&1 ||

@@ -5,9 +5,10 @@
 
 {"sheets": [{"name", "frozen", "widths": {column letter: width}, "charts": [{"type",
 "grouping", "title", "x_title", "y_title", "series": [{"name", "categories", "values"}]}],
-"rows": [[cell, ...], ...]}]}, each cell null when empty, else {"t": "n" | "s" | "b" | "d",
-"v": value, "f": number format}: "n" a number, "s" a text, "b" a truth value, "d" a date or a
-time as openpyxl gives it (ISO 8601 to the minute).
+"rows": [[cell, ...], ...]}]}, each cell null when empty, else {"t": "n" | "s" | "b" | "d" |
+"formula", "v": value, "f": number format}: "n" a number, "s" a text, "b" a truth value, "d" a
+date or a time as openpyxl gives it (ISO 8601 to the minute), "formula" a formula, its text the
+value.
 """
 
 import datetime
@@ -21,7 +22,10 @@ def cell_of(cell):
     value = cell.value
     if value is None:
         return None
-    if isinstance(value, bool):
+    if cell.data_type == "f":
+        kind = "formula"
+        value = str(value)
+    elif isinstance(value, bool):
         kind = "b"
     elif isinstance(value, (int, float)):
         kind = "n"

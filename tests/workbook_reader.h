@@ -2,8 +2,9 @@
 
 // Workbooks read back by real readers: openpyxl (tests/read_workbook.py, run by Debian's
 // python3) gives each cell with its type; LibreOffice converts every sheet to a CSV file of
-// what the sheet shows. Each reader's run is bounded in time; LibreOffice runs with a profile
-// folder of its own, so that tests running side by side do not share one.
+// what the sheet shows, and opens CSV files as a spreadsheet's user does. Each reader's run is
+// bounded in time; LibreOffice runs with a profile folder of its own, so that tests running side by
+// side do not share one.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,39 @@ inline std::map<std::string, CsvRows> libreoffice_sheets(const QString& workbook
         ADD_FAILURE() << "LibreOffice converted no sheet of " << workbook.toStdString() << ": "
                       << soffice.readAllStandardError().toStdString();
     return sheets;
+}
+
+// CSV files as LibreOffice opens them, with its formulas evaluated (the 13th field of the CSV
+// filter's options), saved as workbooks for openpyxl_reading: each workbook's path, in the order
+// of the files; empty, with a test failure, when LibreOffice made none of them.
+inline QStringList libreoffice_workbooks_of_csv(const QStringList& csv_files,
+                                                const QString& folder) {
+    QTemporaryDir profile_folder;
+    const QString profile = QUrl::fromLocalFile(profile_folder.filePath("profile")).toString();
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  QStringList{"-env:UserInstallation=" + profile, "--headless", "--norestore",
+                              "--infilter=CSV:44,34,76,1,,0,false,true,false,false,false,-1,true",
+                              "--convert-to", "xlsx", "--outdir", folder} +
+                      csv_files);
+    QStringList workbooks;
+    if (!soffice.waitForFinished(180000)) {
+        soffice.kill();
+        soffice.waitForFinished();
+        ADD_FAILURE() << "LibreOffice took more than three minutes over the CSV files";
+        return workbooks;
+    }
+    for (const QString& csv : csv_files) {
+        const QString workbook =
+            QDir(folder).filePath(QFileInfo(csv).completeBaseName() + QStringLiteral(".xlsx"));
+        if (!QFileInfo::exists(workbook)) {
+            ADD_FAILURE() << "LibreOffice made no workbook of " << csv.toStdString() << ": "
+                          << soffice.readAllStandardError().toStdString();
+            return {};
+        }
+        workbooks << workbook;
+    }
+    return workbooks;
 }
 
 }  // namespace quarvo::testing_support

@@ -130,7 +130,7 @@ std::string options_problem(const DumpOptions& o) {
     }
     if (o.mean_gap == 0) return "The mean gap between vehicles must be at least 1 second.";
     // quarvo reads offsets as 32-bit whole numbers.
-    const uint64_t longest_gap = 2ULL * o.mean_gap - 1;
+    const uint64_t longest_gap = o.every != 0 ? o.every : 2ULL * o.mean_gap - 1;
     if (o.records > 0 && (o.records - 1) > std::numeric_limits<int32_t>::max() / longest_gap)
         return "So many records with such gaps would run past 2147483647 seconds.";
     return {};
@@ -149,7 +149,9 @@ quarvo::Result<GeneratedDump, std::string> generate_dump(const DumpOptions& o) {
 
     uint32_t offset = 0;
     for (std::size_t i = 0; i < o.records; ++i) {
-        if (i > 0) offset += static_cast<uint32_t>(random.between(1, 2LL * o.mean_gap - 1));
+        if (i > 0)
+            offset += o.every != 0 ? o.every
+                                   : static_cast<uint32_t>(random.between(1, 2LL * o.mean_gap - 1));
         const GeneratedRecord record{offset, direction(random), speed(random, posted)};
         dump.records.push_back(record);
         dump.text += std::to_string(record.offset);

@@ -29,6 +29,9 @@ struct DumpOptions {
     std::size_t records_per_line = 4;
     // Average seconds between two vehicles; gaps are drawn from 1 to twice this less one.
     uint32_t mean_gap = 15;
+    // When not 0, every vehicle passes exactly this many seconds after the one before it, in
+    // place of mean_gap: a survey whose vehicles stand far apart on its clock.
+    uint32_t every = 0;
 };
 
 struct GeneratedRecord {

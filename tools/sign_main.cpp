@@ -45,6 +45,8 @@ The dump:
   --alarm SSS              high speed alarm, 3 digits (default 045)
   --records-per-line N     a line break after every N records, 0 for none (default 4)
   --mean-gap SECONDS       average seconds between vehicles (default 15)
+  --every SECONDS          every vehicle exactly this many seconds after the one before,
+                           in place of --mean-gap
 
 Where it goes (standard output when none is given):
   --out FILE               write the dump to FILE
@@ -117,7 +119,8 @@ constexpr std::string_view value_options[] = {"--seed",     "--records",  "--rec
                                               "--time",     "--posted",   "--cutoff",
                                               "--alarm",    "--out",      "--device",
                                               "--baud",     "--wait",     "--hold",
-                                              "--link",     "--repeat",   "--stall-timeout"};
+                                              "--link",     "--repeat",   "--stall-timeout",
+                                              "--every"};
 
 // The options that take a text as it is.
 std::optional<std::string> take_text(Command& c, std::string_view option, std::string_view value) {
@@ -162,6 +165,10 @@ std::optional<std::string> take_value(Command& c, std::string_view option, std::
         auto n = number<uint32_t>(value);
         if (!n || *n == 0) return bad("a whole number of seconds, at least 1");
         c.dump.mean_gap = *n;
+    } else if (option == "--every") {
+        auto n = number<uint32_t>(value);
+        if (!n || *n == 0) return bad("a whole number of seconds, at least 1");
+        c.dump.every = *n;
     } else if (option == "--date") {
         auto p = pieces(value, '/', 3);
         if (!p) return bad("a date MM/DD/YY");

@@ -56,7 +56,7 @@ ExitStatus run_delete(int argc, char** argv) {
     const auto where = line.database();
     if (!where) return where.error();
     auto survey = find_survey(*where, batch);
-    if (!survey) return told(ExitStatus::Failed, survey.error().message());
+    if (!survey) return told(ExitStatus::Failed, not_deleted_message(batch, survey.error()));
     if (!*survey) return told(ExitStatus::Refused, not_stored_message(batch));
     if (!line.is_set(yes)) {
         if (::isatty(STDIN_FILENO) == 0)

@@ -89,22 +89,22 @@ struct ImportCommandLine : CommandLine {
         add_database_options();
     }
 
-    // A mode given is one of the two.
-    bool usable() const {
-        const QString given = value(mode);
-        return !is_set(mode) || given == QLatin1String("MPH") || given == QLatin1String("KPH");
-    }
-
-    // A text that could not be stored as given is refused before anything is read or stored.
+    // A text that could not be stored as given, or a mode that is neither of the two, is refused
+    // before anything is read or stored.
     Step<Done> storable_texts() const {
         const QString unstorable = unstorable_text(parser(), {{location, "survey location"},
                                                               {direction, "direction of traffic"},
                                                               {zone, "survey zone"},
-                                                              {posted, "posted speed limit"},
-                                                              {trailer, "trailer letter"}});
+                                                              {posted, "posted speed limit"}});
         if (!unstorable.isEmpty()) return fail(told(ExitStatus::Refused, unstorable));
-        if (auto refusal = trailer_refusal(to_latin1(value(trailer))))
-            return fail(told(ExitStatus::Refused, *refusal));
+        if (const QString refusal = trailer_option_refusal(parser(), trailer); !refusal.isEmpty())
+            return fail(told(ExitStatus::Refused, refusal));
+        if (const QString refusal = unstorable_text(parser(), {{mode, "radar mode"}});
+            !refusal.isEmpty())
+            return fail(told(ExitStatus::Refused, refusal));
+        if (is_set(mode))
+            if (auto refusal = radar_mode_refusal(to_latin1(value(mode))))
+                return fail(told(ExitStatus::Refused, *refusal));
         return Done{};
     }
 
@@ -129,7 +129,7 @@ struct ImportCommandLine : CommandLine {
 ExitStatus run_import(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ImportCommandLine line;
-    if (auto parsed = line.read([&] { return line.usable(); }); !parsed) return parsed.error();
+    if (auto parsed = line.read(); !parsed) return parsed.error();
     if (auto texts = line.storable_texts(); !texts) return texts.error();
 
     auto where = line.database_named();

@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/exit_status.h"
+#include "app/text_options.h"
 #include "dump/capture.h"
 #include "dump/latin1.h"
 #include "dump/records.h"
@@ -84,7 +85,8 @@ constexpr CommandText command_text{
     .command = "inspect",
     .description =
         "Finishes a copy of a saved survey dump as a download is finished and prints its header "
-        "and vehicle records as JSON. The file is not changed.",
+        "and vehicle records as JSON. The file is not changed. A trailer letter that the import "
+        "refuses is refused.",
     .usage = "quarvo inspect FILE [--trailer LETTER]"};
 
 }  // namespace
@@ -97,6 +99,9 @@ ExitStatus run_inspect(int argc, char** argv) {
         "trailer", "The trailer letter of the batch number (default A).", "LETTER", "A");
     line.add_options({trailer});
     if (auto parsed = line.read(); !parsed) return parsed.error();
+    // The batch number shown is one that the import would store the dump under.
+    if (const QString refusal = trailer_option_refusal(line.parser(), trailer); !refusal.isEmpty())
+        return told(ExitStatus::Refused, refusal);
 
     auto read = read_survey_log(std::filesystem::path(line.argument(0).toStdU16String()));
     if (!read) {

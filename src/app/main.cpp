@@ -8,8 +8,8 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/exit_status.h"
-#include "database/engine_handles.h"
 #include "dump/application.h"
+#include "dump/standard_error_aside.h"
 #include "text/latin1_text.h"
 
 namespace {
@@ -18,8 +18,8 @@ namespace {
 // failure: "Unable to free statement") mean nothing to whoever runs a headless command, and would
 // mix with its messages on standard error: every failure it can meet is told in its own words.
 // So Qt says nothing unless QT_LOGGING_RULES asks for some of it, which then comes escaped, as
-// the commands' own messages do; and the notices that libpq would write there while it connects
-// go nowhere.
+// the commands' own messages do; and what libpq and libxlsxwriter would write there in their own
+// words (a notice while connecting, a failure to put a workbook together) goes nowhere.
 void escaped_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {
     quarvo::print(stderr, message);
 }
@@ -29,7 +29,7 @@ using Command = quarvo::ExitStatus (*)(int, char**);
 int headless(Command command, int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     qInstallMessageHandler(escaped_qt_message);
-    quarvo::drop_standard_error_while_connecting();
+    quarvo::put_library_words_aside();
     return quarvo::exit_code(command(argc, argv));
 }
 

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "dump/header_check.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -29,6 +30,17 @@ inline QString unstorable_text(const QCommandLineParser& parser,
                        "letters of Western European languages.")
                 .arg(QLatin1String(text.field), character);
     }
+    return {};
+}
+
+// The trailer letter given as an option, refused as the import refuses it: a character beyond
+// Latin-1, or a text that cannot be part of a batch number. Empty when it can be used.
+inline QString trailer_option_refusal(const QCommandLineParser& parser,
+                                      const QCommandLineOption& trailer) {
+    QString unstorable = unstorable_text(parser, {{trailer, "trailer letter"}});
+    if (!unstorable.isEmpty()) return unstorable;
+    if (auto refusal = trailer_refusal(to_latin1(parser.value(trailer))))
+        return from_latin1(*refusal);
     return {};
 }
 

@@ -2,12 +2,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/console.h"
 #include "app/database_options.h"
 #include "serial/port_devices.h"
 #include "ui/download.h"
@@ -63,14 +65,18 @@ struct WindowCommandLine {
         parser.addOptions({help_all, data_dir, database, port1, port2});
     }
 
-    // --help and --version are answered without a display, as the headless commands are: on a
-    // server, over a remote shell, or while the manual page is made from this text.
-    bool asks_only_for_text(int argc, char** argv) {
+    // Whether the line reads before the GUI takes its own options out of it; a line that does
+    // not may still hold them (-platform).
+    bool reads(int argc, char** argv) {
         QStringList arguments;
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-        // A line that does not parse here may still hold the GUI's own options (-platform).
-        return parser.parse(arguments) &&
-               (parser.isSet("help") || parser.isSet(help_all) || parser.isSet("version"));
+        return parser.parse(arguments);
+    }
+
+    // --help and --version are answered without a display, as the headless commands are: on a
+    // server, over a remote shell, or while the manual page is made from this text.
+    bool asks_only_for_text() const {
+        return parser.isSet("help") || parser.isSet(help_all) || parser.isSet("version");
     }
 
     // Ends the process when the line asks for text only.
@@ -99,14 +105,26 @@ struct WindowCommandLine {
 
 int run_window(int argc, char** argv) {
     WindowCommandLine line;
-    if (line.asks_only_for_text(argc, argv)) {
+    const bool read = line.reads(argc, argv);
+    if (read && line.asks_only_for_text()) {
         QCoreApplication app(argc, argv);
         line.answer_text();
         return 0;
     }
 
+    // A line that may be refused once the GUI has taken its options is told in our words alone:
+    // Qt's chatter while the GUI starts ("QStandardPaths: XDG_RUNTIME_DIR not set") is held back
+    // until the line reads. A failure to start the GUI at all is still told, in Qt's words.
+    if (!read) QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     QApplication app(argc, argv);
-    line.parser.process(app);  // ends the process when the line cannot be read
+    if (!read) {
+        if (!line.parser.parse(QApplication::arguments())) {
+            print(stderr, QCoreApplication::applicationName() + QLatin1String(": ") +
+                              line.parser.errorText());
+            return 1;
+        }
+        QLoggingCategory::setFilterRules(QString());
+    }
     // A line with Qt's own options (-platform) asks for text only once QApplication took them.
     line.answer_text();
     Download window(line.options());

@@ -9,13 +9,15 @@
 namespace quarvo {
 namespace {
 
-// Each kind of work needs its right on every table of the survey's rows.
+// Each kind of work needs its right on every table of the survey's rows; a correction changes
+// fields of the Header only.
 constexpr const char* rights_select =
     "SELECT bool_and(has_table_privilege(c.oid, 'SELECT'))::int AS \"read\", "
     "(bool_and(has_table_privilege(c.oid, 'INSERT')) AND "
     "coalesce(has_column_privilege(to_regclass('\"Radar\"'), 'Radar_Mode', 'UPDATE'), false))"
     "::int AS \"store\", "
-    "bool_and(has_table_privilege(c.oid, 'DELETE') AND has_table_privilege(c.oid, 'UPDATE'))"
+    "(bool_and(has_table_privilege(c.oid, 'DELETE')) AND "
+    "coalesce(has_any_column_privilege(to_regclass('\"Header\"'), 'UPDATE'), false))"
     "::int AS \"change\" "
     "FROM pg_catalog.pg_class c WHERE c.oid IN (to_regclass('\"Header\"'), "
     "to_regclass('\"Veh_Data\"'), to_regclass('\"Summary\"'))";

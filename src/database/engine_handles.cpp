@@ -5,14 +5,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
-#include <atomic>
-#include <cstdio>
-#include <mutex>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "dump/standard_error_aside.h"
 
 #ifdef QUARVO_DRIVERS_SHARE_ENGINES
 #include <libpq-fe.h>
@@ -32,8 +25,6 @@ Handle* driver_handle(const QSqlDatabase& database, const char* type) {
 #ifdef QUARVO_DRIVERS_SHARE_ENGINES
 void drop_notice(void* /*unused*/, const char* /*message*/) {}
 #endif
-
-std::atomic<bool> connecting_quietly{false};
 
 }  // namespace
 
@@ -67,33 +58,9 @@ void drop_server_notices(const QSqlDatabase& database) {
 #endif
 }
 
-void drop_standard_error_while_connecting() {
-    connecting_quietly = true;
-}
-
 bool open_server_connection(QSqlDatabase& database) {
-#ifdef Q_OS_UNIX
-    if (!connecting_quietly) return database.open();
-    // One connection at a time puts standard error aside, so that each puts back what it found.
-    static std::mutex aside;
-    const std::lock_guard<std::mutex> held(aside);
-    std::fflush(stderr);
-    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved < 0 || nowhere < 0 || ::dup2(nowhere, STDERR_FILENO) < 0) {
-        if (saved >= 0) ::close(saved);
-        if (nowhere >= 0) ::close(nowhere);
-        return database.open();
-    }
-    ::close(nowhere);
-    const bool opened = database.open();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    return opened;
-#else
+    const StandardErrorAside aside;
     return database.open();
-#endif
 }
 
 int postgres_socket(const QSqlDatabase& database) {

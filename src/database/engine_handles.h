@@ -29,12 +29,10 @@ int postgres_socket(const QSqlDatabase& database);
 // notice processor: what they announce, the failure that follows says in our words.
 void drop_server_notices(const QSqlDatabase& database);
 
-// A notice that comes while the connection is being made (a server shutting down says so to the
-// sessions it is starting) libpq writes on standard error before there is a connection to ask
-// otherwise. A program whose standard error is for its own messages alone, such as a headless
-// command, asks here for what is written there while a connection is being made to go nowhere.
-void drop_standard_error_while_connecting();
-// Opens a QPSQL connection, standard error put aside meanwhile if that was asked for.
+// Opens a QPSQL connection. A notice that comes while the connection is being made (a server
+// shutting down says so to the sessions it is starting) libpq writes on standard error before
+// there is a connection to ask otherwise: standard error is put aside meanwhile, if the program
+// asked for that (standard_error_aside.h).
 bool open_server_connection(QSqlDatabase& database);
 
 }  // namespace quarvo

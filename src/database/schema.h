@@ -22,10 +22,16 @@ inline constexpr std::array<const char*, 11> header_fields = {
     "Batch_Number", "Location_Code", "Location",   "Date",      "Time", "Violation_Alert",
     "Blank_Speed",  "Alarm_Speed",   "Radar_Mode", "Direction", "Zone",
 };
+// The Header fields an operator may correct once the survey is stored (quarvo edit); the others
+// came from the sign and stay as it sent them.
+inline constexpr std::array<const char*, 5> correctable_header_fields = {
+    "Location", "Direction", "Zone", "Violation_Alert", "Radar_Mode"};
 inline constexpr std::array<const char*, 1> radar_fields = {"Radar_Mode"};
 inline constexpr std::array<const char*, 6> veh_data_fields = {
     "Batch_Number", "Offset", "Veh_Direction", "Speed", "Time", "Date",
 };
+// Those of veh_data_fields that are number columns; the others are texts.
+inline constexpr std::array<const char*, 2> veh_data_number_fields = {"Offset", "Speed"};
 // In the order of the hidden labels that Data1 binds to them.
 inline constexpr std::array<const char*, 28> summary_fields = {
     "Batch_Number",    "Posted_Limit",   "Number_Under",  "Number_Over",     "Averge_Over",

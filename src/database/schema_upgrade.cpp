@@ -13,6 +13,7 @@
 #include "database/statement.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
+#include "database/survey_guard.h"
 
 namespace quarvo {
 namespace {
@@ -234,6 +235,15 @@ void keep_figures_table(Connection& connection) {
         [&connection] { return connection.execute(kept_figures_creation()); });
 }
 
+// PostgreSQL: the server's guard of the stored surveys (survey_guard.h), once every table of ours
+// is there, and again when a later version adds a table or changes the guard.
+void guard_stored_surveys(Connection& connection) {
+    if (connection.engine() != Engine::PostgreSQL) return;
+    upgrade(
+        connection, [&connection] { return guard_outdated(connection); },
+        [&connection] { return install_guard(connection); });
+}
+
 }  // namespace
 
 QString number_column(Engine engine, const char* field) {
@@ -264,6 +274,7 @@ void upgrade_schema(Connection& connection) {
     keep_vehicle_counts(connection);
     keep_dumps_and_corrections(connection);
     keep_figures_table(connection);
+    guard_stored_surveys(connection);
 }
 
 }  // namespace quarvo

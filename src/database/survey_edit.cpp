@@ -8,6 +8,7 @@
 #include "database/account_rights.h"
 #include "database/header_corrections.h"
 #include "database/query.h"
+#include "database/schema.h"
 #include "dump/header_check.h"
 #include "text/latin1_text.h"
 
@@ -20,14 +21,15 @@ struct EditedField {
     const char* empty_refusal;  // the import's words for an empty field
 };
 
-constexpr std::array<EditedField, 5> edited_fields = {{
-    {&HeaderEdit::location, "Location", "You must input a valid location!"},
-    {&HeaderEdit::direction, "Direction",
+// On PostgreSQL the server itself lets an account change no other field (survey_guard.h).
+constexpr std::array<EditedField, correctable_header_fields.size()> edited_fields = {{
+    {&HeaderEdit::location, correctable_header_fields[0], "You must input a valid location!"},
+    {&HeaderEdit::direction, correctable_header_fields[1],
      "You must select the direction of traffic in the survey!"},
-    {&HeaderEdit::zone, "Zone", "You must select the survey zone!"},
-    {&HeaderEdit::posted, "Violation_Alert",
+    {&HeaderEdit::zone, correctable_header_fields[2], "You must select the survey zone!"},
+    {&HeaderEdit::posted, correctable_header_fields[3],
      "You must input the posted speed limit of the survey!"},
-    {&HeaderEdit::mode, "Radar_Mode", "The radar mode must be MPH or KPH."},
+    {&HeaderEdit::mode, correctable_header_fields[4], "The radar mode must be MPH or KPH."},
 }};
 
 // The stored values of the fields given, in the order of edited_fields; none when the batch is
@@ -133,8 +135,8 @@ std::optional<std::string> edit_refusal(const HeaderEdit& edit) {
     }
     if (edit.posted)
         if (auto refusal = posted_speed_refusal(*edit.posted)) return refusal;
-    if (edit.mode && *edit.mode != "MPH" && *edit.mode != "KPH")
-        return "The radar mode \"" + *edit.mode + "\" is neither MPH nor KPH.";
+    if (edit.mode)
+        if (auto refusal = radar_mode_refusal(*edit.mode)) return refusal;
     return std::nullopt;
 }
 

@@ -20,9 +20,19 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> posted_speed_refusal(std::string_view posted) {
-    if (parse_number(posted)) return std::nullopt;
-    return "The posted speed limit " + quoted(posted) +
-           " is not a number. Correct it and try again.";
+    const auto limit = parse_number(posted);
+    if (!limit)
+        return "The posted speed limit " + quoted(posted) +
+               " is not a number. Correct it and try again.";
+    if (*limit < 1)
+        return "The posted speed limit " + quoted(posted) +
+               " is not a speed limit: it is less than 1. Correct it and try again.";
+    return std::nullopt;
+}
+
+std::optional<std::string> radar_mode_refusal(std::string_view mode) {
+    if (mode == "MPH" || mode == "KPH") return std::nullopt;
+    return "The radar mode " + quoted(mode) + " is neither MPH nor KPH.";
 }
 
 std::optional<std::string> trailer_refusal(std::string_view trailer) {

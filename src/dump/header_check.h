@@ -12,8 +12,12 @@
 namespace quarvo {
 
 // The posted speed limit must read wholly as a number: "3S" or a blank, read by its leading
-// number, would make every vehicle of the survey a speeder.
+// number, would make every vehicle of the survey a speeder. So would a limit less than 1 ("0",
+// ".5", "-5"): the speeds are compared with the limit as a whole number, and ".5" is 0 then.
 std::optional<std::string> posted_speed_refusal(std::string_view posted);
+
+// The radar mode is MPH or KPH, in capitals, as the window's list holds them.
+std::optional<std::string> radar_mode_refusal(std::string_view mode);
 
 // The most characters the trailer drop-down takes: its list holds single letters, and typing may
 // add a few more.

@@ -109,8 +109,8 @@ Result<Done, std::string> replace_durably(const std::filesystem::path& from,
 #endif
 
 std::string too_large_reason(std::uint64_t limit) {
-    if (limit == largest_survey_dump)
-        return "it is larger than a sign sends in a day (" + grouped_number(limit) +
+    if (limit == largest_survey_log)
+        return "it is larger than a sign sends in a day (" + grouped_number(largest_survey_dump) +
                " bytes at 9600 baud), so it is not a survey dump";
     return "it is larger than " + grouped_number(limit) + " bytes, so it is not a survey dump";
 }
@@ -178,7 +178,7 @@ Result<Done, FileFailure> save_survey_log(const std::filesystem::path& path,
                                           std::string_view buffer) {
     if (auto refusal = not_a_file(path)) return fail(FileFailure{path, std::move(*refusal)});
     const std::filesystem::path temporary = temporary_beside(path);
-    auto written = write_synced(temporary, {buffer, "\r\n"});
+    auto written = write_synced(temporary, {buffer, survey_log_end});
     if (written) written = replace_durably(temporary, path);
     if (written) return Done{};
     // Until the rename the old file is untouched; a failure after it leaves the new one.

@@ -25,10 +25,16 @@ struct FileFailure {
 // The most a sign can send in a day: 9600 baud, 8N1, is 960 characters a second.
 inline constexpr std::uint64_t largest_survey_dump = 960ull * 60 * 60 * 24;  // 82,944,000
 
+// What the saved copy adds after the capture.
+inline constexpr std::string_view survey_log_end = "\r\n";
+// The largest saved copy: a day's dump and the line end the copy adds, so that a capture of a
+// whole day, once saved, can be read back.
+inline constexpr std::uint64_t largest_survey_log = largest_survey_dump + survey_log_end.size();
+
 // The whole file, every byte one character, line ends included. A file larger than `limit`
 // bytes (or an endless one, such as a device) is refused without being held in memory.
 Result<CaptureBuffer, FileFailure> read_survey_log(const std::filesystem::path& path,
-                                                   std::uint64_t limit = largest_survey_dump);
+                                                   std::uint64_t limit = largest_survey_log);
 
 // Writes the buffer and CR LF to a new file beside `path`, syncs it to the disk, renames it over
 // `path` and syncs the folder, so that a save that fails, or a loss of power, leaves the previous

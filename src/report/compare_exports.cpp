@@ -70,10 +70,13 @@ Result<Done, QString> write_comparison_csv(const SurveyComparison& comparison,
         file.add({"Surveys", label, "", before, after, "", "", "", ""});
     for (const GroupComparisonLines& group : comparison_lines(comparison))
         for (const ComparisonLine& line : group.lines)
-            file.add({"Figures", line.label, group_column(group.direction), line.before, line.after,
-                      line.difference, line.interval_low, line.interval_high, line.unit});
+            file.add({"Figures", line.label, group_column(group.direction),
+                      CsvCell::number(line.before), CsvCell::number(line.after),
+                      CsvCell::number(line.difference), CsvCell::number(line.interval_low),
+                      CsvCell::number(line.interval_high), line.unit});
     for (const ComparisonLine& line : compared_histogram_lines(comparison))
-        file.add({"Speed histogram", line.label, "all", line.before, line.after, "", "", "", "%"});
+        file.add({"Speed histogram", line.label, "all", CsvCell::number(line.before),
+                  CsvCell::number(line.after), "", "", "", "%"});
     for (const std::string& note : comparison.notes)
         file.add({"Notes", note, "", "", "", "", "", "", ""});
     if (!file.commit()) return fail(file.failure());

@@ -95,17 +95,23 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
     for (const HistorySurvey& survey : history.surveys) {
         const KeptFigures& f = survey.figures;
         for (const KeptGroup& g : f.groups)
-            file.add({f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
-                      f.first_day ? number_text(static_cast<double>(f.calendar_days)) : "",
-                      g.direction, number_text(static_cast<double>(g.vehicles)),
-                      number_text(static_cast<double>(g.measured)), optional_number(g.mean, true),
-                      optional_number(g.p50, false), optional_number(g.p85, false), f.unit,
-                      g.over_limit ? number_text(static_cast<double>(*g.over_limit)) : "",
-                      optional_number(g.over_limit_percent, true),
-                      f.posted_limit ? number_text(*f.posted_limit) : "",
-                      g.measured < few_vehicles_below ? "yes" : "no",
-                      g.direction == "all" ? optional_number(f.average_daily_traffic, true) : "",
-                      period});
+            file.add(
+                {f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
+                 CsvCell::number(f.first_day ? number_text(static_cast<double>(f.calendar_days))
+                                             : ""),
+                 g.direction, CsvCell::number(number_text(static_cast<double>(g.vehicles))),
+                 CsvCell::number(number_text(static_cast<double>(g.measured))),
+                 CsvCell::number(optional_number(g.mean, true)),
+                 CsvCell::number(optional_number(g.p50, false)),
+                 CsvCell::number(optional_number(g.p85, false)), f.unit,
+                 CsvCell::number(g.over_limit ? number_text(static_cast<double>(*g.over_limit))
+                                              : ""),
+                 CsvCell::number(optional_number(g.over_limit_percent, true)),
+                 CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
+                 g.measured < few_vehicles_below ? "yes" : "no",
+                 CsvCell::number(
+                     g.direction == "all" ? optional_number(f.average_daily_traffic, true) : ""),
+                 period});
     }
     if (!file.commit()) return fail(file.failure());
     return Done{};

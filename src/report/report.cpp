@@ -264,6 +264,10 @@ std::string_view direction_words(ReportDirection direction) {
     return "All vehicles";
 }
 
+bool SurveyReport::has_gaps_of_days() const {
+    return std::any_of(gaps.begin(), gaps.end(), [](const VehicleGap& g) { return g.whole_days; });
+}
+
 std::string SurveyReport::header_text(std::string_view field) const {
     return field_text(header, field);
 }
@@ -367,11 +371,16 @@ bool ReportBuilder::at_the_door(const std::optional<MinuteKey>& at, std::optiona
         last_day_number_ = at->day;
     }
     VehicleDay& day = *last_day_;
-    if (at->hour.hour < day.hour) day = VehicleDay{day.date, at->hour.hour, at->minute, seconds};
-    if (at->hour.hour == day.hour) {
-        day.minute = std::min(day.minute, at->minute);
-        if (seconds && (!day.least_offset || *seconds < *day.least_offset))
-            day.least_offset = seconds;
+    const int hour = at->hour.hour;
+    day.hours |= 1U << hour;
+    ++day.vehicles;
+    if (!figures_only_) {
+        if (day.first.empty()) day.first.resize(24);
+        FirstVehicle& first = day.first[static_cast<std::size_t>(hour)];
+        first.hour = hour;
+        first.minute = std::min(first.minute, at->minute);
+        if (seconds && (!first.least_offset || *seconds < *first.least_offset))
+            first.least_offset = seconds;
     }
     return !period_.restricted() || period_.contains(at->day, at->hour.hour * 60 + at->minute);
 }
@@ -408,6 +417,8 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         ++report_.hourly.without_clock;
         return;
     }
+    // The figures a history keeps come from the days; the hours are not listed.
+    if (figures_only_ && !period_.restricted()) return;
     HourRows& rows = rows_of(at->hour);
     ++rows.vehicles[0];
     if (group != 0) ++rows.vehicles[group];
@@ -447,6 +458,16 @@ bool ReportBuilder::within_survey(ClockMinute minute) const {
 
 int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first,
                                   std::optional<int>& last) const {
+    if (!period_.restricted()) {
+        // The survey's minutes of the hour, without walking them.
+        const ClockMinute begin = day * minutes_a_day + ClockMinute{hour} * 60;
+        const ClockMinute low = std::max(begin, start_minute_);
+        const ClockMinute high = std::min(begin + 59, last_vehicle_minute_);
+        if (low > high) return 0;
+        first = static_cast<int>(low - day * minutes_a_day);
+        last = static_cast<int>(high - day * minutes_a_day);
+        return static_cast<int>(high - low + 1);
+    }
     int minutes = 0;
     for (int m = hour * 60; m < hour * 60 + 60; ++m) {
         if (!within_survey(day * minutes_a_day + m) || !period_.contains(day, m)) continue;
@@ -468,176 +489,6 @@ bool ReportBuilder::complete_day(std::int64_t day, std::optional<MinuteSpan> ins
                (!period_.from || w.from >= *period_.from) && (!period_.to || w.to <= *period_.to) &&
                (!inside || (w.from >= inside->from && w.to <= inside->to));
     });
-}
-
-// The clock hours of a listed day that hold a minute of the period, from the start on the
-// survey's first day to the last vehicle's hour on its last; each partial unless the survey and
-// the period hold all of its minutes.
-void ReportBuilder::list_day(const Date& day, HourlyVolume& hourly) {
-    const int from = day == start_->hour.date() ? start_->hour.hour : 0;
-    const int to = day == last_minute_->hour.date() ? last_minute_->hour.hour : 23;
-    const std::int64_t number = day_number(day);
-    for (int hour = from; hour <= to; ++hour) {
-        std::optional<int> first;
-        std::optional<int> last;
-        const int minutes = period_minutes(number, hour, first, last);
-        if (minutes == 0) continue;
-        hourly.hours.push_back(clock_hour_of(HourKey{day.year, day.month, day.day, hour}));
-        ClockHour& listed = hourly.hours.back();
-        listed.partial =
-            minutes < 60 || (!start_known_ && number == start_->day && hour == start_->hour.hour);
-        // Its quarters from the first to the last that the survey and the period reach.
-        listed.first_quarter = (*first % 60) / quarter_minutes;
-        listed.last_quarter = (*last % 60) / quarter_minutes;
-        hour_days_.push_back(period_.day_of(number, *first));
-    }
-}
-
-// The days first_day up to next_day, without next_day, which holds the next vehicle.
-VehicleGap ReportBuilder::gap_before(std::int64_t first_day, std::int64_t next_day,
-                                     const HourlyVolume& hourly) const {
-    const Date start_day = start_->hour.date();
-    const std::int64_t start_number = start_->day;
-    auto date_at = [&](std::int64_t number) {
-        return add_days(start_day, static_cast<int32_t>(number - start_number));
-    };
-    VehicleGap gap;
-    gap.first = date_at(first_day);
-    gap.last = date_at(next_day - 1);
-    gap.days = next_day - first_day;
-    gap.hour = hourly.hours.size();
-    // The days of the gap that the period holds whole, each a day of no vehicle.
-    const MinuteSpan span{first_day * minutes_a_day, next_day * minutes_a_day};
-    for (std::int64_t day = first_day; day < next_day; ++day)
-        gap.complete_days += complete_day(day, span) ? 1 : 0;
-    const VehicleDay& next = vehicle_days_.at(next_day);
-    gap.next.at = SurveyMoment{next.date, next.hour, next.minute};
-    gap.next.offset = next.least_offset;
-    return gap;
-}
-
-// Whether the days of the gap hold a minute of the period within the survey.
-bool ReportBuilder::gap_in_period(const VehicleGap& gap) const {
-    if (!period_.restricted()) return true;
-    const std::int64_t first = day_number(gap.first);
-    const ClockMinute from = std::max(first * minutes_a_day, start_minute_);
-    const ClockMinute to = (first + gap.days) * minutes_a_day;
-    for (std::int64_t day = first - 1; day < first + gap.days; ++day)
-        for (const MinuteSpan& w : period_.windows_of(day)) {
-            const ClockMinute low = std::max({w.from, from, period_.from.value_or(w.from)});
-            const ClockMinute high = std::min({w.to, to, period_.to.value_or(w.to)});
-            if (low < high) return true;
-        }
-    return false;
-}
-
-// Each gap's next record by its place among the offsets, and the offset before it.
-void ReportBuilder::place_gap_records(std::vector<VehicleGap>& gaps) {
-    if (gaps.empty() || figures_only_) return;
-    offsets_.sort();
-    for (VehicleGap& gap : gaps) {
-        if (!gap.next.offset) continue;
-        auto [place, previous] = offsets_.place_of(*gap.next.offset);
-        gap.next.place = place;
-        if (previous) gap.next.previous_offset = previous;
-    }
-}
-
-void ReportBuilder::finish_hourly(SurveyReport& report) {
-    HourlyVolume& hourly = report.hourly;
-    if (hours_.empty()) return;
-    // A start after the first vehicle cannot be the survey's: the vehicles tell it then.
-    start_known_ = header_start_ && *header_start_ <= *first_minute_;
-    start_ = start_known_ ? header_start_ : first_minute_;
-    hourly.starts_at_header = start_known_;
-    auto moment = [](const MinuteKey& key) {
-        return SurveyMoment{key.hour.date(), key.hour.hour, key.minute};
-    };
-    hourly.start = moment(*start_);
-    hourly.last_vehicle = moment(*last_minute_);
-    auto clock_minute_at = [](const MinuteKey& key) {
-        return key.day * minutes_a_day + ClockMinute{key.hour.hour} * 60 + key.minute;
-    };
-    start_minute_ = clock_minute_at(*start_);
-    last_vehicle_minute_ = clock_minute_at(*last_minute_);
-
-    // Day by day through the days that hold a vehicle of the survey, so that the work follows
-    // the vehicles, not the clock: the days between are listed one by one only when there is one
-    // of them.
-    std::int64_t next_day = start_->day;  // the first day not yet listed
-    for (const auto& [number, day] : vehicle_days_) {
-        if (number - next_day >= 2) {
-            VehicleGap gap = gap_before(next_day, number, hourly);
-            if (gap_in_period(gap)) report.gaps.push_back(gap);
-        } else if (number - next_day == 1) {
-            list_day(add_days(day.date, -1), hourly);
-        }
-        list_day(day.date, hourly);
-        next_day = number + 1;
-    }
-    place_gap_records(report.gaps);
-    hours_.clear();
-    last_rows_ = nullptr;
-
-    report.daily.calendar_days = last_minute_->day - start_->day + 1;
-    // The survey's minutes within --from and --to.
-    const ClockMinute from = std::max(start_minute_, period_.from.value_or(start_minute_));
-    const ClockMinute to =
-        std::min(last_vehicle_minute_ + 1, period_.to.value_or(last_vehicle_minute_ + 1));
-    hourly.covered_minutes = std::max<ClockMinute>(0, to - from);
-
-    for (std::size_t group = 0; group < report_groups; ++group) {
-        for (std::size_t i = 0; i < hourly.hours.size(); ++i) {
-            const std::size_t count = hourly.hours[i].vehicles[group];
-            if (count == 0) continue;
-            const auto& peak = hourly.peak[group];
-            if (!peak || count > hourly.hours[*peak].vehicles[group]) hourly.peak[group] = i;
-        }
-    }
-}
-
-std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const {
-    const std::vector<ClockHour>& hours = report.hourly.hours;
-    DailyVolume& daily = report.daily;
-    // The day of each hour, by its place in days: the hours of a day run without a gap. A day is
-    // the period's: a window across midnight counts on the day it starts.
-    std::vector<std::size_t> day_of(hours.size());
-    std::vector<std::int64_t> numbers;
-    std::size_t gap = 0;
-    for (std::size_t i = 0; i < hours.size(); ++i) {
-        if (numbers.empty() || numbers.back() != hour_days_[i]) {
-            numbers.push_back(hour_days_[i]);
-            const Date date = add_days(
-                hours[i].date, static_cast<int32_t>(hour_days_[i] - day_number(hours[i].date)));
-            daily.days.push_back(SurveyDay{date, {}, !complete_day(hour_days_[i])});
-        }
-        for (; gap < report.gaps.size() && report.gaps[gap].hour <= i; ++gap)
-            report.gaps[gap].day = daily.days.size() - 1;
-        for (std::size_t g = 0; g < report_groups; ++g)
-            daily.days.back().vehicles[g] += hours[i].vehicles[g];
-        day_of[i] = daily.days.size() - 1;
-    }
-    for (; gap < report.gaps.size(); ++gap) report.gaps[gap].day = daily.days.size();
-    if (daily.days.empty()) return day_of;
-
-    std::array<double, 24> per_hour{};
-    double vehicles = 0;
-    for (std::size_t i = 0; i < hours.size(); ++i) {
-        if (daily.days[day_of[i]].partial) continue;
-        per_hour[static_cast<std::size_t>(hours[i].hour)] +=
-            static_cast<double>(hours[i].vehicles[0]);
-        vehicles += static_cast<double>(hours[i].vehicles[0]);
-    }
-    for (const SurveyDay& day : daily.days) daily.complete_days += day.partial ? 0 : 1;
-    // The days of a gap count as complete days of no vehicle, as each would if listed alone.
-    for (const VehicleGap& g : report.gaps)
-        daily.complete_days += static_cast<std::size_t>(g.complete_days);
-    if (daily.complete_days == 0) return day_of;
-    const auto days = static_cast<double>(daily.complete_days);
-    daily.average_daily_traffic = vehicles / days;
-    for (double& hour : per_hour) hour /= days;
-    daily.average_day = per_hour;
-    return day_of;
 }
 
 SurveyReport ReportBuilder::finish() && {
@@ -663,6 +514,10 @@ SurveyReport ReportBuilder::finish() && {
         report_.histogram = histogram_of(speeds);
         if (!speeds.empty())
             report_.speed_classes = speed_class_of(speeds.back(), report_.speed_class_width) + 1;
+    }
+    if (figures_only_ && !period_.restricted()) {
+        finish_figures_only(report_);
+        return std::move(report_);
     }
     finish_hourly(report_);
     const std::vector<std::size_t> day_of_hour = finish_daily(report_);

@@ -210,22 +210,37 @@ struct RecordPlace {
     SurveyMoment at;                        // its clock minute
 };
 
-// Two or more calendar days in a row without a vehicle. They are one row of the hour and day
-// tables and one place in the charts rather than a row for each hour and day, so that a garbled
-// time offset (a line error that puts one vehicle years after the others) leaves the report as
-// long as its vehicles make it. One day without a vehicle is listed as it is.
+// A run of the survey's clock without a vehicle that stands as one row of the tables rather than
+// a row for each hour or day, so that a garbled time offset (a line error that puts one vehicle
+// years after the others) or vehicles far apart leave the report as long as its vehicles make it.
+// Two or more calendar days in a row without a vehicle are one row of the hour and the day tables
+// (whole_days). Elsewhere, gap_hours_at_least clock hours or more in a row without a vehicle are
+// one row of the tables of hours and quarter hours, while their days are listed in the day table
+// as any other day; one day without a vehicle, or a quiet night, is listed as it is.
 struct VehicleGap {
     Date first;
     Date last;
+    // Its calendar days held whole (all of them for whole_days).
     std::int64_t days = 0;
-    // Where it stands: before hourly.hours[hour] and before daily.days[day].
+    // Where it stands: before hourly.hours[hour] and, for whole days, before daily.days[day].
     std::size_t hour = 0;
     std::size_t day = 0;
-    // Its days covered whole: all, unless it begins on the survey's first, partial day.
+    // Its days covered whole: all, unless it begins on the survey's first, partial day; none for
+    // a run of hours, whose days the day table lists.
     std::int64_t complete_days = 0;
-    // The first vehicle after it, whose Offset jumps past the days without one.
+    // The first vehicle after it, whose Offset jumps past the time without one.
     RecordPlace next;
+    bool whole_days = true;
+    // Its first and last clock hour, of `first` and of `last`; and the clock hours it holds.
+    int first_hour = 0;
+    int last_hour = 23;
+    std::int64_t hours = 0;
 };
+
+// Clock hours in a row without a vehicle that are one gap, though they hold no two whole days: a
+// day's worth, so that a quiet night or afternoon is listed hour by hour as it always was, and the
+// tables list at most this many hours a vehicle.
+inline constexpr std::int64_t gap_hours_at_least = 24;
 
 // The busiest 60 minutes of a group that start on a quarter hour, within the AM or the PM.
 struct PeakHour {
@@ -283,6 +298,8 @@ struct SurveyReport {
         return groups[static_cast<std::size_t>(direction)];
     }
     bool nothing_to_report() const { return group(ReportDirection::All).vehicles == 0; }
+    // Whether a gap of two or more whole days stands in the day table.
+    bool has_gaps_of_days() const;
     // More than two days: the charts show days and the average day instead of clock hours.
     bool shows_days() const { return hourly.covered_minutes > hours_shown_up_to_minutes; }
     // A field of the Header row as stored; empty when null or missing.
@@ -341,14 +358,35 @@ class ReportBuilder {
         std::array<SpeedSample, report_groups> speeds;
         std::array<std::array<std::size_t, report_groups>, quarters_per_hour> quarters{};
     };
-    // A calendar day that holds a vehicle of the survey, in the period or not: its first clock
-    // hour, the earliest minute and the least offset of that hour's records, should the day
+    // The earliest minute and the least offset of one clock hour's vehicles, should the hour
     // follow a gap.
-    struct VehicleDay {
-        Date date;
-        int hour = 24;
+    struct FirstVehicle {
+        int hour = 0;
         int minute = 59;
         std::optional<double> least_offset;
+    };
+    // A calendar day that holds a vehicle of the survey, in the period or not: its clock hours
+    // that hold one, and the first vehicle of each (not kept for the figures only).
+    struct VehicleDay {
+        Date date;
+        std::uint32_t hours = 0;   // bit h: a vehicle in clock hour h
+        std::size_t vehicles = 0;  // with a readable clock time
+        std::vector<FirstVehicle> first;
+        bool holds(int hour) const { return (hours >> hour & 1U) != 0; }
+        FirstVehicle first_of(int hour) const;
+    };
+    // Clock hours in a row without a vehicle of the survey, not yet listed: listed one by one
+    // when a vehicle ends the run early, one gap when it reaches gap_hours_at_least.
+    struct QuietRun {
+        Date first;
+        int first_hour = 0;
+        Date last;
+        int last_hour = 0;
+        std::int64_t hours = 0;
+        bool in_period = false;  // one of its hours holds a minute of the period
+        // The hours while they are few, and the days of the period its hours count on.
+        std::vector<std::pair<Date, int>> pending;
+        std::vector<std::int64_t> days;
     };
 
     std::optional<MinuteKey> clock_minute(const std::optional<std::string>& time,
@@ -363,12 +401,23 @@ class ReportBuilder {
     bool within_survey(ClockMinute minute) const;
     // The day's windows lie within the survey, --from and --to; `inside` narrows it further.
     bool complete_day(std::int64_t day, std::optional<MinuteSpan> inside = std::nullopt) const;
-    void list_day(const Date& day, HourlyVolume& hourly);
+    // The start and the last vehicle of the survey; false without a vehicle with a clock time.
+    bool take_survey_span(SurveyReport& report);
+    // The clock hours of a listed day; `vehicles` is the day's, none for a day without one.
+    void list_day(const Date& day, const VehicleDay* vehicles, SurveyReport& report);
+    // Lists the clock hour if it holds a minute of the period.
+    void list_hour(const Date& day, int hour, HourlyVolume& hourly);
+    void note_quiet_hour(const Date& day, int hour);
+    // Ends the run of quiet hours at the vehicle's hour `next_hour` of `next_day`, or, with no
+    // day, at a gap of whole days or the end.
+    void end_quiet_run(const VehicleDay* next_day, int next_hour, SurveyReport& report);
     VehicleGap gap_before(std::int64_t first_day, std::int64_t next_day,
                           const HourlyVolume& hourly) const;
     bool gap_in_period(const VehicleGap& gap) const;
     void place_gap_records(std::vector<VehicleGap>& gaps);
     void finish_hourly(SurveyReport& report);
+    // The figures a site's history keeps from the days alone, without listing a clock hour.
+    void finish_figures_only(SurveyReport& report);
     // The days and their averages; the place in days of each hour's day.
     std::vector<std::size_t> finish_daily(SurveyReport& report) const;
 
@@ -381,6 +430,10 @@ class ReportBuilder {
     std::int64_t last_day_number_ = 0;
     // The day of the period each listed hour counts on, by its place in hourly.hours.
     std::vector<std::int64_t> hour_days_;
+    QuietRun quiet_;
+    // The days of the period that the hours of each gap of hours count on, by the gap's place in
+    // report.gaps: listed among the days, as any day without a vehicle.
+    std::map<std::size_t, std::vector<std::int64_t>> gap_days_;
     int header_year_ = 0;  // 0 when the Header's date does not read
     std::optional<MinuteKey> header_start_;
     std::array<SpeedSample, report_groups> speeds_;

@@ -86,6 +86,9 @@ void hour_labels(QPainter& painter, const Plot& plot, const std::vector<int>& ho
     qreal last_date_right = -1e9;
     painter.setPen(Qt::black);
     for (std::size_t i = 0; i < hours.size(); ++i) {
+        // A gap's place (hour -1) has no label; the day after it is named.
+        if (hours[i] < 0) continue;
+        const bool after_gap = i > 0 && hours[i - 1] < 0;
         const qreal x = plot.area.left() + static_cast<qreal>(i) * bar_px;
         if (hours[i] % every == 0) {
             painter.drawLine(QPointF(x, plot.area.bottom()),
@@ -94,7 +97,7 @@ void hour_labels(QPainter& painter, const Plot& plot, const std::vector<int>& ho
                 QRectF(x - label_px / 2, plot.area.bottom() + 3 * s, label_px, metrics.height()),
                 Qt::AlignHCenter | Qt::AlignTop, from_latin1(hour_words(hours[i])));
         }
-        if (dates != nullptr && (i == 0 || hours[i] == 0) && x >= last_date_right &&
+        if (dates != nullptr && (i == 0 || hours[i] == 0 || after_gap) && x >= last_date_right &&
             x + date_px <= plot.area.right() + date_px / 2) {
             painter.drawText(
                 QRectF(x, plot.area.bottom() + 3 * s + metrics.height(), date_px, metrics.height()),
@@ -168,6 +171,9 @@ void speed_labels(QPainter& painter, const Plot& plot, const SpeedScale& scale,
 
 // --- Vehicles and speeds per clock hour.
 
+// Where a run without a vehicle stands, one place for the whole run.
+const QColor gap_colour(232, 232, 232);
+
 ChartPlan hourly_plan(const SurveyReport& report) {
     ChartPlan plan;
     plan.title = QStringLiteral("Vehicles and speeds per clock hour");
@@ -179,6 +185,10 @@ ChartPlan hourly_plan(const SurveyReport& report) {
     plan.legend.push_back({approaching_colour, QStringLiteral("partial hour"), Mark::Hatched});
     plan.legend.push_back(
         {few_vehicles_colour, QStringLiteral("fewer than %1 measured").arg(few_vehicles_below)});
+    if (!report.gaps.empty())
+        plan.legend.push_back(
+            {gap_colour,
+             QStringLiteral("%1 hours or more without a vehicle").arg(gap_hours_at_least)});
     std::size_t largest = 0;
     double fastest = report.limit.value_or(0);
     for (const ClockHour& hour : report.hourly.hours) {
@@ -193,20 +203,42 @@ ChartPlan hourly_plan(const SurveyReport& report) {
     return plan;
 }
 
-// p50 or p85 of all vehicles, a point at each hour with a measured speed, broken where none is.
+// The place of each hour among the places of the hours and the gaps between them, one a gap.
+struct HourPlaces {
+    std::vector<std::size_t> of_hour;
+    std::vector<std::pair<std::size_t, std::size_t>> gaps;  // its place, its index in report.gaps
+    std::size_t count = 0;
+};
+
+HourPlaces hour_places(const SurveyReport& report) {
+    HourPlaces places;
+    const std::size_t hours = report.hourly.hours.size();
+    places.of_hour.resize(hours);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= hours; ++i) {
+        for (; next < report.gaps.size() && report.gaps[next].hour == i; ++next)
+            places.gaps.emplace_back(places.count++, next);
+        if (i < hours) places.of_hour[i] = places.count++;
+    }
+    return places;
+}
+
+// p50 or p85 of all vehicles, a point at each hour with a measured speed, broken where none is
+// and at a gap.
 void speed_line(QPainter& painter, const Plot& plot, const std::vector<ClockHour>& hours,
-                qreal bar_px, bool p85) {
+                const HourPlaces& places, qreal bar_px, bool p85) {
     const qreal s = plot.scale;
     QPainterPath path;
     bool drawing = false;
     painter.setPen(QPen(p85 ? p85_colour : p50_colour, 1.5 * s));
     for (std::size_t i = 0; i < hours.size(); ++i) {
         const auto& speed = p85 ? hours[i].speeds[0].p85 : hours[i].speeds[0].p50;
+        if (i > 0 && places.of_hour[i] != places.of_hour[i - 1] + 1) drawing = false;
         if (!speed) {
             drawing = false;
             continue;
         }
-        const QPointF at(plot.area.left() + (static_cast<qreal>(i) + 0.5) * bar_px,
+        const QPointF at(plot.area.left() + (static_cast<qreal>(places.of_hour[i]) + 0.5) * bar_px,
                          plot.y_right(*speed));
         drawing ? path.lineTo(at) : path.moveTo(at);
         drawing = true;
@@ -216,12 +248,20 @@ void speed_line(QPainter& painter, const Plot& plot, const std::vector<ClockHour
     painter.drawPath(path);
 }
 
+void gap_place(QPainter& painter, const Plot& plot, const QRectF& place, const QString& words);
+
 void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report) {
     const std::vector<ClockHour>& hours = report.hourly.hours;
-    const qreal bar_px = plot.area.width() / static_cast<qreal>(hours.size());
+    const HourPlaces places = hour_places(report);
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(places.count);
     const qreal gap = bar_px > 4 * plot.scale ? 1 * plot.scale : 0;
+    for (const auto& [place, index] : places.gaps)
+        gap_place(painter, plot,
+                  QRectF(plot.area.left() + static_cast<qreal>(place) * bar_px + gap / 2,
+                         plot.area.top(), bar_px - gap, plot.area.height()),
+                  from_latin1(gap_remark(report.gaps[index])));
     for (std::size_t i = 0; i < hours.size(); ++i) {
-        const qreal left = plot.area.left() + static_cast<qreal>(i) * bar_px;
+        const qreal left = plot.area.left() + static_cast<qreal>(places.of_hour[i]) * bar_px;
         if (hours[i].speeds[0].few_vehicles())
             painter.fillRect(QRectF(left, plot.area.top(), bar_px, plot.area.height()),
                              few_vehicles_colour);
@@ -233,29 +273,26 @@ void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report
         const qreal y = plot.y_right(*report.limit);
         painter.drawLine(QPointF(plot.area.left(), y), QPointF(plot.area.right(), y));
     }
-    speed_line(painter, plot, hours, bar_px, false);
-    speed_line(painter, plot, hours, bar_px, true);
+    speed_line(painter, plot, hours, places, bar_px, false);
+    speed_line(painter, plot, hours, places, bar_px, true);
     draw_axes(painter, plot);
-    std::vector<int> clock;
-    std::vector<Date> dates;
-    for (const ClockHour& hour : hours) {
-        clock.push_back(hour.hour);
-        dates.push_back(hour.date);
+    std::vector<int> clock(places.count, -1);
+    std::vector<Date> dates(places.count);
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        clock[places.of_hour[i]] = hours[i].hour;
+        dates[places.of_hour[i]] = hours[i].date;
     }
     hour_labels(painter, plot, clock, &dates, bar_px);
 }
 
 // --- Days and the average day.
 
-// Where days without a vehicle stand, one place for a run of them.
-const QColor gap_colour(232, 232, 232);
-
 ChartPlan daily_plan(const SurveyReport& report) {
     ChartPlan plan;
     plan.title = QStringLiteral("Vehicles per day");
     plan.legend = direction_legend();
     plan.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
-    if (!report.gaps.empty())
+    if (report.has_gaps_of_days())
         plan.legend.push_back({gap_colour, QStringLiteral("two or more days without a vehicle")});
     if (report.daily.average_daily_traffic)
         plan.legend.push_back({limit_colour,
@@ -296,17 +333,20 @@ void gap_place(QPainter& painter, const Plot& plot, const QRectF& place, const Q
 void draw_days(QPainter& painter, const Plot& plot, const SurveyReport& report) {
     const std::vector<SurveyDay>& days = report.daily.days;
     const qreal s = plot.scale;
-    // One place a day, and one for each gap.
-    const qreal bar_px = plot.area.width() / static_cast<qreal>(days.size() + report.gaps.size());
+    // One place a day, and one for each gap of whole days; the days of a gap of hours are days.
+    std::vector<const VehicleGap*> gaps;
+    for (const VehicleGap& g : report.gaps)
+        if (g.whole_days) gaps.push_back(&g);
+    const qreal bar_px = plot.area.width() / static_cast<qreal>(days.size() + gaps.size());
     const qreal gap = std::min(bar_px * 0.2, 4 * s);
     std::vector<qreal> left_of(days.size());
     std::size_t next_gap = 0;
     for (std::size_t i = 0; i < days.size(); ++i) {
-        for (; next_gap < report.gaps.size() && report.gaps[next_gap].day == i; ++next_gap) {
+        for (; next_gap < gaps.size() && gaps[next_gap]->day == i; ++next_gap) {
             const qreal left = plot.area.left() + static_cast<qreal>(i + next_gap) * bar_px;
             gap_place(painter, plot,
                       QRectF(left + gap / 2, plot.area.top(), bar_px - gap, plot.area.height()),
-                      from_latin1(gap_remark(report.gaps[next_gap])));
+                      from_latin1(gap_remark(*gaps[next_gap])));
         }
         left_of[i] = plot.area.left() + static_cast<qreal>(i + next_gap) * bar_px;
         stacked_bar(painter, plot, left_of[i] + gap / 2, bar_px - gap, days[i].vehicles,

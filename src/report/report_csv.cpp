@@ -37,15 +37,21 @@ void add_lines(CsvFile& file, const std::string& section, const std::vector<Figu
         for (ReportDirection d : report_directions) {
             const auto g = static_cast<std::size_t>(d);
             if (line.values[g].empty()) continue;
-            file.add({section, prefix + line.label, direction_column(d), line.values[g], line.unit,
-                      line.shares[g]});
+            file.add({section, prefix + line.label, direction_column(d),
+                      CsvCell::number(line.values[g]), line.unit, CsvCell::number(line.shares[g])});
         }
 }
 
-// A gap is one record of its section: its days, named by its dates.
+// A gap is one record of its section: its days, or the hours of a gap of hours, named by its
+// dates.
 void add_gap(CsvFile& file, const std::string& section, const VehicleGap& gap) {
+    if (!gap.whole_days) {
+        file.add({section, "No vehicle from " + gap_dates(gap), "",
+                  number_text(static_cast<double>(gap.hours)), "hours", ""});
+        return;
+    }
     file.add({section, "No vehicle from " + gap_dates(gap), "",
-              number_text(static_cast<double>(gap.days)), "days", ""});
+              CsvCell::number(number_text(static_cast<double>(gap.days))), "days", ""});
 }
 
 void add_hourly_volume(CsvFile& file, const SurveyReport& report) {
@@ -56,7 +62,7 @@ void add_hourly_volume(CsvFile& file, const SurveyReport& report) {
         }
         for (ReportDirection d : report_directions)
             file.add({"Hourly volume", line.label, direction_column(d),
-                      line.values[static_cast<std::size_t>(d)], "", ""});
+                      CsvCell::number(line.values[static_cast<std::size_t>(d)]), "", ""});
     }
 }
 
@@ -93,7 +99,7 @@ void add_days(CsvFile& file, const SurveyReport& report) {
                   yes_no(report.daily.days[listed++].partial), "", ""});
     }
     for (const auto& [label, value] : daily_summary_lines(report))
-        file.add({section, label, "all", value, "", ""});
+        file.add({section, label, "all", CsvCell::number(value), "", ""});
     add_lines(file, "Average day", average_day_lines(report));
 }
 
@@ -106,7 +112,7 @@ void add_quarter_hours(CsvFile& file, const SurveyReport& report) {
         }
         for (ReportDirection d : report_directions)
             file.add({"Quarter-hour volume", line.label, direction_column(d),
-                      line.values[static_cast<std::size_t>(d)], "", ""});
+                      CsvCell::number(line.values[static_cast<std::size_t>(d)]), "", ""});
     }
 }
 
@@ -118,24 +124,25 @@ void add_speed_classes(CsvFile& file, const SurveyReport& report) {
         const std::string prefix = hour_label(report.hourly.hours[row.hour]) + ": ";
         const std::string direction = direction_column(row.direction);
         file.add({section, prefix + "Vehicles with a measured speed", direction,
-                  number_text(static_cast<double>(row.total)), "", ""});
+                  CsvCell::number(number_text(static_cast<double>(row.total))), "", ""});
         for (const SpeedClassCell& cell : row.classes)
             file.add({section, prefix + speed_class_label(cell), direction,
-                      number_text(static_cast<double>(cell.vehicles)), "",
-                      one_decimal(cell.cumulative_percent)});
+                      CsvCell::number(number_text(static_cast<double>(cell.vehicles))), "",
+                      CsvCell::number(one_decimal(cell.cumulative_percent))});
     }
 }
 
 void add_week_parts(CsvFile& file, const SurveyReport& report) {
     const std::string section = "Weekdays and weekends";
     for (const auto& [label, value] : week_part_lines(report))
-        file.add({section, label, "all", value, "", ""});
+        file.add({section, label, "all", CsvCell::number(value), "", ""});
     for (const WeekPartHour& hour : week_part_hour_lines(report)) {
         if (!hour.weekday.empty())
-            file.add({section, "Average weekday: " + hour.label, "all", hour.weekday, "", ""});
+            file.add({section, "Average weekday: " + hour.label, "all",
+                      CsvCell::number(hour.weekday), "", ""});
         if (!hour.weekend_day.empty())
-            file.add(
-                {section, "Average weekend day: " + hour.label, "all", hour.weekend_day, "", ""});
+            file.add({section, "Average weekend day: " + hour.label, "all",
+                      CsvCell::number(hour.weekend_day), "", ""});
     }
 }
 
@@ -173,11 +180,12 @@ Result<std::size_t, QString> write_records_csv(Connection& connection, const std
         return fail(from_latin1(header.error().message));
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
-    file.add(std::vector<std::string>(veh_data_fields.begin(), veh_data_fields.end()));
-    std::vector<std::string> fields;
+    file.add(std::vector<CsvCell>(veh_data_fields.begin(), veh_data_fields.end()));
+    std::vector<CsvCell> fields;
     auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
         fields.clear();
-        for (const StoredField& field : row) fields.push_back(field.value.value_or(std::string()));
+        for (const StoredField& field : row)
+            fields.push_back(vehicle_field_cell(field.name, field.value));
         file.add(fields);
     });
     // Without commit the half-written file is dropped and an older one stays as it was.
@@ -192,14 +200,15 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
     file.add({"Section", "Figure", "Direction", "Value", "Unit", "Share (%)"});
     // A study period stands first: every figure below is of it.
     for (const auto& [label, value] : period_lines(report))
-        file.add({"Study period", label, "", value, "", ""});
+        file.add({"Study period", label, "", CsvCell::number(value), "", ""});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
     add_history_records(file, report);
     add_lines(file, "Figures", figure_lines(report));
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))
-        file.add({"Speed histogram", line.label, "all", line.values[0], "", line.shares[0]});
+        file.add({"Speed histogram", line.label, "all", CsvCell::number(line.values[0]), "",
+                  CsvCell::number(line.shares[0])});
     add_hourly_volume(file, report);
     add_hourly_speeds(file, report);
     add_days(file, report);

@@ -57,10 +57,11 @@ std::string day_count_text(std::size_t days) {
     return count_text(days) + (days == 1 ? " complete day" : " complete days");
 }
 
-// The days of every gap.
+// The days of every gap of whole days.
 double gap_days(const SurveyReport& report) {
     double days = 0;
-    for (const VehicleGap& gap : report.gaps) days += static_cast<double>(gap.days);
+    for (const VehicleGap& gap : report.gaps)
+        if (gap.whole_days) days += static_cast<double>(gap.days);
     return days;
 }
 
@@ -84,7 +85,7 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
                         report.header_text("Time") +
                         ") does not read as a time before the first vehicle: the survey is "
                         "taken to start with its first vehicle.");
-    if (report.daily.complete_days > 0 && report.gaps.empty())
+    if (report.daily.complete_days > 0 && !report.has_gaps_of_days())
         notes.push_back("The average daily traffic and the average day are taken over the " +
                         day_count_text(report.daily.complete_days) + ".");
     else if (report.daily.complete_days > 0)
@@ -438,7 +439,10 @@ std::vector<FigureLine> daily_lines(const SurveyReport& report) {
                 line.values[g] = count_text(day.vehicles[g]);
             lines.push_back(std::move(line));
         },
-        [&](std::size_t gap) { lines.push_back(gap_line(report, gap)); });
+        [&](std::size_t gap) {
+            // A gap of hours holds days that are listed as they are.
+            if (report.gaps[gap].whole_days) lines.push_back(gap_line(report, gap));
+        });
     return lines;
 }
 
@@ -452,7 +456,7 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
                                      : std::string("none: no day is covered whole")},
     };
-    if (!report.gaps.empty()) {
+    if (report.has_gaps_of_days()) {
         lines.emplace_back("Days on the survey's clock",
                            number_text(static_cast<double>(daily.calendar_days)));
         lines.emplace_back("Days without a vehicle in runs of two or more",
@@ -591,10 +595,15 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
 }
 
 std::string gap_dates(const VehicleGap& gap) {
-    return date_text(gap.first) + " to " + date_text(gap.last);
+    if (gap.whole_days) return date_text(gap.first) + " to " + date_text(gap.last);
+    return date_text(gap.first) + " " + clock_text(gap.first_hour, 0) + " to " +
+           date_text(gap.last) + " " + clock_text(gap.last_hour, 59);
 }
 
 std::string gap_remark(const VehicleGap& gap) {
+    if (!gap.whole_days)
+        return "no vehicle from " + gap_dates(gap) + " (" +
+               number_text(static_cast<double>(gap.hours)) + " hours)";
     return "no vehicle from " + gap_dates(gap) + " (" + number_text(static_cast<double>(gap.days)) +
            " days)";
 }
@@ -603,7 +612,9 @@ std::string clock_note(const SurveyReport& report) {
     if (report.gaps.empty()) return {};
     const VehicleGap* longest = &report.gaps.front();
     for (const VehicleGap& gap : report.gaps)
-        if (gap.days > longest->days) longest = &gap;
+        if (gap.hours > longest->hours) longest = &gap;
+    const bool all_days = std::all_of(report.gaps.begin(), report.gaps.end(),
+                                      [](const VehicleGap& gap) { return gap.whole_days; });
     const RecordPlace& next = longest->next;
     std::string note = "The survey's clock runs over " +
                        number_text(static_cast<double>(report.daily.calendar_days)) +
@@ -622,11 +633,14 @@ std::string clock_note(const SurveyReport& report) {
         note += "the next vehicle passes on " + moment_text(next.at) + ".";
     if (report.gaps.size() > 1)
         note += " That is the longest of " + count_text(report.gaps.size()) +
-                " runs of two or more days without a vehicle.";
+                (all_days ? " runs of two or more days without a vehicle."
+                          : " runs of 24 clock hours or more without a vehicle.");
+    note += all_days ? " Each run is one row of the hour and day tables."
+                     : " Each run is one row of the hour tables, and a run of two or more whole "
+                       "days one row of the day table too; the other days are listed.";
     note +=
-        " Each run is one row of the hour and day tables. Unless the sign stood that long "
-        "without traffic, a garbled offset (a line error) is the likely cause: look at that "
-        "record in the survey dump.";
+        " Unless the sign stood that long without traffic, a garbled offset (a line error) is "
+        "the likely cause: look at that record in the survey dump.";
     return note;
 }
 

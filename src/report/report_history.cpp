@@ -84,7 +84,8 @@ void add_history_records(CsvFile& file, const SurveyReport& report) {
         const DownloadFacts& facts = *report.download;
         file.add({section, "Ended early", "", yes_no(facts.ended_early()), "", ""});
         file.add({section, "Reason", "", facts.early_end, "", ""});
-        file.add({section, "Characters", "", std::to_string(facts.characters), "", ""});
+        file.add(
+            {section, "Characters", "", CsvCell::number(std::to_string(facts.characters)), "", ""});
         file.add({section, "Received at", "", facts.received_at, "", ""});
         file.add({section, "Source", "", facts.source, "", ""});
     } else {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -90,50 +89,54 @@ ClockInterval IntervalBuilder::interval_of(const Key& key, std::optional<int32_t
     return interval;
 }
 
-// The intervals of one listed day: from the start on the survey's first day, to the last
-// vehicle's interval on its last.
-void IntervalBuilder::list_day(const Date& day, IntervalTable& table) {
-    const HourlyVolume& hourly = table.report.hourly;
-    const int from = day == hourly.start.date ? std::get<3>(key_of(hourly.start)) : 0;
-    const int to = day == hourly.last_vehicle.date ? std::get<3>(key_of(hourly.last_vehicle))
-                                                   : minutes_a_day / minutes_ - 1;
-    for (int place = from; place <= to; ++place)
-        table.intervals.push_back(
-            interval_of(Key{day.year, day.month, day.day, place}, table.report.limit));
-}
-
 IntervalTable IntervalBuilder::finish() && {
     IntervalTable table;
     table.minutes = minutes_;
-    table.report = std::move(report_).finish();
-    const HourlyVolume& hourly = table.report.hourly;
-    if (hourly.hours.empty()) return table;
-    std::set<std::tuple<int, int, int>> busy_days;
-    for (const auto& [key, rows] : rows_)
-        busy_days.insert({std::get<0>(key), std::get<1>(key), std::get<2>(key)});
-    // Day by day from the survey's start to its last vehicle: every day that holds a vehicle,
-    // and one day without a vehicle between two that do; two or more days in a row without one
-    // give no rows, so that a garbled offset that puts a vehicle years on gives no years of
-    // empty rows.
-    std::optional<Date> lone_quiet_day;
-    std::size_t quiet_days = 0;
-    for (Date day = hourly.start.date;; day = add_days(day, 1)) {
-        if (busy_days.count({day.year, day.month, day.day}) == 0) {
-            if (quiet_days++ == 0) lone_quiet_day = day;
-        } else {
-            if (quiet_days == 1) list_day(*lone_quiet_day, table);
-            quiet_days = 0;
-            list_day(day, table);
-        }
-        if (day == hourly.last_vehicle.date) break;
-    }
-    // The survey runs from its start minute to the end of its last vehicle's minute.
-    ClockInterval& first = table.intervals.front();
-    if (key_of(first.start) == key_of(hourly.start))
-        first.partial = !hourly.starts_at_header || minute_of_day(hourly.start) % minutes_ != 0;
-    if ((minute_of_day(hourly.last_vehicle) + 1) % minutes_ != 0)
-        table.intervals.back().partial = true;
+    table.report = std::move(*this).visit_intervals(
+        [&](const ClockInterval& interval) { table.intervals.push_back(interval); });
     return table;
+}
+
+SurveyReport IntervalBuilder::visit_intervals(
+    const std::function<void(const ClockInterval&)>& visit) && {
+    SurveyReport report = std::move(report_).finish();
+    const HourlyVolume& hourly = report.hourly;
+    if (hourly.hours.empty()) return report;
+    const Key first = key_of(hourly.start);
+    const Key last = key_of(hourly.last_vehicle);
+    // The survey runs from its start minute to the end of its last vehicle's minute.
+    auto hand_on = [&](const Key& key) {
+        ClockInterval interval = interval_of(key, report.limit);
+        if (key == first)
+            interval.partial =
+                !hourly.starts_at_header || minute_of_day(hourly.start) % minutes_ != 0;
+        if (key == last && (minute_of_day(hourly.last_vehicle) + 1) % minutes_ != 0)
+            interval.partial = true;
+        rows_.erase(key);
+        visit(interval);
+    };
+    if (minutes_ == minutes_a_day) {
+        for (const SurveyDay& day : report.daily.days)
+            hand_on(Key{day.date.year, day.date.month, day.date.day, 0});
+        return report;
+    }
+    // The intervals that hold a minute of a listed hour, each once, from the one of the start to
+    // the one of the last vehicle.
+    std::optional<Key> previous;
+    for (const ClockHour& hour : hourly.hours) {
+        SurveyMoment from{hour.date, hour.hour, 0};
+        SurveyMoment to{hour.date, hour.hour, 59};
+        if (from.date == hourly.start.date && from.hour == hourly.start.hour) from = hourly.start;
+        if (to.date == hourly.last_vehicle.date && to.hour == hourly.last_vehicle.hour)
+            to = hourly.last_vehicle;
+        for (int place = std::get<3>(key_of(from)); place <= std::get<3>(key_of(to)); ++place) {
+            const Key key{hour.date.year, hour.date.month, hour.date.day, place};
+            if (previous && !(*previous < key)) continue;
+            hand_on(key);
+            previous = key;
+        }
+    }
+    return report;
 }
 
 }  // namespace quarvo

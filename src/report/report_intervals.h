@@ -3,12 +3,15 @@
 // The survey's vehicles and speeds in intervals of the clock of any length that divides a day
 // (15 minutes start at :00, :15, :30 and :45), by the report's own rules: each record's minute as
 // the report reads it, every interval from the survey's start to its last vehicle, quiet ones
-// included, and each interval's speeds as an hour's (nearest-rank p50 and p85). Only two or more
-// calendar days in a row without a vehicle give no intervals: a garbled time offset that puts one
-// vehicle years after the others would otherwise give years of empty rows.
+// included, and each interval's speeds as an hour's (nearest-rank p50 and p85). The intervals
+// follow the report's tables: those shorter than a day run with its clock hours, so that its gaps
+// (two or more calendar days, or gap_hours_at_least clock hours, in a row without a vehicle) give
+// no intervals, and intervals of a day are its days. A garbled time offset that puts one vehicle
+// years after the others, or vehicles far apart, would otherwise give years of empty rows.
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +50,8 @@ class IntervalBuilder {
              const std::optional<std::string>& time, const std::optional<std::string>& date);
 
     IntervalTable finish() &&;
+    // The same intervals handed to `visit` one by one, in order, none of them kept; the report.
+    SurveyReport visit_intervals(const std::function<void(const ClockInterval&)>& visit) &&;
 
   private:
     // Year, month, day and the interval's place in its day.
@@ -58,7 +63,6 @@ class IntervalBuilder {
 
     Key key_of(const SurveyMoment& moment) const;
     ClockInterval interval_of(const Key& key, std::optional<int32_t> limit);
-    void list_day(const Date& day, IntervalTable& table);
 
     int minutes_;
     int start_year_;

@@ -64,21 +64,28 @@ std::string hour_json(const ClockHour& hour) {
     return o.raw("speeds", speeds.str()).boolean("partial", hour.partial).str();
 }
 
-// A gap where it stands among the entries of `hours` or `days`, `before` the entry after it.
+// A gap where it stands among the entries of `hours` or `days`, `before` the entry after it; a
+// gap of hours stands among the hours alone, with the clock times it runs from and to.
 std::vector<std::string> gaps_json(const std::vector<VehicleGap>& gaps,
                                    std::size_t VehicleGap::*place) {
+    const bool days = place == &VehicleGap::day;
     std::vector<std::string> entries;
     for (const VehicleGap& gap : gaps) {
+        if (days && !gap.whole_days) continue;
         Object next;
         next.count("place", gap.next.place);
         optional_number(next, "offset", gap.next.offset);
         optional_number(next, "previous_offset", gap.next.previous_offset);
         next.text("date", date_text(gap.next.at.date))
             .text("time", clock_text(gap.next.at.hour, gap.next.at.minute));
-        entries.push_back(Object()
-                              .text("from", date_text(gap.first))
-                              .text("to", date_text(gap.last))
-                              .number("days", static_cast<double>(gap.days))
+        Object entry;
+        entry.text("from", date_text(gap.first));
+        if (!gap.whole_days) entry.text("from_time", clock_text(gap.first_hour, 0));
+        entry.text("to", date_text(gap.last));
+        if (!gap.whole_days)
+            entry.text("to_time", clock_text(gap.last_hour, 59))
+                .number("hours", static_cast<double>(gap.hours));
+        entries.push_back(entry.number("days", static_cast<double>(gap.days))
                               .count("before", gap.*place)
                               .raw("next_record", next.str())
                               .str());

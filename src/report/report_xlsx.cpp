@@ -406,7 +406,9 @@ void notes_sheet(XlsxSheet& sheet, const SurveyReport& r) {
 
 void add_charts(XlsxBook& book, XlsxSheet& charts, const XlsxSheet& hours,
                 const XlsxSheet& histogram, const SurveyReport& r) {
-    const auto last_hour = static_cast<std::uint32_t>(r.hourly.hours.size());
+    // Drawn from the first sheet of the hours, should they go on to more.
+    const auto last_hour = static_cast<std::uint32_t>(
+        std::min<std::size_t>(r.hourly.hours.size(), sheet_rows_at_most - 1));
     if (last_hour > 0) {
         book.add_chart(
             charts, 1, 1,

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "dump/values.h"
+
 namespace quarvo {
 namespace {
 
@@ -73,6 +75,11 @@ std::string two_digits(int value) {
            static_cast<char>('0' + value % 10);
 }
 
+// Years as --from and --to read them, with four digits: 0999, not 999.
+std::string four_digits(int year) {
+    return format_number(year, "0000");
+}
+
 std::string hhmm(int minutes) {
     return two_digits(minutes / 60) + ":" + two_digits(minutes % 60);
 }
@@ -90,13 +97,13 @@ std::pair<Date, int> split_minute(ClockMinute minute) {
 
 std::string iso_moment(ClockMinute minute) {
     const auto [date, in_day] = split_minute(minute);
-    return std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day) +
+    return four_digits(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day) +
            " " + hhmm(in_day);
 }
 
 std::string people_moment(ClockMinute minute) {
     const auto [date, in_day] = split_minute(minute);
-    return two_digits(date.month) + "/" + two_digits(date.day) + "/" + std::to_string(date.year) +
+    return two_digits(date.month) + "/" + two_digits(date.day) + "/" + four_digits(date.year) +
            " " + format_time_ampm(hhmm(in_day));
 }
 

@@ -63,8 +63,9 @@ KeptFigures survey_figures(const SurveyReport& report) {
     KeptFigures figures;
     figures.batch = report.batch;
     figures.source = figures_source_of(report.header);
-    // The survey's start and its last vehicle are known only when a vehicle has a clock time.
-    if (!report.hourly.hours.empty()) {
+    // The survey's start and its last vehicle are known only when a vehicle has a clock time;
+    // the figures alone list no hour.
+    if (report.daily.calendar_days > 0) {
         const SurveyMoment& start = report.hourly.start;
         const SurveyMoment& last = report.hourly.last_vehicle;
         figures.start_minute = clock_minute_of(start.date, start.hour * 60 + start.minute);

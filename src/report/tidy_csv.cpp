@@ -38,20 +38,21 @@ std::string optional_text(const std::optional<double>& value, bool one_place) {
     return one_place ? one_decimal(*value) : number_text(*value);
 }
 
-std::vector<std::string> interval_row(const ClockInterval& interval, ReportDirection d) {
+std::vector<CsvCell> interval_row(const ClockInterval& interval, ReportDirection d) {
     const auto g = static_cast<std::size_t>(d);
     const HourSpeeds& speeds = interval.speeds[g];
     const std::optional<VehicleShare>& over = speeds.over_limit;
-    return {iso_minute(interval.start),
-            d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d)),
-            number_text(static_cast<double>(interval.vehicles[g])),
-            number_text(static_cast<double>(speeds.measured)),
-            optional_text(speeds.mean, true),
-            optional_text(speeds.p50, false),
-            optional_text(speeds.p85, false),
-            over ? number_text(static_cast<double>(over->vehicles)) : std::string(),
-            over ? one_decimal(over->percent) : std::string(),
-            interval.partial ? "yes" : "no"};
+    return {
+        iso_minute(interval.start),
+        d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d)),
+        CsvCell::number(number_text(static_cast<double>(interval.vehicles[g]))),
+        CsvCell::number(number_text(static_cast<double>(speeds.measured))),
+        CsvCell::number(optional_text(speeds.mean, true)),
+        CsvCell::number(optional_text(speeds.p50, false)),
+        CsvCell::number(optional_text(speeds.p85, false)),
+        CsvCell::number(over ? number_text(static_cast<double>(over->vehicles)) : std::string()),
+        CsvCell::number(over ? one_decimal(over->percent) : std::string()),
+        interval.partial ? "yes" : "no"};
 }
 
 }  // namespace
@@ -76,16 +77,19 @@ Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& l
                     row[date_field].value);
     });
     if (!visited) return stop(visited.error());
-    const IntervalTable table = std::move(builder).finish();
 
     CsvFile file(path);
     if (!file.open()) return file_stop(file);
     file.add({"interval_start", "direction", "vehicles", "measured", "mean", "p50", "p85",
               "over_limit", "over_limit_percent", "partial"});
-    for (const ClockInterval& interval : table.intervals)
+    // Written as they are worked out: the intervals of a long survey are never held at once.
+    std::size_t rows = 0;
+    std::move(builder).visit_intervals([&](const ClockInterval& interval) {
         for (ReportDirection d : report_directions) file.add(interval_row(interval, d));
+        rows += report_groups;
+    });
     if (!file.commit()) return file_stop(file);
-    return table.intervals.size() * report_groups;
+    return rows;
 }
 
 Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& location,
@@ -100,18 +104,19 @@ Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& lo
 
     CsvFile file(path);
     if (!file.open()) return file_stop(file);
-    std::vector<std::string> heading{"date_time"};
+    std::vector<CsvCell> heading{"date_time"};
     heading.insert(heading.end(), veh_data_fields.begin(), veh_data_fields.end());
     file.add(heading);
-    std::vector<std::string> fields;
+    std::vector<CsvCell> fields;
     auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
         fields.clear();
         const std::optional<std::string>& time = row[time_field].value;
         const std::optional<std::string>& date = row[date_field].value;
         std::optional<SurveyMoment> moment;
         if (time && date) moment = record_moment(*time, *date, start_year);
-        fields.push_back(moment ? iso_minute(*moment) : std::string());
-        for (const StoredField& field : row) fields.push_back(field.value.value_or(std::string()));
+        fields.emplace_back(moment ? iso_minute(*moment) : std::string());
+        for (const StoredField& field : row)
+            fields.push_back(vehicle_field_cell(field.name, field.value));
         file.add(fields);
     });
     // Without commit the half-written file is dropped and an older one stays as it was.

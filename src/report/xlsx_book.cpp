@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "dump/latin1.h"
+#include "dump/standard_error_aside.h"
 #include "report/report_figures.h"
 #include "report/saved_file.h"
 
@@ -97,6 +98,7 @@ XlsxSheet::XlsxSheet(XlsxBook& book, lxw_worksheet* sheet, std::string name)
     : book_(&book), sheet_(sheet), name_(std::move(name)) {}
 
 void XlsxSheet::heading(const std::vector<std::string>& names) {
+    heading_ = names;
     for (const std::string& name : names) {
         if (sheet_ != nullptr)
             book_->note(worksheet_write_string(sheet_, row_, column_, latin1_to_utf8(name).c_str(),
@@ -191,16 +193,28 @@ XlsxSheet& XlsxSheet::blank() {
 void XlsxSheet::end_row() {
     ++row_;
     column_ = 0;
+    if (row_ == sheet_rows_at_most && !heading_.empty()) go_on();
+}
+
+void XlsxSheet::go_on() {
+    if (parts_.empty()) parts_.push_back(sheet_);
+    sheet_ = book_->add_worksheet(name_ + " (" + std::to_string(parts_.size() + 1) + ")");
+    parts_.push_back(sheet_);
+    row_ = 0;
+    heading(std::vector<std::string>(heading_));
 }
 
 void XlsxSheet::fit_columns() {
-    if (sheet_ == nullptr) return;
-    for (std::size_t c = 0; c < widths_.size(); ++c) {
-        const std::size_t characters = std::min(widths_[c] + 1, column_characters_at_most);
-        const auto column = static_cast<lxw_col_t>(c);
-        book_->note(worksheet_set_column(sheet_, column, column,
-                                         static_cast<double>(std::max<std::size_t>(characters, 4)),
-                                         nullptr));
+    const std::vector<lxw_worksheet*> sheets = parts_.empty() ? std::vector{sheet_} : parts_;
+    for (lxw_worksheet* sheet : sheets) {
+        if (sheet == nullptr) continue;
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            const std::size_t characters = std::min(widths_[c] + 1, column_characters_at_most);
+            const auto column = static_cast<lxw_col_t>(c);
+            book_->note(worksheet_set_column(
+                sheet, column, column, static_cast<double>(std::max<std::size_t>(characters, 4)),
+                nullptr));
+        }
     }
 }
 
@@ -217,6 +231,7 @@ XlsxBook::XlsxBook() {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
+    const StandardErrorAside aside;
     book_ = workbook_new_opt(file_.c_str(), &options);
     if (book_ == nullptr) {
         error_ = LXW_ERROR_CREATING_XLSX_FILE;
@@ -248,13 +263,17 @@ void XlsxBook::note(int error) {
     if (error_ == LXW_NO_ERROR) error_ = error;
 }
 
+lxw_worksheet* XlsxBook::add_worksheet(const std::string& name) {
+    if (book_ == nullptr) return nullptr;
+    // Each sheet's temporary file is made here.
+    const StandardErrorAside aside;
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, name.c_str());
+    if (sheet == nullptr) note(LXW_ERROR_CREATING_TMPFILE);
+    return sheet;
+}
+
 XlsxSheet& XlsxBook::add_sheet(const std::string& name) {
-    lxw_worksheet* sheet = nullptr;
-    if (book_ != nullptr) {
-        sheet = workbook_add_worksheet(book_, name.c_str());
-        if (sheet == nullptr) note(LXW_ERROR_CREATING_TMPFILE);
-    }
-    sheets_.push_back(std::make_unique<XlsxSheet>(*this, sheet, name));
+    sheets_.push_back(std::make_unique<XlsxSheet>(*this, add_worksheet(name), name));
     return *sheets_.back();
 }
 
@@ -285,10 +304,25 @@ void XlsxBook::add_chart(XlsxSheet& on, std::uint32_t row, std::uint16_t column,
 
 Result<Done, QString> XlsxBook::save(const QString& path) {
     for (const auto& sheet : sheets_) sheet->fit_columns();
-    errno = 0;
-    if (book_ != nullptr) note(workbook_close(book_));
-    const int system_error = errno;
+    int system_error = 0;
+    {
+        // The library says in its words on standard error what the message below says in ours.
+        const StandardErrorAside aside;
+        errno = 0;
+        if (book_ != nullptr) note(workbook_close(book_));
+        system_error = errno;
+    }
     book_ = nullptr;
+    // A cell beyond a sheet's rows or columns, or a text too long, is the workbook's own limit,
+    // not the folder's.
+    if (error_ == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE ||
+        error_ == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED ||
+        error_ == LXW_ERROR_255_STRING_LENGTH_EXCEEDED)
+        return fail(cannot_write_message(
+            path, QStringLiteral("the workbook cannot hold it: a sheet holds at most 1,048,576 "
+                                 "rows of 16,384 columns (") +
+                      QString::fromLatin1(lxw_strerror(static_cast<lxw_error>(error_))) +
+                      QLatin1Char(')')));
     if (error_ != LXW_NO_ERROR) {
         // The library's own words say only which step failed; the system's say why.
         QString why = folder_reason_;

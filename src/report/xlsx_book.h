@@ -84,10 +84,13 @@ class XlsxSheet {
   private:
     void widen(std::size_t characters);
     XlsxSheet& next_cell();
+    void go_on();
 
     XlsxBook* book_;
     lxw_worksheet* sheet_;
     std::string name_;
+    std::vector<std::string> heading_;
+    std::vector<lxw_worksheet*> parts_;  // the sheets it went on to
     std::uint32_t row_ = 0;
     std::uint16_t column_ = 0;
     std::vector<std::size_t> widths_;
@@ -129,6 +132,7 @@ class XlsxBook {
 
     // For the sheets: the format of a kind of cell, and the first failure met.
     lxw_format* format(CellFormat format) const;
+    lxw_worksheet* add_worksheet(const std::string& name);
     lxw_format* heading_format() const { return heading_; }
     void note(int error);
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -95,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "--intervals <MINUTES>"},
         TextCase{"ExportVersion", {"export", "--version"}, "quarvo " QUARVO_VERSION "\n", ""}),
     testing_support::CaseName());
+
+// A line the window cannot read is refused in our words alone, whatever Qt says while its GUI
+// starts: on the offscreen platform without XDG_RUNTIME_DIR, Qt's "QStandardPaths:
+// XDG_RUNTIME_DIR not set, defaulting to ..." came first. Qt's own options are taken as before.
+TEST(WindowCommandLine, ALineItCannotReadIsRefusedInOurWordsAlone) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an unknown option", {"--bogus"}, "quarvo: Unknown option 'bogus'.\n"},
+        {"after Qt's own option",
+         {"-platform", "offscreen", "--bogus"},
+         "quarvo: Unknown option 'bogus'.\n"},
+        {"an option without its value", {"--port1"}, "quarvo: Missing value after '--port1'.\n"},
+        {"Qt's own option, then help", {"-platform", "offscreen", "--help"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
+                      c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.err.empty() ? 0 : 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
+        if (c.err.empty())
+            EXPECT_EQ(process.readAllStandardOutput().toStdString().rfind("Usage: quarvo", 0), 0u);
+    }
+}
 
 // Every help names the program, not the path it was started by (the test starts the binary by
 // its path in the build folder), and describes --help and --version in our words, not Qt's.

@@ -263,6 +263,12 @@ TEST_P(EditCommand, RefusesWhatTheImportRefusesAndChangesNothing) {
          {"edit", "060901-A", "--posted", "3S", "--zone", "Highway"},
          1,
          "The posted speed limit \"3S\" is not a number. Correct it and try again." + nothing},
+        {"posted speed of half a mile an hour",
+         {"edit", "060901-A", "--posted", ".5"},
+         1,
+         "The posted speed limit \".5\" is not a speed limit: it is less than 1. Correct it and "
+         "try again." +
+             nothing},
         {"empty location",
          {"edit", "060901-A", "--location", ""},
          1,

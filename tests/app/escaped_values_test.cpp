@@ -101,7 +101,8 @@ TEST_P(EscapedValues, EveryMessageShowsTheValuesItRepeatsEscaped) {
          2,
          "",
          "The survey database " + shown_f +
-             "/no\\x0awhere/quarvo.db cannot be opened (the file does not exist).\n"},
+             "/no\\x0awhere/quarvo.db cannot be opened (the file does not exist). Nothing of "
+             "batch 060901-A was deleted.\n"},
         {"summary: a batch", QStringList{"summary", "B\n"} + where(), 1, "",
          "Batch B\\x0a is not stored in the survey database.\n"},
         {"report: a batch",

@@ -212,7 +212,6 @@ TEST_P(ImportCommand, RefusalsExitWithOneAndFailuresWithTwo) {
           "postgresql://office:s3cret@127.0.0.1:1/surveys"},
          2,
          "The database address cannot be used"},
-        {"unknown mode", arguments({"--mode", "mph"}), 2, "usage: quarvo import FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +300,14 @@ TEST_P(ImportCommand, InputItCannotStoreAsGivenIsRefusedWithStatusOne) {
          "The posted speed limit \"abc\" is not a number. Correct it and try again.\n"},
         {"a blank posted speed", arguments({"--posted", " "}),
          "The posted speed limit \" \" is not a number. Correct it and try again.\n"},
+        {"a posted speed of nought", arguments({"--posted", "0"}),
+         "The posted speed limit \"0\" is not a speed limit: it is less than 1. Correct it and "
+         "try again.\n"},
+        {"a posted speed of half a unit", arguments({"--posted", ".5"}),
+         "The posted speed limit \".5\" is not a speed limit: it is less than 1. Correct it and "
+         "try again.\n"},
+        {"a radar mode in small letters", arguments({"--mode", "mph"}),
+         "The radar mode \"mph\" is neither MPH nor KPH.\n"},
         {"a trailer with a comma", arguments({"--trailer", "A,B"}),
          "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
              use_letters},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "dump/latin1.h"
+#include "dump/survey_log.h"
 #include "tests/app/run_binary.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
@@ -109,6 +111,47 @@ TEST_F(Inspect, TrailerLetter) {
     EXPECT_NE(run.out.find(R"("Input_Batch_Number": "060901-C")"), std::string::npos) << run.out;
 }
 
+// A batch number shown is one the import can store the dump under: a trailer the import refuses,
+// inspect refuses in the same words, and shows no batch.
+TEST_F(Inspect, RefusesATrailerAsTheImportDoes) {
+    const QString dump = QString::fromStdString(small_dump_path().string());
+    const std::string letters = " Use letters from A to Z.\n";
+    struct Case {
+        const char* name;
+        QString trailer;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"beyond Latin-1", QStringLiteral("\u0141"),
+         "The trailer letter holds \"\u0141\", which the survey database cannot keep. Use only "
+         "letters of Western European languages.\n"},
+        {"a comma", "A,B",
+         "The trailer letter \"A,B\" holds a comma, which cannot be part of a batch number." +
+             letters},
+        {"a control character", "A\tB",
+         "The trailer letter \"A\\x09B\" holds a control character, which cannot be part of a "
+         "batch number." +
+             letters},
+        {"too long", "ABCDE",
+         "The trailer letter \"ABCDE\" has more than 4 characters, more than the trailer list "
+         "takes." +
+             letters},
+    };
+    QTemporaryDir data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inspect = run_quarvo({"inspect", dump, "--trailer", c.trailer});
+        EXPECT_EQ(inspect.status, 1);
+        EXPECT_EQ(inspect.out, "");
+        EXPECT_EQ(inspect.err, c.err);
+        const auto import =
+            run_quarvo({"import", dump, "--location", "Elm Rd", "--direction", "North", "--zone",
+                        "School", "--trailer", c.trailer, "--data-dir", data.path()});
+        EXPECT_EQ(import.status, 1);
+        EXPECT_EQ(import.err, c.err);
+    }
+}
+
 TEST_F(Inspect, BytesAreLatin1CharactersEscapedForJson) {
     auto path = variant("latin1.log", 11, "1\xE9\"\\\x01");
     auto run = run_quarvo({"inspect", QString::fromStdString(path.string())});
@@ -151,6 +194,20 @@ TEST_F(Inspect, AnInputLargerThanADaysDumpIsRefusedWithStatusOne) {
     EXPECT_EQ(endless.err,
               "/dev/zero: it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), "
               "so it is not a survey dump\n");
+}
+
+// A capture of a whole day's sending, saved as the window saves radar.log (two characters
+// longer), is read, not refused as larger than a day's dump.
+TEST_F(Inspect, ADaysCaptureSavedAsRadarLogIsRead) {
+    std::string day = file_bytes(small_dump_path());
+    day.resize(static_cast<std::size_t>(largest_survey_dump), ' ');
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, day).ok());
+    ASSERT_EQ(fs::file_size(log), largest_survey_dump + 2);
+    const auto run = run_quarvo({"inspect", QString::fromStdString(log.string())});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("{\"header\": {\"Label38\": \"060901\"", 0), 0u)
+        << run.out.substr(0, 200);
 }
 
 TEST_F(Inspect, FileNamesAreShownAsWrittenAndControlCharactersEscaped) {

@@ -30,7 +30,7 @@ struct Outcome {
 struct RoleCase {
     const char* account;
     const char* role;  // none: an account the script gave nothing
-    Outcome import, read, summary, deletion;
+    Outcome import, read, edit, summary, deletion;
 };
 
 [[maybe_unused]] void PrintTo(const RoleCase& c, std::ostream* os) {
@@ -43,6 +43,7 @@ std::string ask_for(const std::string& right) {
 
 const std::string not_stored = " Nothing of this survey was stored.\n";
 const std::string summary_not_stored = " The summary of batch 060901-A was not stored.\n";
+const std::string not_changed = " Nothing of batch 060901-A was changed.\n";
 const std::string not_deleted = " Nothing of batch 060901-B was deleted.\n";
 const std::string change = "delete and correct surveys";
 
@@ -53,6 +54,8 @@ const RoleCase role_cases[] = {
              not_stored},
      {},
      {2, "Your database account may read surveys but not correct them." + ask_for(change) +
+             not_changed},
+     {2, "Your database account may read surveys but not correct them." + ask_for(change) +
              summary_not_stored},
      {2, "Your database account may read surveys but not delete them." + ask_for(change) +
              not_deleted}},
@@ -61,18 +64,23 @@ const RoleCase role_cases[] = {
      {},
      {},
      {2, "Your database account may read and store surveys but not correct them." +
+             ask_for(change) + not_changed},
+     {2, "Your database account may read and store surveys but not correct them." +
              ask_for(change) + summary_not_stored},
      {2, "Your database account may read and store surveys but not delete them." + ask_for(change) +
              not_deleted}},
-    {"oak", "quarvo_editor", {}, {}, {}, {}},
+    {"oak", "quarvo_editor", {}, {}, {}, {}, {}},
     {"yew",
      nullptr,
      {2,
       "Your database account may neither read nor store surveys." + ask_for("import") + not_stored},
      {2, "Your database account may not read surveys." + ask_for("read them") + "\n"},
      {2, "Your database account may neither read nor correct surveys." + ask_for(change) +
+             not_changed},
+     {2, "Your database account may neither read nor correct surveys." + ask_for(change) +
              summary_not_stored},
-     {2, "Your database account may neither read nor delete surveys." + ask_for(change) + "\n"}},
+     {2, "Your database account may neither read nor delete surveys." + ask_for(change) +
+             not_deleted}},
 };
 
 class OfficeRoles : public ::testing::TestWithParam<RoleCase> {
@@ -84,15 +92,7 @@ class OfficeRoles : public ::testing::TestWithParam<RoleCase> {
         // The owner's first start makes the tables; then the administrator runs the script.
         for (const char* trailer : {"A", "B"})
             ASSERT_EQ(office_.import(dump_, trailer, office_.address("quarvo_owner")).status, 0);
-        ASSERT_EQ(roles_script(), "");
-    }
-
-    std::string roles_script() const {
-        int status = -1;
-        const std::string said =
-            office_.server.psql_file("office", testing_support::test_path("QUARVO_ROLES_SCRIPT"),
-                                     "-v owner=quarvo_owner", &status);
-        return status == 0 ? said : "psql failed: " + said;
+        ASSERT_EQ(office_.roles_script(), "");
     }
 
     // Every row of the office's database, to see that a refused command changed nothing.
@@ -148,6 +148,7 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
     expect(
         {"export", "060901-A", "--intervals", "60", "--csv", office_.folder.path() + "/hours.csv"},
         c.read, account);
+    expect({"history", "--location", "Elm Rd"}, c.read, account);
 
     // The window's list of stored surveys.
     const auto location = database_location(office_.folder.path(), office_.address(account));
@@ -161,6 +162,12 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
         EXPECT_EQ(listed.error().message() + "\n", c.read.err);
     }
 
+    expect({"edit", "060901-A", "--location", "Oak St", "--posted", "25"}, c.edit, account);
+    if (c.edit.status == 0) {
+        EXPECT_EQ(office_.value("SELECT \"Location\" || ' ' || \"Violation_Alert\" FROM "
+                                "\"Header\" WHERE \"Batch_Number\" = '060901-A'"),
+                  "Oak St 25");
+    }
     expect({"summary", "060901-A"}, c.summary, account);
     expect({"delete", "060901-B", "--yes"}, c.deletion, account);
     EXPECT_EQ(office_.rows_of(QStringLiteral("B")),

@@ -62,6 +62,15 @@ class OfficeServer {
         return path;
     }
 
+    // packaging/postgresql-roles.sql run by the administrator for the owner quarvo_owner: what
+    // it said, or that psql failed.
+    std::string roles_script() const {
+        int status = -1;
+        const std::string said = server.psql_file("office", test_path("QUARVO_ROLES_SCRIPT"),
+                                                  "-v owner=quarvo_owner", &status);
+        return status == 0 ? said : "psql failed: " + said;
+    }
+
     // `quarvo import` of `dump` as batch 060901-<trailer> into the database at `address`.
     Run import(const QString& dump, const QString& trailer, const QString& address) {
         Run run = run_quarvo({"import", dump, "--location", "Elm Rd", "--direction", "North",

@@ -211,7 +211,8 @@ TEST_P(ReadOnlyFolder, ReadingCommandsReadItAndStoringCommandsRefuse) {
                      "--zone", "School", "--trailer", "C"} +
              where,
          2, "", read_only, "). Nothing of this survey was stored.\n"},
-        {"delete", QStringList{"delete", "060901-A", "--yes"} + where, 2, "", read_only, "\n"},
+        {"delete", QStringList{"delete", "060901-A", "--yes"} + where, 2, "", read_only,
+         "). Nothing of batch 060901-A was deleted.\n"},
         {"summary", QStringList{"summary", "060901-A"} + where, 2, "", read_only,
          "). The summary of batch 060901-A was not stored.\n"},
     };

@@ -282,6 +282,31 @@ TEST_P(ReportCommand, AStudyPeriodCountsItsOwnVehiclesOnly) {
         << figures.substr(0, 300);
 }
 
+// The period a report gives back is one that --from and --to read again, a year before 1000
+// with its four digits.
+TEST_P(ReportCommand, AStudyPeriodGivenBackReadsAgainAsTheSamePeriod) {
+    const CommandRun run =
+        run_quarvo(with_database({"report", "060901-A", "--from", "0999-01-01"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject period =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object()["period"].toObject();
+    EXPECT_EQ(period["from"].toString(), "0999-01-01 00:00");
+    const CommandRun again =
+        run_quarvo(with_database({"report", "060901-A", "--from", period["from"].toString()}));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, run.out);
+    // The words of the period, as every file states it.
+    const QString csv = db().folder() + "/since.csv";
+    ASSERT_EQ(
+        run_quarvo(with_database({"report", "060901-A", "--from", "0999-01-01", "--csv", csv}))
+            .status,
+        0);
+    const std::string figures = file_bytes((db().folder() + "/since-figures.csv").toStdString());
+    EXPECT_NE(figures.find("\r\nStudy period,Study period,,from 01/01/0999 12:00 AM,,\r\n"),
+              std::string::npos)
+        << figures.substr(0, 300);
+}
+
 TEST_P(ReportCommand, AStudyPeriodThatCannotBeReadIsRefusedNamingItsOption) {
     struct Case {
         QStringList options;
@@ -393,7 +418,7 @@ std::string six_vehicle_dump(const std::string& fourth_offset) {
 
 // A line error turns the fourth record's 3000 into 300000000: 9.5 years on the survey's clock
 // with no vehicle, which once made a report of 1,061 pages. A single day without a vehicle stays
-// a day of the tables.
+// a day of the day table; its quiet hours, with those around it, are one row of the hour tables.
 TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
     struct Case {
         const char* name;
@@ -405,6 +430,8 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
         // What the first page says of the clock, and the gap's record in the figures CSV.
         std::vector<QString> first_page;
         std::string gap_record;
+        int day_gaps;
+        std::string day_record;  // of a day listed
     };
     const Case cases[] = {
         {"garbled",
@@ -416,15 +443,22 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
          {"The survey's clock runs over 3473 days",
           "no vehicle passes from 06/10/2001 to 12/10/2010",
           "from 4200 to 300000000 seconds at record 6 in record order"},
-         "\r\nDaily volume,No vehicle from 06/10/2001 to 12/10/2010,,3471,days,\r\n"},
+         "\r\nDaily volume,No vehicle from 06/10/2001 to 12/10/2010,,3471,days,\r\n",
+         1,
+         ""},
+        // 4 PM on the 9th to 1 PM on the 11th: 46 hours without a vehicle.
         {"one empty day",
          "H",
          "172800",
-         10 + 24 + 15,
+         2 + 1,
          {"06/09/2001", "06/10/2001", "06/11/2001"},
          1,
-         {},
-         ""},
+         {"The survey's clock runs over 3 days",
+          "no vehicle passes from 06/09/2001 04:00 PM to 06/11/2001 01:59 PM"},
+         "\r\nHourly volume,No vehicle from 06/09/2001 04:00 PM to 06/11/2001 01:59 PM,,46,hours,"
+         "\r\n",
+         0,
+         "\r\nDaily volume,Sun 06/10/2001,all,0,,\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,8 +482,7 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
         EXPECT_EQ(all["mean"].toDouble(), 38.0);
         EXPECT_EQ(all["percentiles"].toObject()["p85"].toDouble(), 52);
         EXPECT_EQ(report["hourly"].toObject()["hours"].toArray().size(), c.hours);
-        EXPECT_EQ(report["daily"].toObject()["gaps"].toArray().size(),
-                  c.first_page.empty() ? 0 : 1);
+        EXPECT_EQ(report["daily"].toObject()["gaps"].toArray().size(), c.day_gaps);
         std::vector<std::string> days;
         for (const QJsonValue& day : report["daily"].toObject()["days"].toArray())
             days.push_back(day.toObject()["date"].toString().toStdString());
@@ -479,12 +512,9 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
         // Was 83 MB; the quarter hours by direction of the 49 hours of "one empty day" are some
         // 40 KB of it.
         EXPECT_LT(figures.size(), 128u * 1024);
-        if (!c.gap_record.empty()) {
-            EXPECT_NE(figures.find(c.gap_record), std::string::npos);
-        } else {
-            EXPECT_EQ(figures.find("No vehicle from"), std::string::npos);
-            EXPECT_NE(figures.find("\r\nDaily volume,Sun 06/10/2001,all,0,,\r\n"),
-                      std::string::npos);
+        EXPECT_NE(figures.find(c.gap_record), std::string::npos);
+        if (!c.day_record.empty()) {
+            EXPECT_NE(figures.find(c.day_record), std::string::npos);
         }
     }
 }

@@ -282,9 +282,25 @@ TEST_F(StoppedServer, AnImportStoppedWhileItsRowsStreamStoresNothing) {
     ASSERT_TRUE(waited.has_value());
 
     EXPECT_EQ(outcome.status, ImportStatus::Failed);
-    expect_within_the_stall_time("An import stopped while its rows streamed", *waited);
     ASSERT_EQ(op.told.size(), 1u);
-    EXPECT_EQ(op.told[0], lost_message() + " Nothing of this survey was stored.");
+    // Rows go on into the sockets' buffers after the stop without a wait, so the stall is counted
+    // only once those are full. A client slow enough to take longer than the stall over that (a
+    // loaded machine) meets the kernel's own timeout first: the server has taken nothing for
+    // twice the stall time, and the kernel ends the connection. Either way it is lost, and
+    // nothing of the survey is stored.
+    const std::string ending = " Nothing of this survey was stored.";
+    const std::string ended_by_the_kernel = "The connection to the survey database " +
+                                            location_.describe() +
+                                            " was lost (server closed the connection unexpectedly)";
+    if (op.told[0] == ended_by_the_kernel + "." + ending) {
+        std::cout << "[ figures  ] the kernel ended the connection " << *waited
+                  << " s after the server stopped, before the stall was counted out\n";
+        EXPECT_GE(*waited, stall_ms / 1000.0 * 1.8);
+        EXPECT_LE(*waited, stall_ms / 1000.0 * 5);
+    } else {
+        EXPECT_EQ(op.told[0], lost_message() + ending);
+        expect_within_the_stall_time("An import stopped while its rows streamed", *waited);
+    }
     EXPECT_EQ(errors_, "");
     EXPECT_EQ(stored(batch), "Header 0, Veh_Data 0, Summary 0, Survey_Vehicles 0");
 }

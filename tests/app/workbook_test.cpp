@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -476,6 +483,38 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
     const std::vector<std::string>& vehicles = sheets.at("Surveys").back();
     EXPECT_EQ(vehicles[0], "Vehicles");
     expect_shown(vehicles[1], before["groups"].toArray()[0].toObject()["vehicles"]);
+}
+
+// The temporary folder on a small filesystem of its own, full before the workbook is whole:
+// standard error holds our message alone, not libxlsxwriter's own ("[ERROR] workbook_close():").
+TEST_P(WorkbookReaders, AFullTemporaryFolderIsToldInOurWordsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small filesystem";
+    const QString temporary = db().folder() + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    if (::mount("tmpfs", temporary.toLocal8Bit().constData(), "tmpfs", 0, "size=4k") != 0) {
+        if (errno == EPERM) GTEST_SKIP() << "this machine lets no one mount a filesystem";
+        FAIL() << "mount: " << std::strerror(errno);
+    }
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const QString book = db().folder() + "/book.xlsx";
+    const QStringList commands[] = {
+        {"report", "060901-A"},
+        {"compare", "060901-A", "061601-A"},
+        {"history", "060901-A", "061601-A"},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const CommandRun run = run_quarvo(with_database(command + QStringList{"--xlsx", book}));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "The file " + book.toStdString() +
+                               " cannot be written: the workbook cannot be put together in the "
+                               "temporary folder " +
+                               temporary.toStdString() + " (No space left on device).\n");
+        EXPECT_FALSE(QFileInfo::exists(book));
+    }
+    before.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", before);
+    ::umount2(temporary.toLocal8Bit().constData(), MNT_DETACH);
 }
 
 QUARVO_ON_EACH_ENGINE(WorkbookReaders);

@@ -245,6 +245,75 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
     EXPECT_EQ(db.count("Veh_Data"), 5);
 }
 
+// The triggers of the server's guard on each table of the current schema that holds surveys'
+// rows, named after the table: "Header quarvo_header_guard quarvo_header_transactions".
+std::vector<TestDatabase::Row> guard_triggers(TestDatabase& db) {
+    return db.rows(
+        "SELECT c.relname || coalesce(' ' || string_agg(t.tgname, ' ' ORDER BY t.tgname), '') "
+        "FROM pg_class c JOIN information_schema.columns f ON f.table_name = c.relname AND "
+        "f.table_schema = current_schema() AND f.column_name = 'Batch_Number' LEFT JOIN "
+        "pg_trigger t ON t.tgrelid = c.oid AND NOT t.tgisinternal WHERE c.relnamespace = "
+        "current_schema()::regnamespace AND c.relname <> 'Survey_Transactions' GROUP BY "
+        "c.relname ORDER BY c.relname");
+}
+
+// Each of the guard's functions as it is now, and which version of its row.
+std::vector<TestDatabase::Row> guard_functions(TestDatabase& db) {
+    return db.rows(
+        "SELECT proname || ' ' || xmin::text || ' ' || md5(prosrc) FROM pg_proc WHERE "
+        "pronamespace = current_schema()::regnamespace AND proname LIKE 'quarvo%' ORDER BY 1");
+}
+
+TEST_P(Schema, EveryTableOfOursIsGuardedOnPostgreSQLAndAGuardThatDiffersIsMadeAgain) {
+    TestDatabase& db = prepared();
+    if (GetParam() == Engine::SQLite) {
+        // No accounts, no guard.
+        EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' OR name = "
+                           "'Survey_Transactions'"),
+                  "0");
+        return;
+    }
+    const std::string rows = " quarvo_rows_added quarvo_rows_changed quarvo_rows_removed";
+    const std::vector<TestDatabase::Row> guarded = {
+        {"Header quarvo_header_guard quarvo_header_transactions"},
+        {"Header_Corrections" + rows},
+        {"Summary" + rows},
+        {"Survey_Dumps" + rows},
+        {"Survey_Figures" + rows},
+        {"Survey_Vehicles" + rows},
+        {"Veh_Data" + rows}};
+    const auto expect_whole = [&] {
+        EXPECT_EQ(guard_triggers(db), guarded);
+        EXPECT_EQ(db.value("SELECT relrowsecurity::text FROM pg_class WHERE relname = "
+                           "'Survey_Transactions'"),
+                  "true");
+    };
+    expect_whole();
+    const auto functions = guard_functions(db);
+    EXPECT_EQ(functions.size(), 4u);
+
+    // A later start finds it whole and leaves it as it is.
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    EXPECT_EQ(guard_functions(db), functions);
+
+    // A trigger missing, a function otherwise, the table gone: the start makes them again.
+    db.execute("DROP TRIGGER quarvo_rows_removed ON \"Header_Corrections\"");
+    db.execute(
+        "CREATE OR REPLACE FUNCTION quarvo_header_guard() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RETURN NEW; END $$");
+    db.execute("DROP TABLE \"Survey_Transactions\"");
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    expect_whole();
+    const auto again = guard_functions(db);
+    ASSERT_EQ(again.size(), 4u);
+    // Each function as this version has it.
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        const std::string name = again[i][0]->substr(0, again[i][0]->find(' '));
+        const std::string source = again[i][0]->substr(again[i][0]->rfind(' '));
+        EXPECT_EQ(source, functions[i][0]->substr(functions[i][0]->rfind(' '))) << name;
+    }
+}
+
 QUARVO_ON_EACH_ENGINE(Schema);
 
 TEST(SqliteFile, ANewFileHasLargePagesAndEveryConnectionDurableCommitsAndALargeCache) {

@@ -92,11 +92,19 @@ class ThrowawayServer {
         return psql_file(database, script, "", status);
     }
     std::string psql_file(const std::string& database, const std::string& file,
-                          const std::string& variables, int* status = nullptr) const {
+                          const std::string& variables, int* status = nullptr,
+                          const std::string& account = "quarvo") const {
         return output("psql -X -q -t -A -v ON_ERROR_STOP=1 " + variables + " -h " + folder() +
-                          " -p " + std::to_string(port_) + " -U quarvo -d " + database + " -f " +
-                          file,
+                          " -p " + std::to_string(port_) + " -U " + account + " -d " + database +
+                          " -f " + file,
                       status);
+    }
+    // The same as `account`, which logs in without a password.
+    std::string psql_as(const std::string& account, const std::string& database,
+                        const std::string& sql, int* status = nullptr) const {
+        const std::string script = folder() + "/statement-" + account + ".sql";
+        std::ofstream(script, std::ios::trunc) << sql << "\n";
+        return psql_file(database, script, "", status, account);
     }
 
     // The server's own database.

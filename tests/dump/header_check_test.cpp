@@ -19,12 +19,17 @@ QUARVO_PRINT_CASE_BY_NAME(CheckCase)
 
 class PostedSpeed : public testing::TestWithParam<CheckCase> {};
 
-TEST_P(PostedSpeed, MustReadWhollyAsANumber) {
+TEST_P(PostedSpeed, MustReadWhollyAsANumberOfAtLeastOne) {
     EXPECT_EQ(posted_speed_refusal(GetParam().text), GetParam().refusal);
 }
 
 std::optional<std::string> not_a_number(const std::string& text) {
     return "The posted speed limit \"" + text + "\" is not a number. Correct it and try again.";
+}
+
+std::optional<std::string> less_than_one(const std::string& text) {
+    return "The posted speed limit \"" + text +
+           "\" is not a speed limit: it is less than 1. Correct it and try again.";
 }
 
 INSTANTIATE_TEST_SUITE_P(Header, PostedSpeed,
@@ -37,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Header, PostedSpeed,
                                          CheckCase{"Blank", " ", not_a_number(" ")},
                                          CheckCase{"BlankBetweenDigits", "3 5",
                                                    not_a_number("3 5")},
-                                         CheckCase{"Comma", "35,5", not_a_number("35,5")}),
+                                         CheckCase{"Comma", "35,5", not_a_number("35,5")},
+                                         CheckCase{"One", "001", std::nullopt},
+                                         CheckCase{"Nought", "000", less_than_one("000")},
+                                         CheckCase{"Half", ".5", less_than_one(".5")},
+                                         CheckCase{"JustBelowOne", "0.99", less_than_one("0.99")},
+                                         CheckCase{"Negative", "-35", less_than_one("-35")}),
                          testing_support::CaseName());
 
 class Trailer : public testing::TestWithParam<CheckCase> {};

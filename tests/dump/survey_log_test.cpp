@@ -109,11 +109,13 @@ TEST_F(SurveyLog, ReadFailuresNameTheFileAndTheReason) {
 
 TEST_F(SurveyLog, AFileLargerThanADaysDumpIsRefusedWithoutBeingRead) {
     EXPECT_EQ(largest_survey_dump, 82944000u);
+    EXPECT_EQ(largest_survey_log, 82944002u);
     const fs::path day_and_one = folder_ / "day-and-one.log";
     {
-        // Sparse: the size is there, the bytes are not, so a read of it all would be slow.
+        // Sparse: the size is there, the bytes are not, so a read of it all would be slow. One
+        // byte more than a day's dump saved with its line end.
         std::ofstream out(day_and_one, std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(largest_survey_dump));
+        out.seekp(static_cast<std::streamoff>(largest_survey_log));
         out.put('x');
     }
     std::ofstream(folder_ / "thousand.log", std::ios::binary) << std::string(1000, 'x');
@@ -124,7 +126,7 @@ TEST_F(SurveyLog, AFileLargerThanADaysDumpIsRefusedWithoutBeingRead) {
         const char* reason;  // empty: read whole
     };
     const Case cases[] = {
-        {"a day and one byte", day_and_one, largest_survey_dump,
+        {"a day, its line end and one byte", day_and_one, largest_survey_log,
          "it is larger than a sign sends in a day (82,944,000 bytes at 9600 baud), so it is not "
          "a survey dump"},
         {"exactly the limit", folder_ / "thousand.log", 1000, ""},
@@ -147,6 +149,19 @@ TEST_F(SurveyLog, AFileLargerThanADaysDumpIsRefusedWithoutBeingRead) {
         EXPECT_TRUE(read.error().too_large);
         EXPECT_EQ(read.error().reason, c.reason);
     }
+}
+
+// A capture of a whole day's sending, saved with the line end the copy adds, reads back whole.
+TEST_F(SurveyLog, ADaysCaptureOnceSavedReadsBack) {
+    const std::string day(static_cast<std::size_t>(largest_survey_dump), '7');
+    const fs::path log = folder_ / "radar.log";
+    ASSERT_TRUE(save_survey_log(log, day));
+    EXPECT_EQ(fs::file_size(log), largest_survey_dump + 2);
+    auto reloaded = read_survey_log(log);
+    ASSERT_TRUE(reloaded) << reloaded.error().message();
+    EXPECT_EQ(reloaded->size(), largest_survey_dump + 2);
+    EXPECT_TRUE(reloaded->starts_with(day));
+    EXPECT_TRUE(reloaded->ends_with("7\r\n"));
 }
 
 TEST_F(SurveyLog, FailedSavesKeepThePreviousFile) {

@@ -19,6 +19,7 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
+#include "report/csv_file.h"
 #include "report/report.h"
 #include "report/report_csv.h"
 #include "report/report_figures.h"
@@ -298,7 +299,7 @@ TEST_F(ReportExport, AFailedWriteSaysWhere) {
 
 TEST(ReportCsv, FieldsAreQuotedAsRfc4180Says) {
     struct Case {
-        std::vector<std::string> fields;
+        std::vector<CsvCell> fields;
         std::string record;
     };
     const Case cases[] = {
@@ -317,6 +318,50 @@ TEST(ReportCsv, FieldsAreQuotedAsRfc4180Says) {
         {"./x.csv", "./x-figures.csv"},
     };
     for (const auto& [records, figures] : paths) EXPECT_EQ(figures_csv_path(records), figures);
+}
+
+// A text that a spreadsheet would start a formula with goes out after an apostrophe; a number
+// stays the number it is, whatever its sign; a direction's sign alone starts no formula.
+TEST(ReportCsv, TextsThatStartAsAFormulaAreWrittenInertAndNumbersStayNumbers) {
+    struct Case {
+        const char* name;
+        CsvCell cell;
+        std::string field;  // as the record holds it, CR LF aside
+    };
+    const Case cases[] = {
+        {"an equals sign", "=1+2", "'=1+2"},
+        {"a link", "=HYPERLINK(\"http://127.0.0.1/x\",\"y\")",
+         "\"'=HYPERLINK(\"\"http://127.0.0.1/x\"\",\"\"y\"\")\""},
+        {"a plus", "+1+2", "'+1+2"},
+        {"a minus", "-1+2", "'-1+2"},
+        {"an at sign", "@SUM(1)", "'@SUM(1)"},
+        {"a tab first", "\t=1+2", "'\t=1+2"},
+        {"a carriage return first", "\r=1+2", "\"'\r=1+2\""},
+        {"a text that reads as a number", "-5", "'-5"},
+        {"a formula sign inside", "a=b+c", "a=b+c"},
+        {"a blank first", " =1", " =1"},
+        {"an empty text", "", ""},
+        {"Latin-1 after the apostrophe", "=Caf\xe9", "'=Caf\xc3\xa9"},
+        {"a negative number", CsvCell::number("-5"), "-5"},
+        {"a signed number", CsvCell::number("+3"), "+3"},
+        {"a negative decimal", CsvCell::number("-2.50"), "-2.50"},
+        {"an empty number", CsvCell::number(""), ""},
+        {"a number column holding a formula", CsvCell::number("=1+2"), "'=1+2"},
+        {"a number column holding a signed text", CsvCell::number("-1+2"), "'-1+2"},
+        {"a figure in words", CsvCell::number("35 to under 45"), "35 to under 45"},
+        {"the approaching sign alone", "+", "+"},
+        {"the receding sign alone", "-", "-"},
+        {"two signs", "--", "'--"},
+        {"an equals sign alone", "=", "'="},
+        {"a stored speed", vehicle_field_cell("Speed", "-3"), "-3"},
+        {"a stored offset holding a text", vehicle_field_cell("Offset", "@x"), "'@x"},
+        {"a stored direction", vehicle_field_cell("Veh_Direction", "-1+2"), "'-1+2"},
+        {"a stored null", vehicle_field_cell("Time", std::nullopt), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(csv_record({c.cell}), c.field + "\r\n");
+    }
 }
 
 TEST_F(ReportExport, TheFiguresCsvHoldsEveryFigureOfEveryDirection) {

@@ -1,6 +1,6 @@
 // Days without a vehicle: a run of two or more is one row of the hour and day tables, a single
-// one is listed as any other day, and the figures over the days are the same either way. Small
-// surveys worked out by hand.
+// one is listed as any other day in the day table, and the figures over the days are the same
+// either way. Small surveys worked out by hand.
 
 #include <gtest/gtest.h>
 
@@ -64,16 +64,19 @@ struct Case {
     std::optional<double> average_daily_traffic;
     std::int64_t calendar_days;
     std::int64_t covered_minutes;
+    // Runs of gap_hours_at_least quiet hours or more, one row of the hour tables each.
+    std::size_t hour_gaps = 0;
 };
 QUARVO_PRINT_CASE_BY_NAME(Case)
 
 std::vector<Case> cases() {
     return {
-        // One day alone is listed with its 24 quiet hours, as before.
-        {"OneEmptyDayIsListedAsToday",
+        // One day alone is listed in the day table; its quiet hours, with those around it, are
+        // one row of the hour table: 10 AM on the 9th to 9 AM on the 11th.
+        {"OneEmptyDayIsListedAmongTheDaysAndItsHoursAreOneRow",
          "08:00",
          {{"09:10 AM", "06/09/01", "4200"}, {"10:20 AM", "06/11/01", "181200"}},
-         16 + 24 + 11,
+         3,
          {{"Sat 06/09/2001", "1", "partial day"},
           {"Sun 06/10/2001", "0", ""},
           {"Mon 06/11/2001", "1", "partial day"}},
@@ -81,7 +84,8 @@ std::vector<Case> cases() {
          1,
          0.0,
          3,
-         2 * 1440 + 621 - 480},
+         2 * 1440 + 621 - 480,
+         1},
         {"TwoEmptyDaysAreOneRow",
          "08:00",
          {{"09:10 AM", "06/09/01", "4200"}, {"10:20 AM", "06/12/01", "267600"}},
@@ -173,9 +177,13 @@ TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
         EXPECT_EQ(shown[i].vehicles, c.days[i].vehicles);
         EXPECT_EQ(shown[i].remark, c.days[i].remark);
     }
-    ASSERT_EQ(report.gaps.size(), c.gaps.size());
+    std::vector<VehicleGap> day_gaps;
+    for (const VehicleGap& gap : report.gaps)
+        if (gap.whole_days) day_gaps.push_back(gap);
+    EXPECT_EQ(report.gaps.size() - day_gaps.size(), c.hour_gaps);
+    ASSERT_EQ(day_gaps.size(), c.gaps.size());
     for (std::size_t i = 0; i < c.gaps.size(); ++i) {
-        const VehicleGap& gap = report.gaps[i];
+        const VehicleGap& gap = day_gaps[i];
         const Gap& e = c.gaps[i];
         SCOPED_TRACE(e.first);
         EXPECT_EQ(date_text(gap.first), e.first);
@@ -202,7 +210,7 @@ TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
     std::size_t counted = 0;
     for (const ClockHour& hour : report.hourly.hours) counted += hour.vehicles[0];
     EXPECT_EQ(counted, c.vehicles.size());
-    if (!report.gaps.empty()) {
+    if (!day_gaps.empty()) {
         EXPECT_TRUE(report.shows_days());
     }
     // A gap's row says so in the hour table too; an hour's row never does.
@@ -213,8 +221,8 @@ TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
         EXPECT_EQ(hour_remarks(hour, 0), gap_remark(report.gaps[*hour.gap]));
         EXPECT_EQ(hour.figures[0].values[0], "0");
     }
-    EXPECT_EQ(gap_rows, c.gaps.size());
-    EXPECT_EQ(hourly_lines(report).size(), c.hours + c.gaps.size());
+    EXPECT_EQ(gap_rows, c.gaps.size() + c.hour_gaps);
+    EXPECT_EQ(hourly_lines(report).size(), c.hours + c.gaps.size() + c.hour_gaps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurveyGaps, ::testing::ValuesIn(cases()),
@@ -276,6 +284,15 @@ TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
     EXPECT_EQ(placed.gaps[0].next.previous_offset, 4200.0);
 }
 
+// Three days from 8 AM on the 9th to 10 AM on the 11th, a vehicle at most 23 hours after the one
+// before: no gap.
+std::vector<Vehicle> three_quiet_days() {
+    return {{"09:10 AM", "06/09/01", "4200"},
+            {"08:10 AM", "06/10/01", "86400"},
+            {"08:10 PM", "06/10/01", "129600"},
+            {"10:20 AM", "06/11/01", "181200"}};
+}
+
 TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
     const SurveyReport report = survey("08:00", cases()[5].vehicles);
     const std::string note = clock_note(report);
@@ -288,8 +305,8 @@ TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
               std::string::npos)
         << note;
     // Without a gap there is no such note, however long the survey.
-    EXPECT_EQ(clock_note(survey("08:00", cases()[0].vehicles)), "");
-    for (const std::string& n : report_notes(survey("08:00", cases()[0].vehicles)))
+    EXPECT_EQ(clock_note(survey("08:00", three_quiet_days())), "");
+    for (const std::string& n : report_notes(survey("08:00", three_quiet_days())))
         EXPECT_EQ(n.find("clock runs"), std::string::npos) << n;
 }
 
@@ -307,7 +324,7 @@ std::set<QString> keys_of(const QJsonObject& object) {
 }
 
 TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
-    const QJsonObject report = json_of(survey("08:00", cases()[0].vehicles));
+    const QJsonObject report = json_of(survey("08:00", three_quiet_days()));
     const QJsonObject hourly = report["hourly"].toObject();
     const QJsonObject daily = report["daily"].toObject();
     EXPECT_EQ(keys_of(hourly), (std::set<QString>{"hours", "peak", "without_clock_time", "gaps"}));
@@ -327,7 +344,7 @@ TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
         EXPECT_EQ(keys_of(day.toObject()),
                   (std::set<QString>{"date", "all", "+", "-", "?", "partial"}));
     EXPECT_EQ(days[1].toObject()["date"].toString(), "06/10/2001");
-    EXPECT_EQ(days[1].toObject()["all"].toInt(), 0);
+    EXPECT_EQ(days[1].toObject()["all"].toInt(), 2);
     EXPECT_TRUE(hourly["gaps"].toArray().isEmpty());
     EXPECT_TRUE(daily["gaps"].toArray().isEmpty());
     EXPECT_EQ(daily["complete_days"].toInt(), 1);

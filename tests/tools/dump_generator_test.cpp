@@ -159,6 +159,13 @@ DumpOptions night_kph() {
     return o;
 }
 
+// A vehicle every 47 hours, so that 600 of them run over three years.
+DumpOptions far_apart() {
+    DumpOptions o = with(3, 600, 4);
+    o.every = 169200;
+    return o;
+}
+
 class GeneratedRecords : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(GeneratedRecords, AreReadInOrderUpToTheCut) {
@@ -196,9 +203,17 @@ INSTANTIATE_TEST_SUITE_P(Dumps, GeneratedRecords,
                                            ReadCase{"FourRecordsALine", with(7, 1000, 4), 4},
                                            ReadCase{"OneLongLine", with(42, 5000, 0), 4},
                                            ReadCase{"AcrossMidnightAndCenturyKph", night_kph(), 4},
+                                           ReadCase{"FarApartOverYears", far_apart(), 4},
                                            // The header's "*" lies among the last 200 characters.
                                            ReadCase{"ShortDump", with(5, 12, 4), 2}),
                          quarvo::testing_support::CaseName());
+
+TEST(GeneratedDumpShape, EveryVehicleExactlyTheGivenSecondsAfterTheOneBefore) {
+    const GeneratedDump dump = generate(far_apart());
+    ASSERT_EQ(dump.records.size(), 600u);
+    for (std::size_t i = 0; i < dump.records.size(); ++i)
+        ASSERT_EQ(dump.records[i].offset, i * 169200) << "record " << i;
+}
 
 TEST(GeneratedDumpShape, TooFewApproachingVehiclesAreReportedNotGuessed) {
     // With two records the header's "*" is near the end, so two marks are written: on both
@@ -321,6 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"PastTheOffsetRange", changed([](DumpOptions& o) {
                         o.records = 2'000'000;
                         o.mean_gap = 1000;
+                    }),
+                    "So many records with such gaps would run past 2147483647 seconds."},
+        ProblemCase{"EveryPastTheOffsetRange", changed([](DumpOptions& o) {
+                        o.records = 12'700;
+                        o.every = 169'200;
                     }),
                     "So many records with such gaps would run past 2147483647 seconds."},
         ProblemCase{"NoRecords", changed([](DumpOptions& o) { o.records = 0; }), ""}),

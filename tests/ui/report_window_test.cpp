@@ -220,7 +220,8 @@ TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) 
            {"?", "33", "01:50 PM", "12/11/10", "300000000"},
            {"+", "38", "09:30 AM", "06/09/01", "3600"},
            {"+", "52", "09:40 AM", "06/09/01", "4200"}});
-    // One day without a vehicle is a day of the tables as any other.
+    // One day without a vehicle is a day of the day table as any other; its quiet hours, with
+    // those around it, are one row of the hour tables.
     store(
         "060901-B", "Elm Rd",
         {{"+", "35", "08:30 AM", "06/09/01", "0"}, {"+", "41", "09:00 AM", "06/11/01", "174600"}});
@@ -266,12 +267,18 @@ TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) 
 
     ReportWindow* one_day = open("060901-B");
     ASSERT_NE(one_day, nullptr);
-    EXPECT_EQ(one_day->findChild<QLabel*>("ClockNote"), nullptr);
+    auto* quiet = one_day->findChild<QLabel*>("ClockNote");
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(quiet->text().contains(
+        "no vehicle passes from 06/09/2001 09:00 AM to 06/11/2001 08:59 AM"));
     auto* listed = one_day->findChild<QTableWidget*>("Days");
     EXPECT_EQ(listed->rowCount(), 3);
     EXPECT_EQ(cell(listed, "Sun 06/10/2001", 1), "0");
     EXPECT_EQ(cell(listed, "Sun 06/10/2001", 5), "");
-    EXPECT_EQ(one_day->findChild<QTableWidget*>("HourlyVolume")->rowCount(), 16 + 24 + 10);
+    auto* hours = one_day->findChild<QTableWidget*>("HourlyVolume");
+    EXPECT_EQ(hours->rowCount(), 1 + 1 + 1);
+    EXPECT_EQ(cell(hours, "06/09/2001 09:00 AM to 06/11/2001 08:59 AM", 5),
+              "no vehicle from 06/09/2001 09:00 AM to 06/11/2001 08:59 AM (48 hours)");
 }
 
 TEST_F(ReportWindowTest, ABatchNotStoredIsToldWithoutBlocking) {

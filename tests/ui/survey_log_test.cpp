@@ -186,9 +186,10 @@ const ReloadFailure reload_failures[] = {
      "it is a folder"},
     {"larger_than_a_day",
      [](const std::filesystem::path& log) {
-         // Sparse, so that the test writes almost nothing.
+         // Sparse, so that the test writes almost nothing: a byte more than a day's dump saved
+         // with its line end.
          std::ofstream out(log, std::ios::binary);
-         out.seekp(static_cast<std::streamoff>(largest_survey_dump));
+         out.seekp(static_cast<std::streamoff>(largest_survey_log));
          out.put('x');
      },
      "larger than a sign sends in a day (82,944,000 bytes at 9600 baud)"},
