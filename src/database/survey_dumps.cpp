@@ -5,6 +5,7 @@
 
 #include "database/catalog.h"
 #include "database/query.h"
+#include "database/read_snapshot.h"
 #include "database/survey_import.h"
 #include "text/latin1_text.h"
 
@@ -125,16 +126,17 @@ Result<std::optional<DownloadFacts>, DatabaseFailure> download_facts(Connection&
 Result<DumpRead, DumpReadFailure> read_survey_dump(const DatabaseLocation& location,
                                                    const std::string& batch,
                                                    const DumpPiece& write) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return fail(read_failure(connection.error()));
-    auto stored = batch_is_stored(*connection, batch);
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return fail(read_failure(snapshot.error()));
+    Connection& connection = snapshot->connection();
+    auto stored = batch_is_stored(connection, batch);
     if (!stored) return fail(read_failure(stored.error()));
     if (!*stored) return DumpRead::NotStored;
-    auto kept = dumps_kept(*connection);
+    auto kept = dumps_kept(connection);
     if (!kept) return fail(read_failure(kept.error()));
     if (!*kept) return DumpRead::NoDump;
     auto row =
-        Query::run(*connection,
+        Query::run(connection,
                    QLatin1String("SELECT \"Dump\", \"Characters\" FROM ") +
                        quoted(survey_dumps_table) + QLatin1String(" WHERE \"Batch_Number\" = ?"),
                    {text_parameter(batch)});

@@ -8,6 +8,7 @@
 
 #include "database/connection.h"
 #include "database/query.h"
+#include "database/read_snapshot.h"
 #include "database/survey_delete.h"
 #include "dump/values.h"
 #include "report/survey_figures.h"
@@ -201,11 +202,12 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
                                               const std::optional<std::string>& location) {
     Gathered gathered;
     {
-        auto connection = Connection::open_for_reading(where);
-        if (!connection) return database_stop(connection.error());
+        auto snapshot = ReadSnapshot::open(where);
+        if (!snapshot) return database_stop(snapshot.error());
+        Connection& connection = snapshot->connection();
         std::vector<StoredHeader> headers;
         if (location) {
-            auto all = stored_headers(*connection, std::nullopt);
+            auto all = stored_headers(connection, std::nullopt);
             if (!all) return database_stop(all.error());
             const std::string key = site_key(*location);
             for (StoredHeader& header : *all)
@@ -215,14 +217,14 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
                     ReportFailure{ReportProblem::NotStored, no_survey_at_message(*location)});
         } else {
             for (const std::string& batch : history.chosen) {
-                auto one = stored_headers(*connection, batch);
+                auto one = stored_headers(connection, batch);
                 if (!one) return database_stop(one.error());
                 if (one->empty())
                     return fail(ReportFailure{ReportProblem::NotStored, not_stored_message(batch)});
                 headers.push_back(std::move(one->front()));
             }
         }
-        auto found = gather(*connection, headers, history.period);
+        auto found = gather(connection, headers, history.period);
         if (!found) return fail(std::move(found).error());
         gathered = std::move(found).value();
     }
