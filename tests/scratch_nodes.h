@@ -97,16 +97,16 @@ inline bool is_node(const std::filesystem::path& path, Node node) {
 class PipeReader {
   public:
     explicit PipeReader(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}
+        : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}
     ~PipeReader() {
-        if (thread_.joinable()) thread_.join();
+        finish();
         stop_reading();
     }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
-    // Reads on another thread until the writer closes the pipe (or a minute passes).
+    // Reads on another thread until every writer has closed the pipe (or a minute passes).
     void start() {
         thread_ = std::thread([this] {
             char chunk[65536];
@@ -119,9 +119,9 @@ class PipeReader {
             }
         });
     }
-    // Everything read, once the writer has closed the pipe.
+    // Everything read, once the writers are done with the pipe.
     const std::string& bytes() {
-        if (thread_.joinable()) thread_.join();
+        finish();
         return bytes_;
     }
     void stop_reading() {
@@ -130,6 +130,17 @@ class PipeReader {
     }
 
   private:
+    // A pipe that no writer ever opened gives its reader no end of file: the reader would wait
+    // out its minute. Opening the write end and closing it again ends the reading once every
+    // other writer has closed the pipe too, and at once when none ever opened it.
+    void finish() {
+        if (!thread_.joinable()) return;
+        const int end = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) ::close(end);
+        thread_.join();
+    }
+
+    std::filesystem::path path_;
     int fd_;
     std::thread thread_;
     std::string bytes_;

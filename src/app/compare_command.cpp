@@ -127,8 +127,10 @@ ExitStatus run_compare(int argc, char** argv) {
                                                                            : ExitStatus::Failed,
                     comparison.error().message);
     if (!line.writes_files()) {
-        const std::string json = comparison_json(*comparison);
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        if (const auto failed = write_standard_output(comparison_json(*comparison)))
+            return told(ExitStatus::Failed,
+                        "The comparison of batch " + *before + " and batch " + *after +
+                            " cannot be written to standard output: " + *failed + ".");
         return ExitStatus::Done;
     }
     return write_files(line, *comparison);

@@ -162,8 +162,9 @@ ExitStatus run_history(int argc, char** argv) {
                                                                         : ExitStatus::Failed,
                     history.error().message);
     if (line.outputs().empty()) {
-        const std::string json = history_json(*history);
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        if (const auto failed = write_standard_output(history_json(*history)))
+            return told(ExitStatus::Failed,
+                        "The history cannot be written to standard output: " + *failed + ".");
         return ExitStatus::Done;
     }
     return write_files(line, *history);

@@ -13,6 +13,7 @@
 #include "app/output_paths.h"
 #include "app/period_options.h"
 #include "database/database_location.h"
+#include "database/read_snapshot.h"
 #include "report/report_csv.h"
 #include "report/report_json.h"
 #include "report/report_pdf.h"
@@ -82,8 +83,10 @@ struct ReportCommandLine : CommandLine {
     }
 };
 
+// The vehicle records of the CSV and the workbook are read in the report's snapshot, so that the
+// files agree with the report whatever a writer does meanwhile.
 ExitStatus write_files(const ReportCommandLine& line, const SurveyReport& report,
-                       const DatabaseLocation& where) {
+                       Connection& snapshot) {
     const QString batch = from_latin1(report.batch);
     if (line.is_set(line.pdf)) {
         const QString path = line.value(line.pdf);
@@ -94,7 +97,7 @@ ExitStatus write_files(const ReportCommandLine& line, const SurveyReport& report
     }
     if (line.is_set(line.csv)) {
         const QString path = line.value(line.csv);
-        auto records = write_records_csv(where, report.batch, path);
+        auto records = write_records_csv(snapshot, report.batch, path);
         if (!records) return told(ExitStatus::Failed, records.error());
         const QString figures = figures_csv_path(path);
         if (auto written = write_figures_csv(report, figures); !written)
@@ -106,7 +109,7 @@ ExitStatus write_files(const ReportCommandLine& line, const SurveyReport& report
     }
     if (line.is_set(line.xlsx)) {
         const QString path = line.value(line.xlsx);
-        if (auto written = write_report_workbook(where, report, path); !written)
+        if (auto written = write_report_workbook(snapshot, report, path); !written)
             return told(ExitStatus::Failed, written.error());
         print(stdout, QStringLiteral("The workbook of batch ") + batch +
                           QStringLiteral(" is saved as ") + shown(path) + QLatin1Char('.'));
@@ -137,17 +140,21 @@ ExitStatus run_report(int argc, char** argv) {
 
     const auto where = line.database();
     if (!where) return where.error();
-    auto report = load_survey_report(*where, *batch, *period);
+    auto snapshot = ReadSnapshot::open(*where);
+    if (!snapshot) return told(ExitStatus::Failed, snapshot.error().message());
+    auto report = load_survey_report(snapshot->connection(), *batch, *period);
     if (!report)
         return told(report.error().problem == ReportProblem::NotStored ? ExitStatus::Refused
                                                                        : ExitStatus::Failed,
                     report.error().message);
     if (!line.writes_files()) {
-        const std::string json = report_json(*report);
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        if (const auto failed = write_standard_output(report_json(*report)))
+            return told(ExitStatus::Failed,
+                        "The report of batch " + *batch +
+                            " cannot be written to standard output: " + *failed + ".");
         return ExitStatus::Done;
     }
-    return write_files(line, *report, *where);
+    return write_files(line, *report, snapshot->connection());
 }
 
 }  // namespace quarvo

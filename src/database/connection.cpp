@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <utility>
 
 #include "database/connection_refusal.h"
@@ -21,6 +22,17 @@
 
 namespace quarvo {
 namespace {
+
+// Qt's SQL module (6.4) registers its cleanup for the application's exit at its first use, by a
+// test and a set of a flag without a lock. Used first on two threads at once (a comparison reads
+// its two surveys side by side), it may register the cleanup twice; the second run of that
+// cleanup then finds the flag cleared by the first and registers itself again, and so on without
+// end: the program spins at full processor in its exit, after its work, for ever. So its first use
+// is made once, by whichever thread comes first, while the others wait for it.
+void use_the_sql_module_first() {
+    static std::once_flag used;
+    std::call_once(used, [] { (void)QSqlDatabase::drivers(); });
+}
 
 QString unique_connection_name() {
     static std::atomic<unsigned long> next{0};
@@ -260,6 +272,7 @@ Result<Connection, DatabaseFailure> Connection::open_for_reading(const DatabaseL
 
 Result<Connection, DatabaseFailure> Connection::open_as(const DatabaseLocation& location,
                                                         bool create, SqliteAccess access) {
+    use_the_sql_module_first();
     const bool sqlite = location.engine == Engine::SQLite;
     const QString driver = sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
     Connection connection(unique_connection_name(), location.engine, location.describe(),

@@ -7,6 +7,7 @@
 #include "database/catalog.h"
 #include "database/dump_digest.h"
 #include "database/query.h"
+#include "database/read_snapshot.h"
 #include "database/survey_import.h"
 #include "text/latin1_text.h"
 
@@ -278,15 +279,16 @@ Result<Done, DatabaseFailure> fill_dump_digests(Connection& connection) {
 Result<DumpRead, DumpReadFailure> read_survey_dump(const DatabaseLocation& location,
                                                    const std::string& batch,
                                                    const DumpPiece& write) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return fail(read_failure(connection.error()));
-    auto stored = batch_is_stored(*connection, batch);
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return fail(read_failure(snapshot.error()));
+    Connection& connection = snapshot->connection();
+    auto stored = batch_is_stored(connection, batch);
     if (!stored) return fail(read_failure(stored.error()));
     if (!*stored) return DumpRead::NotStored;
-    auto kept = dumps_kept(*connection);
+    auto kept = dumps_kept(connection);
     if (!kept) return fail(read_failure(kept.error()));
     if (!*kept) return DumpRead::NoDump;
-    auto stored_row = stored_dump(*connection, batch);
+    auto stored_row = stored_dump(connection, batch);
     if (!stored_row) return fail(read_failure(stored_row.error()));
     if (!*stored_row) return DumpRead::NoDump;
     auto expanded = expand_dump((*stored_row)->compressed, (*stored_row)->characters, write);

@@ -1,10 +1,10 @@
 #include "report/compare_surveys.h"
 
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "database/connection.h"
+#include "database/read_snapshot.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
@@ -187,15 +187,26 @@ Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& 
                                                         const std::string& before,
                                                         const std::string& after,
                                                         const StudyPeriod& period) {
-    // The two surveys are read side by side, each on a connection of its own thread: a
-    // comparison then takes little longer than one report.
+    // The two surveys are read side by side, each on a connection of its own thread, so that a
+    // comparison takes little longer than one report, and both in one snapshot, so that it sets
+    // the two as they stood at one moment.
+    std::optional<Result<SurveyReport, ReportFailure>> first;
     std::optional<Result<SurveyReport, ReportFailure>> second;
-    std::thread reading_after([&] { second.emplace(load_survey_report(location, after, period)); });
-    auto first = load_survey_report(location, before, period);
-    reading_after.join();
-    if (!first) return fail(std::move(first).error());
+    auto read = read_side_by_side(
+        location,
+        [&](Connection& connection) {
+            first.emplace(load_survey_report(connection, before, period));
+        },
+        [&](Connection& connection) {
+            second.emplace(load_survey_report(connection, after, period));
+        });
+    if (!read) {
+        const DatabaseFailure& failure = read.error();
+        return fail(ReportFailure{ReportProblem::Database, failure.message(), failure});
+    }
+    if (!*first) return fail(std::move(*first).error());
     if (!*second) return fail(std::move(*second).error());
-    return compare_surveys(std::move(first).value(), std::move(*second).value());
+    return compare_surveys(std::move(*first).value(), std::move(*second).value());
 }
 
 }  // namespace quarvo

@@ -49,8 +49,8 @@ struct SurveyComparison {
 
 SurveyComparison compare_surveys(SurveyReport before, SurveyReport after);
 
-// Both batches read as load_survey_report reads one, each on a connection of its own, both over
-// the same study period.
+// Both batches read as load_survey_report reads one, side by side on connections of their own, in
+// one snapshot of the database (read_side_by_side), both over the same study period.
 Result<SurveyComparison, ReportFailure> load_comparison(const DatabaseLocation& location,
                                                         const std::string& before,
                                                         const std::string& after,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/read_snapshot.h"
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
@@ -168,13 +169,20 @@ QString figures_csv_path(const QString& records_path) {
 
 Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
                                                const std::string& batch, const QString& path) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return fail(from_latin1(connection.error().message()));
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return fail(from_latin1(snapshot.error().message()));
+    return write_records_csv(snapshot->connection(), batch, path);
+}
+
+Result<std::size_t, QString> write_records_csv(Connection& connection, const std::string& batch,
+                                               const QString& path) {
+    if (auto header = load_header(connection, batch); !header)
+        return fail(from_latin1(header.error().message));
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
     file.add(std::vector<CsvCell>(veh_data_fields.begin(), veh_data_fields.end()));
     std::vector<CsvCell> fields;
-    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
+    auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
         fields.clear();
         for (const StoredField& field : row)
             fields.push_back(vehicle_field_cell(field.name, field.value));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/connection.h"
 #include "database/database_location.h"
 #include "dump/result.h"
 #include "report/csv_file.h"
@@ -27,9 +28,13 @@ std::optional<QString> records_path_refusal(const QString& path);
 
 // Every Veh_Data row of the batch in record order, under the header row Batch_Number, Offset,
 // Veh_Direction, Speed, Time, Date; a null field is empty. Returns the number of rows written.
-// The file is replaced only once every row is written. Failures are in the operator's words.
+// The file is replaced only once every row is written. Failures are in the operator's words; a
+// batch no longer stored is one, rather than a file without rows. Read in one snapshot of its
+// own, or in the caller's.
 Result<std::size_t, QString> write_records_csv(const DatabaseLocation& location,
                                                const std::string& batch, const QString& path);
+Result<std::size_t, QString> write_records_csv(Connection& connection, const std::string& batch,
+                                               const QString& path);
 
 // The survey, every figure of every direction, the histogram, the hourly volume, the speeds of
 // each hour, the days and the average day, the peak hours, the quarter hours, the speed classes

@@ -13,6 +13,7 @@
 
 #include "database/header_corrections.h"
 #include "database/query.h"
+#include "database/read_snapshot.h"
 #include "database/schema.h"
 #include "database/survey_counts.h"
 #include "database/survey_delete.h"
@@ -72,9 +73,9 @@ Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
 Result<SurveyReport, ReportFailure> load_survey_report(const DatabaseLocation& location,
                                                        const std::string& batch,
                                                        const StudyPeriod& period) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return database_stop(connection.error());
-    return load_survey_report(*connection, batch, period);
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return database_stop(snapshot.error());
+    return load_survey_report(snapshot->connection(), batch, period);
 }
 
 Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
@@ -161,8 +162,9 @@ Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
 
 Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const DatabaseLocation& location) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return fail(std::move(connection).error());
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return fail(std::move(snapshot).error());
+    Connection* connection = &snapshot->connection();
     // From the count stored with each survey, not by counting the vehicle rows of all of them.
     auto counts = stored_counts(*connection, "h");
     if (!counts) return fail(std::move(counts).error());

@@ -1,7 +1,9 @@
 #pragma once
 
 // Reading a stored batch for its report, and the list of stored surveys to choose one from. Each
-// call opens its own connection and closes it at its end, so it may run on any thread.
+// call given a location opens its own connection and closes it at its end, so it may run on any
+// thread, and reads one snapshot of the database (read_snapshot.h): a writer committing meanwhile
+// is seen whole or not at all. A call given a connection reads in the caller's snapshot.
 
 #include <cstddef>
 #include <functional>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/connection.h"
+#include "database/read_snapshot.h"
 #include "dump/values.h"
 #include "report/quarter_hours.h"
 #include "report/report_figures.h"
@@ -438,14 +439,14 @@ const std::vector<std::string> vehicle_headings = {"Date and time", "Offset", "V
                                                    "Speed",         "Time",   "Date"};
 
 // Every vehicle in record order: its minute as the report reads it, then its fields as stored.
-Result<Done, QString> vehicle_sheets(XlsxBook& book, const DatabaseLocation& location,
-                                     const SurveyReport& r, std::uint32_t per_sheet) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return fail(from_latin1(connection.error().message()));
+Result<Done, QString> vehicle_sheets(XlsxBook& book, Connection& connection, const SurveyReport& r,
+                                     std::uint32_t per_sheet) {
+    if (auto header = load_header(connection, r.batch); !header)
+        return fail(from_latin1(header.error().message));
     const int start_year = header_year(r.header);
     XlsxSheet* sheet = nullptr;
     int sheets = 0;
-    auto visited = visit_batch_vehicles(*connection, r.batch, [&](const StoredRow& row) {
+    auto visited = visit_batch_vehicles(connection, r.batch, [&](const StoredRow& row) {
         if (sheet == nullptr || sheet->row() > per_sheet) {
             ++sheets;
             sheet = &book.add_sheet(sheets == 1 ? std::string("Vehicles")
@@ -472,6 +473,13 @@ Result<Done, QString> vehicle_sheets(XlsxBook& book, const DatabaseLocation& loc
 Result<Done, QString> write_report_workbook(const DatabaseLocation& location,
                                             const SurveyReport& report, const QString& path,
                                             std::uint32_t vehicles_per_sheet) {
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return fail(from_latin1(snapshot.error().message()));
+    return write_report_workbook(snapshot->connection(), report, path, vehicles_per_sheet);
+}
+
+Result<Done, QString> write_report_workbook(Connection& connection, const SurveyReport& report,
+                                            const QString& path, std::uint32_t vehicles_per_sheet) {
     XlsxBook book;
     const std::pair<const char*, SheetWriter> sections[] = {
         {"Survey", survey_sheet},
@@ -495,7 +503,7 @@ Result<Done, QString> write_report_workbook(const DatabaseLocation& location,
     }
     add_charts(book, *sheets["Charts"], *sheets["Speeds by hour"], *sheets["Speed histogram"],
                report);
-    if (auto vehicles = vehicle_sheets(book, location, report, vehicles_per_sheet); !vehicles)
+    if (auto vehicles = vehicle_sheets(book, connection, report, vehicles_per_sheet); !vehicles)
         return vehicles;
     return book.save(path);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "database/connection.h"
 #include "database/database_location.h"
 #include "dump/result.h"
 #include "report/report.h"
@@ -20,9 +21,14 @@ namespace quarvo {
 // Vehicles on one sheet, below its heading row; more go on "Vehicles (2)" and so on.
 inline constexpr std::uint32_t vehicles_a_sheet = sheet_rows_at_most - 1;
 
-// The file appears at `path` only when complete; failures are in the operator's words.
+// The file appears at `path` only when complete; failures are in the operator's words, a batch
+// no longer stored among them. The vehicles are read in one snapshot of their own, or in the
+// caller's, where the report was read.
 Result<Done, QString> write_report_workbook(const DatabaseLocation& location,
                                             const SurveyReport& report, const QString& path,
+                                            std::uint32_t vehicles_per_sheet = vehicles_a_sheet);
+Result<Done, QString> write_report_workbook(Connection& connection, const SurveyReport& report,
+                                            const QString& path,
                                             std::uint32_t vehicles_per_sheet = vehicles_a_sheet);
 
 }  // namespace quarvo

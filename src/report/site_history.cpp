@@ -8,6 +8,7 @@
 
 #include "database/connection.h"
 #include "database/query.h"
+#include "database/read_snapshot.h"
 #include "database/survey_delete.h"
 #include "database/survey_dumps.h"
 #include "dump/values.h"
@@ -202,11 +203,12 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
                                               const std::optional<std::string>& location) {
     Gathered gathered;
     {
-        auto connection = Connection::open_for_reading(where);
-        if (!connection) return database_stop(connection.error());
+        auto snapshot = ReadSnapshot::open(where);
+        if (!snapshot) return database_stop(snapshot.error());
+        Connection& connection = snapshot->connection();
         std::vector<StoredHeader> headers;
         if (location) {
-            auto all = stored_headers(*connection, std::nullopt);
+            auto all = stored_headers(connection, std::nullopt);
             if (!all) return database_stop(all.error());
             const std::string key = site_key(*location);
             for (StoredHeader& header : *all)
@@ -216,18 +218,18 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
                     ReportFailure{ReportProblem::NotStored, no_survey_at_message(*location)});
         } else {
             for (const std::string& batch : history.chosen) {
-                auto one = stored_headers(*connection, batch);
+                auto one = stored_headers(connection, batch);
                 if (!one) return database_stop(one.error());
                 if (one->empty())
                     return fail(ReportFailure{ReportProblem::NotStored, not_stored_message(batch)});
                 headers.push_back(std::move(one->front()));
             }
         }
-        auto found = gather(*connection, headers, history.period);
+        auto found = gather(connection, headers, history.period);
         if (!found) return fail(std::move(found).error());
         gathered = std::move(found).value();
         // From the index of the dumps' rows, without reading a dump.
-        auto ends = download_ends(*connection);
+        auto ends = download_ends(connection);
         if (!ends) return database_stop(ends.error());
         for (HistorySurvey& survey : gathered.surveys)
             survey.early_end = download_end_of(*ends, survey.figures.batch);

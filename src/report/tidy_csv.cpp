@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/connection.h"
+#include "database/read_snapshot.h"
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
@@ -65,12 +66,13 @@ std::string iso_minute(const SurveyMoment& moment) {
 Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& location,
                                                        const std::string& batch, int minutes,
                                                        const QString& path) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return stop(connection.error());
-    auto header = load_header(*connection, batch);
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return stop(snapshot.error());
+    Connection& connection = snapshot->connection();
+    auto header = load_header(connection, batch);
     if (!header) return stop(header.error());
     IntervalBuilder builder(minutes, batch, std::move(*header));
-    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
+    auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
         builder.add(row[direction_field].value, row[speed_field].value, row[time_field].value,
                     row[date_field].value);
     });
@@ -93,9 +95,10 @@ Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& l
 Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& location,
                                                       const std::string& batch,
                                                       const QString& path) {
-    auto connection = Connection::open_for_reading(location);
-    if (!connection) return stop(connection.error());
-    auto header = load_header(*connection, batch);
+    auto snapshot = ReadSnapshot::open(location);
+    if (!snapshot) return stop(snapshot.error());
+    Connection& connection = snapshot->connection();
+    auto header = load_header(connection, batch);
     if (!header) return stop(header.error());
     const int start_year = header_year(*header);
 
@@ -105,7 +108,7 @@ Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& lo
     heading.insert(heading.end(), veh_data_fields.begin(), veh_data_fields.end());
     file.add(heading);
     std::vector<CsvCell> fields;
-    auto visited = visit_batch_vehicles(*connection, batch, [&](const StoredRow& row) {
+    auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
         fields.clear();
         const std::optional<std::string>& time = row[time_field].value;
         const std::optional<std::string>& date = row[date_field].value;

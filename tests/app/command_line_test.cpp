@@ -132,8 +132,9 @@ TEST(WindowCommandLine, ALineItCannotReadIsRefusedInOurWordsAlone) {
         ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), c.err.empty() ? 0 : 1);
         EXPECT_EQ(process.readAllStandardError().toStdString(), c.err);
-        if (c.err.empty())
+        if (c.err.empty()) {
             EXPECT_EQ(process.readAllStandardOutput().toStdString().rfind("Usage: quarvo", 0), 0u);
+        }
     }
 }
 

@@ -139,7 +139,9 @@ TEST_P(CsvFormulas, NoStoredTextBecomesAFormulaAndNumbersStayNumbers) {
             EXPECT_EQ(texts.count(as_shown(text)), 1u) << as_shown(text);
         // Every file holds figures, and the comparison's differences are negative too.
         EXPECT_GT(numbers, 0u);
-        if (files[f] == "compare") EXPECT_GT(negative, 0u);
+        if (files[f] == "compare") {
+            EXPECT_GT(negative, 0u);
+        }
     }
 
     // A record's columns: its offset and speed numbers, its sign of direction as the sign.
@@ -149,8 +151,8 @@ TEST_P(CsvFormulas, NoStoredTextBecomesAFormulaAndNumbersStayNumbers) {
     for (std::size_t r = 1; r < records.size(); ++r) {
         ASSERT_GE(records[r].size(), 4u);
         signs.insert(records[r][2].text);
-        record_numbers += records[r][1].kind == "n" ? 1 : 0;
-        record_numbers += records[r][3].kind == "n" ? 1 : 0;
+        record_numbers += records[r][1].kind == "n" ? 1u : 0u;
+        record_numbers += records[r][3].kind == "n" ? 1u : 0u;
     }
     EXPECT_EQ(record_numbers, 2 * (records.size() - 1));
     EXPECT_EQ(signs.count("+"), 1u);

@@ -29,7 +29,8 @@ using testing_support::postgres_url;
 class Address : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (testing_support::postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
+        if (const std::string why = testing_support::postgres_left_out(); !why.empty())
+            GTEST_SKIP() << why;
         ASSERT_EQ(testing_support::postgres_unavailable(), "");
         const auto shared = database_location(QString(), postgres_url()).value();
         host_ = shared.hosts.at(0).host;

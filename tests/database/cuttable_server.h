@@ -3,23 +3,17 @@
 // A PostgreSQL server of its own, reached over a link that a test can cut: the server runs in a
 // network namespace behind a veth pair, and setting the far end down leaves every packet of a
 // connection unanswered, as a server that has stopped answering or a network that has gone does.
-// Needs root (network namespaces, and the server run as the postgres user), iproute2 and
-// PostgreSQL's server programs.
-
-#include <QString>
-#include <QTemporaryDir>
+// Needs root (network namespaces), iproute2 and PostgreSQL's server programs.
 
 #include <unistd.h>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "database/database_location.h"
+#include "tests/database/throwaway_server.h"
 
 namespace quarvo::testing_support {
 
-class CuttableServer {
+class CuttableServer : public ThrowawayServer {
   public:
     CuttableServer() {
         const unsigned pid = static_cast<unsigned>(::getpid());
@@ -38,7 +32,7 @@ class CuttableServer {
     ~CuttableServer() {
         // With the link up the server's connections close at once, and the namespace with them.
         if (cut_) restore();
-        if (started_) run(pg_ctl() + " -m immediate stop");
+        if (running()) stop_immediately();
         if (!made_namespace_) return;
         run("ip netns delete " + namespace_);
         // The kernel takes the pair away a moment later; the next server of this process reuses
@@ -49,9 +43,7 @@ class CuttableServer {
     // Starts the server; why it cannot run here when it cannot, empty when it runs.
     std::string start() {
         if (::geteuid() != 0) return "needs root for a network namespace";
-        bin_ = server_programs();
-        if (bin_.empty()) return "PostgreSQL's server programs are not installed";
-        if (!dir_.isValid()) return "no temporary folder";
+        if (auto why = make_folder(); !why.empty()) return why;
         if (!run("ip netns add " + namespace_)) return "cannot make a network namespace";
         made_namespace_ = true;
         const std::string in = "ip -n " + namespace_ + " ";
@@ -62,29 +54,13 @@ class CuttableServer {
             !run(in + "addr add " + far_address_ + "/30 dev " + far_) ||
             !run(in + "link set " + far_ + " up") || !run(in + "link set lo up"))
             return "cannot link the network namespace";
-        const std::string data = dir_.path().toStdString();
-        if (!run("chown postgres " + data) ||
-            !run("runuser -u postgres -- " + bin_ + "/initdb --no-sync -A trust -U quarvo -D " +
-                 data + "/data"))
-            return "initdb failed";
-        std::ofstream(data + "/data/pg_hba.conf", std::ios::app)
+        if (!initdb()) return "initdb failed";
+        std::ofstream(data() + "/pg_hba.conf", std::ios::app)
             << "host all all " << near_address_ << "/32 trust\n";
-        if (!run("ip netns exec " + namespace_ + " " + pg_ctl() + " -w -t 60 -l " + data +
-                 "/log -o \"-k " + data + " -c listen_addresses=" + far_address_ +
-                 " -p 5432 -c fsync=off\" start"))
-            return "the server did not start";
-        started_ = true;
+        listen_on(far_address_, 5432);
+        launch_in("ip netns exec " + namespace_ + " ");
+        if (!start_again()) return "the server did not start";
         return {};
-    }
-
-    // The server's own database, with connections that give up after `stall_ms` unanswered.
-    DatabaseLocation location(int stall_ms) const {
-        DatabaseLocation location =
-            database_location(dir_.path(), QString::fromStdString("postgresql://quarvo@" +
-                                                                  far_address_ + ":5432/postgres"))
-                .value();
-        location.stall_timeout_ms = stall_ms;
-        return location;
     }
 
     void cut() {
@@ -101,29 +77,8 @@ class CuttableServer {
     }
 
   private:
-    static bool run(const std::string& command) {
-        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-    }
-
-    static std::string server_programs() {
-        std::string newest;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", error))
-            if (std::filesystem::exists(entry.path() / "bin" / "initdb") &&
-                entry.path().string() > newest)
-                newest = entry.path().string();
-        return newest.empty() ? newest : newest + "/bin";
-    }
-
-    std::string pg_ctl() const {
-        return "runuser -u postgres -- " + bin_ + "/pg_ctl -D " + dir_.path().toStdString() +
-               "/data";
-    }
-
-    QTemporaryDir dir_;
-    std::string namespace_, near_, far_, near_address_, far_address_, bin_;
+    std::string namespace_, near_, far_, near_address_, far_address_;
     bool made_namespace_ = false;
-    bool started_ = false;
     bool cut_ = false;
 };
 

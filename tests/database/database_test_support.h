@@ -1,7 +1,7 @@
 #pragma once
 
 // Real databases for the tests: an SQLite file in a temporary folder, or a database of its own on
-// the throwaway PostgreSQL server whose address scripts/test.sh puts in QUARVO_TEST_POSTGRES_URL.
+// the PostgreSQL server of the tests (postgres_for_tests).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -69,20 +70,44 @@ struct EngineName {
     }
 };
 
+// The PostgreSQL server of the tests: the one QUARVO_TEST_POSTGRES_URL names, or else the
+// throwaway server that CTest starts around a plain ctest (tests/CMakeLists.txt), whose address,
+// or why there is none, scripts/postgres.sh writes into the file QUARVO_TEST_POSTGRES_RECORD names.
+struct PostgresForTests {
+    QString url;          // empty: none
+    std::string skipped;  // why the PostgreSQL cases are left out, where they are
+};
+
+inline PostgresForTests postgres_for_tests() {
+    const char* url = std::getenv("QUARVO_TEST_POSTGRES_URL");
+    if (url != nullptr && *url != '\0') return {QString::fromLocal8Bit(url), {}};
+    const char* skip = std::getenv("QUARVO_SKIP_POSTGRES");
+    if (skip != nullptr && std::string(skip) == "1") return {{}, "QUARVO_SKIP_POSTGRES=1"};
+    const char* record = std::getenv("QUARVO_TEST_POSTGRES_RECORD");
+    std::ifstream file(record != nullptr ? record : "");
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("url=")) return {QString::fromStdString(line.substr(4)), {}};
+        if (line.starts_with("skip=")) return {{}, line.substr(5)};
+    }
+    return {};
+}
+
 inline QString postgres_url() {
-    return QString::fromLocal8Bit(std::getenv("QUARVO_TEST_POSTGRES_URL"));
+    return postgres_for_tests().url;
 }
 
 // Why PostgreSQL tests cannot run here; empty when they can.
 inline std::string postgres_unavailable() {
     if (!postgres_url().isEmpty()) return {};
-    return "QUARVO_TEST_POSTGRES_URL is not set: start a server with `source scripts/postgres.sh "
-           "&& postgres_start`, or set QUARVO_SKIP_POSTGRES=1 to leave these tests out";
+    return "no PostgreSQL server for the tests: run them through ctest, which starts one, or set "
+           "QUARVO_TEST_POSTGRES_URL (`source scripts/postgres.sh && postgres_start`), or set "
+           "QUARVO_SKIP_POSTGRES=1 to leave these tests out";
 }
 
-inline bool postgres_skipped() {
-    const char* skip = std::getenv("QUARVO_SKIP_POSTGRES");
-    return skip != nullptr && std::string(skip) == "1";
+// Why the PostgreSQL cases are left out (QUARVO_SKIP_POSTGRES=1, or no server programs for a
+// plain ctest to start); empty when they run.
+inline std::string postgres_left_out() {
+    return postgres_for_tests().skipped;
 }
 
 // Runs one statement on the test server's own database, for creating and dropping the
@@ -183,15 +208,14 @@ class TestDatabase {
     DatabaseLocation location_;
 };
 
-// A test run on each engine. A test without its PostgreSQL server fails, unless it was asked to
-// leave PostgreSQL out.
+// A test run on each engine. A test without its PostgreSQL server fails, unless PostgreSQL is
+// left out.
 class EngineTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (GetParam() == Engine::PostgreSQL) {
-            if (postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
-            const std::string why = postgres_unavailable();
-            if (!why.empty()) FAIL() << why;
+            if (const std::string why = postgres_left_out(); !why.empty()) GTEST_SKIP() << why;
+            if (const std::string why = postgres_unavailable(); !why.empty()) FAIL() << why;
         }
         database_ = std::make_unique<TestDatabase>(GetParam());
     }

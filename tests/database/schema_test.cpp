@@ -52,7 +52,8 @@ TEST_P(Schema, ALaterStartUsesTheDatabaseAsItIs) {
 }
 
 TEST(SchemaOnPostgreSQL, ARadarTableWithoutItsRowOrderGetsItInTheOrderItsRowsAreHeld) {
-    if (testing_support::postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
+    if (const std::string why = testing_support::postgres_left_out(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(testing_support::postgres_unavailable(), "");
     TestDatabase db(Engine::PostgreSQL);
     ASSERT_TRUE(prepare_database(db.location()).ok());

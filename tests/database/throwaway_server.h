@@ -5,7 +5,8 @@
 // without touching the server the other tests share. It may be set up as an office's server is:
 // settings of its own (encryption), rules of access of its own (pg_hba.conf), a streaming standby
 // of another. Run as the postgres user when the test runs as root, which the server refuses to
-// be.
+// be. The servers that a test stops or cuts off (stoppable_server.h, cuttable_server.h) are this
+// one with their fault added.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "database/database_location.h"
 
 namespace quarvo::testing_support {
 
@@ -34,8 +37,7 @@ class ThrowawayServer {
     // Makes the server and starts it; why it cannot run here when it cannot, empty when it runs.
     std::string start() {
         if (auto why = make_folder(); !why.empty()) return why;
-        if (!run(as_ + bin_ + "/initdb --no-sync -A trust -U quarvo -D " + data()))
-            return "initdb failed";
+        if (!initdb()) return "initdb failed";
         if (!start_again()) return "the server did not start";
         return {};
     }
@@ -52,9 +54,8 @@ class ThrowawayServer {
     }
 
     bool start_again() {
-        running_ = run(pg_ctl() + " -w -t 60 -l " + folder() + "/log -o \"-k " + folder() +
-                       " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
-                       " -c fsync=off\" start");
+        running_ = run(launcher_ + pg_ctl() + " -w -t 60 -l " + folder() + "/log -o \"" +
+                       server_options() + "\" start");
         return running_;
     }
 
@@ -64,7 +65,8 @@ class ThrowawayServer {
         return !running_;
     }
 
-    bool restart() { return run(pg_ctl() + " -w -t 60 -m fast restart"); }
+    // With the options of the last start.
+    bool restart() { return run(launcher_ + pg_ctl() + " -w -t 60 -m fast restart"); }
     // A standby becomes a primary that takes writes.
     bool promote() { return run(pg_ctl() + " -w -t 60 promote"); }
 
@@ -109,13 +111,22 @@ class ThrowawayServer {
 
     // The server's own database.
     QString url() const {
-        return QStringLiteral("postgresql://quarvo@127.0.0.1:%1/postgres").arg(port_);
+        return QStringLiteral("postgresql://quarvo@%1:%2/postgres")
+            .arg(QString::fromStdString(host_))
+            .arg(port_);
+    }
+    // The server's own database, with connections that give up after `stall_ms` unanswered.
+    DatabaseLocation location(int stall_ms) const {
+        DatabaseLocation location = database_location(dir_.path(), url()).value();
+        location.stall_timeout_ms = stall_ms;
+        return location;
     }
     int port() const { return port_; }
     // The server's folder, which holds its socket; the test's own files may go in it too.
     std::string folder() const { return dir_.path().toStdString(); }
 
-  private:
+  protected:
+    // The programs, the folder handed to the server's account and a free port; why not, if not.
     std::string make_folder() {
         bin_ = server_programs();
         if (bin_.empty()) return "PostgreSQL's server programs are not installed";
@@ -129,6 +140,19 @@ class ThrowawayServer {
         return {};
     }
 
+    bool initdb() const {
+        return run(as_ + bin_ + "/initdb --no-sync -A trust -U quarvo -D " + data());
+    }
+
+    // Where the server listens from its next start on, and what its start runs in (a network
+    // namespace: "ip netns exec NAME ").
+    void listen_on(const std::string& host, int port) {
+        host_ = host;
+        port_ = port;
+    }
+    void launch_in(const std::string& launcher) { launcher_ = launcher; }
+
+    bool running() const { return running_; }
     std::string data() const { return folder() + "/data"; }
 
     static bool run(const std::string& command) {
@@ -176,8 +200,15 @@ class ThrowawayServer {
 
     std::string pg_ctl() const { return as_ + bin_ + "/pg_ctl -D " + data(); }
 
+  private:
+    std::string server_options() const {
+        return "-k " + folder() + " -c listen_addresses=" + host_ + " -p " + std::to_string(port_) +
+               " -c fsync=off";
+    }
+
     QTemporaryDir dir_;
-    std::string bin_, as_;
+    std::string bin_, as_, launcher_;
+    std::string host_ = "127.0.0.1";
     int port_ = 0;
     bool running_ = false;
 };

@@ -237,7 +237,8 @@ TEST(BatchPlansOnSQLite, EveryStatementOnOneBatchSearchesByTheBatchNumber) {
 }
 
 TEST(BatchPlansOnPostgreSQL, NoStatementOnOneBatchScansTheVehicleRows) {
-    if (testing_support::postgres_skipped()) GTEST_SKIP() << "QUARVO_SKIP_POSTGRES=1";
+    if (const std::string why = testing_support::postgres_left_out(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(testing_support::postgres_unavailable(), "");
     // The statements, traced where SQLite can trace them: the reads are the same text on both
     // engines but for the place of a row.

@@ -20,6 +20,7 @@
 #include "report/compare_figures.h"
 #include "report/compare_json.h"
 #include "tests/case_name.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
@@ -31,15 +32,12 @@ struct Survey {
     std::vector<int> speeds;  // all approaching
 };
 
+// The survey at Elm Rd, each vehicle at 08:45 AM.
 SurveyReport report_of(const Survey& s) {
-    ReportBuilder builder(s.batch, {{"Batch_Number", s.batch},
-                                    {"Location", "Elm Rd"},
-                                    {"Date", "06/09/2001"},
-                                    {"Time", "08:30"},
-                                    {"Violation_Alert", s.posted},
-                                    {"Radar_Mode", s.mode}});
-    for (int speed : s.speeds) builder.add("+", std::to_string(speed), "08:45 AM", "06/09/01");
-    return std::move(builder).finish();
+    std::vector<testing::SurveyRow> rows;
+    for (int speed : s.speeds) rows.push_back({"+", std::to_string(speed), "08:45 AM"});
+    return testing::survey_report(
+        {.batch = s.batch, .location = "Elm Rd", .posted = s.posted, .mode = s.mode}, rows);
 }
 
 // Each speed as many times as given: {{30, 10}, {32, 10}}.
@@ -299,15 +297,10 @@ TEST(ComparisonJson, ADifferenceThatRoundsToZeroHasNoSign) {
 // A direction measured in one survey only: the note names the survey that has its speeds.
 TEST(ComparisonNotes, NameTheSurveyWithSpeeds) {
     auto with_receding = [](const std::string& batch, bool receding) {
-        ReportBuilder builder(batch, {{"Batch_Number", batch},
-                                      {"Date", "06/09/2001"},
-                                      {"Time", "08:30"},
-                                      {"Violation_Alert", "35"},
-                                      {"Radar_Mode", "MPH"}});
-        builder.add("+", "30", "08:45 AM", "06/09/01");
-        if (receding) builder.add("-", "40", "08:46 AM", "06/09/01");
-        builder.add("?", std::nullopt, "08:47 AM", "06/09/01");  // a vehicle without a speed
-        return std::move(builder).finish();
+        std::vector<testing::SurveyRow> rows = {{"+", "30", "08:45 AM"}};
+        if (receding) rows.push_back({"-", "40", "08:46 AM"});
+        rows.push_back({"?", std::nullopt, "08:47 AM"});  // a vehicle without a speed
+        return testing::survey_report({.batch = batch}, rows);
     };
     struct SurveyCase {
         bool before_recedes, after_recedes;

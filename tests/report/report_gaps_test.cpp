@@ -17,27 +17,14 @@
 #include "report/report_figures.h"
 #include "report/report_json.h"
 #include "tests/case_name.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Vehicle {
-    const char* time;
-    const char* date;
-    std::optional<std::string> offset;
-    const char* direction = "+";
-};
-
-SurveyReport survey(const std::string& start_time, const std::vector<Vehicle>& vehicles) {
-    ReportBuilder builder("060901-A", {{"Batch_Number", "060901-A"},
-                                       {"Date", "06/09/2001"},
-                                       {"Time", start_time},
-                                       {"Violation_Alert", "35"},
-                                       {"Radar_Mode", "MPH"}});
-    for (const Vehicle& v : vehicles)
-        builder.add(v.direction, "30", std::string(v.time), std::string(v.date), v.offset);
-    return std::move(builder).finish();
-}
+using Vehicle = testing::ClockedVehicle;
+using testing::clocked_rows;
+using testing::survey_report;
 
 // A line of the day table as it is shown.
 struct DayLine {
@@ -165,7 +152,7 @@ class SurveyGaps : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
     const Case& c = GetParam();
-    const SurveyReport report = survey(c.start_time, c.vehicles);
+    const SurveyReport report = survey_report({.time = c.start_time}, clocked_rows(c.vehicles));
     EXPECT_EQ(report.hourly.hours.size(), c.hours);
     std::vector<DayLine> shown;
     for (const FigureLine& line : daily_lines(report))
@@ -229,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SurveyGaps, ::testing::ValuesIn(cases()),
                          testing_support::CaseName());
 
 TEST(SurveyGapFigures, TheAverageDayOverTheGapsAsOverTheDaysOneByOne) {
-    const SurveyReport report = survey("00:00", cases()[4].vehicles);
+    const SurveyReport report = survey_report({.time = "00:00"}, clocked_rows(cases()[4].vehicles));
     ASSERT_TRUE(report.daily.average_day.has_value());
     const std::array<double, 24>& day = *report.daily.average_day;
     // 1 AM: one vehicle on each of the 9th, 12th and 13th; 11 PM on the 9th and 13th; five days.
@@ -248,7 +235,7 @@ std::vector<Vehicle> garbled_vehicles() {
 }
 
 TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
-    const SurveyReport report = survey("14:05", garbled_vehicles());
+    const SurveyReport report = survey_report({.time = "14:05"}, clocked_rows(garbled_vehicles()));
     ASSERT_EQ(report.gaps.size(), 1u);
     const VehicleGap& gap = report.gaps[0];
     EXPECT_EQ(gap_dates(gap), "06/10/2001 to 12/10/2010");
@@ -278,7 +265,7 @@ TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
     std::vector<Vehicle> more = garbled_vehicles();
     more.push_back({"", "", "50"});
     more.push_back({"03:20 PM", "06/09/01", std::nullopt});
-    const SurveyReport placed = survey("14:05", more);
+    const SurveyReport placed = survey_report({.time = "14:05"}, clocked_rows(more));
     ASSERT_EQ(placed.gaps.size(), 1u);
     EXPECT_EQ(placed.gaps[0].next.place, 7u);
     EXPECT_EQ(placed.gaps[0].next.previous_offset, 4200.0);
@@ -294,7 +281,7 @@ std::vector<Vehicle> three_quiet_days() {
 }
 
 TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
-    const SurveyReport report = survey("08:00", cases()[5].vehicles);
+    const SurveyReport report = survey_report({.time = "08:00"}, clocked_rows(cases()[5].vehicles));
     const std::string note = clock_note(report);
     EXPECT_NE(note.find("no vehicle passes from 06/13/2001 to 06/19/2001"), std::string::npos)
         << note;
@@ -305,8 +292,9 @@ TEST(SurveyGapFigures, TheClockNoteNamesTheLongestGap) {
               std::string::npos)
         << note;
     // Without a gap there is no such note, however long the survey.
-    EXPECT_EQ(clock_note(survey("08:00", three_quiet_days())), "");
-    for (const std::string& n : report_notes(survey("08:00", three_quiet_days())))
+    EXPECT_EQ(clock_note(survey_report({.time = "08:00"}, clocked_rows(three_quiet_days()))), "");
+    for (const std::string& n :
+         report_notes(survey_report({.time = "08:00"}, clocked_rows(three_quiet_days()))))
         EXPECT_EQ(n.find("clock runs"), std::string::npos) << n;
 }
 
@@ -324,7 +312,8 @@ std::set<QString> keys_of(const QJsonObject& object) {
 }
 
 TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
-    const QJsonObject report = json_of(survey("08:00", three_quiet_days()));
+    const QJsonObject report =
+        json_of(survey_report({.time = "08:00"}, clocked_rows(three_quiet_days())));
     const QJsonObject hourly = report["hourly"].toObject();
     const QJsonObject daily = report["daily"].toObject();
     EXPECT_EQ(keys_of(hourly), (std::set<QString>{"hours", "peak", "without_clock_time", "gaps"}));
@@ -352,7 +341,8 @@ TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
 }
 
 TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
-    const QJsonObject report = json_of(survey("14:05", garbled_vehicles()));
+    const QJsonObject report =
+        json_of(survey_report({.time = "14:05"}, clocked_rows(garbled_vehicles())));
     const QJsonObject hourly = report["hourly"].toObject();
     const QJsonObject daily = report["daily"].toObject();
     const QJsonArray hours = hourly["hours"].toArray();
@@ -386,7 +376,7 @@ TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
     EXPECT_EQ(daily["calendar_days"].toInt(), 3473);
     EXPECT_EQ(daily["average_daily_traffic"].toDouble(), 0.0);
     EXPECT_EQ(report["notes"].toArray()[0].toString().toStdString(),
-              clock_note(survey("14:05", garbled_vehicles())));
+              clock_note(survey_report({.time = "14:05"}, clocked_rows(garbled_vehicles()))));
 }
 
 }  // namespace

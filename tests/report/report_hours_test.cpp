@@ -15,27 +15,13 @@
 #include "report/report_figures.h"
 #include "report/report_json.h"
 #include "tests/case_name.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Row {
-    const char* direction;
-    std::optional<std::string> speed;
-    const char* time;
-    const char* date;
-};
-
-SurveyReport survey(const std::string& date, const std::string& time, const std::vector<Row>& rows,
-                    const std::string& posted = "35") {
-    ReportBuilder builder("060901-A", {{"Batch_Number", "060901-A"},
-                                       {"Date", date},
-                                       {"Time", time},
-                                       {"Violation_Alert", posted},
-                                       {"Radar_Mode", "MPH"}});
-    for (const Row& row : rows) builder.add(row.direction, row.speed, row.time, row.date);
-    return std::move(builder).finish();
-}
+using Row = testing::SurveyRow;
+using testing::survey_report;
 
 // One clock hour's figures for all vehicles.
 struct Hour {
@@ -170,7 +156,7 @@ class SpeedsThroughTheDay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SpeedsThroughTheDay, HoursAndDaysAsWorkedOutByHand) {
     const Case& c = GetParam();
-    const SurveyReport report = survey(c.start_date, c.start_time, c.rows);
+    const SurveyReport report = survey_report({.date = c.start_date, .time = c.start_time}, c.rows);
     EXPECT_TRUE(report.hourly.starts_at_header);
     EXPECT_EQ(report.hourly.covered_minutes, c.covered_minutes);
     EXPECT_EQ(report.shows_days(), c.shows_days);
@@ -213,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedsThroughTheDay, ::testing::ValuesIn(cases()
                          testing_support::CaseName());
 
 TEST(SpeedsThroughTheDay, EachDirectionHasItsOwnSpeeds) {
-    const SurveyReport report = survey("06/09/2001", "23:30", cases()[2].rows);
+    const SurveyReport report =
+        survey_report({.date = "06/09/2001", .time = "23:30"}, cases()[2].rows);
     const ClockHour& after_midnight = report.hourly.hours[1];
     const HourSpeeds& approaching = after_midnight.speeds[1];
     EXPECT_EQ(approaching.measured, 2u);
@@ -231,7 +218,8 @@ TEST(SpeedsThroughTheDay, EachDirectionHasItsOwnSpeeds) {
 }
 
 TEST(SpeedsThroughTheDay, TheAverageDayIsTakenOverTheCompleteDays) {
-    const SurveyReport report = survey("06/29/2001", "00:00", cases()[3].rows);
+    const SurveyReport report =
+        survey_report({.date = "06/29/2001", .time = "00:00"}, cases()[3].rows);
     ASSERT_TRUE(report.daily.average_day.has_value());
     const std::array<double, 24>& day = *report.daily.average_day;
     // 1:15 AM on the 29th and 1:05 AM on the 30th; 1:20 PM and 11:00 PM once each; July 1st
@@ -251,7 +239,7 @@ TEST(SpeedsThroughTheDay, AStartThatDoesNotReadOrComesLateIsTheFirstVehicles) {
                                    {"+", "30", "09:20 AM", "06/09/01"}};
     for (const std::string& time : {std::string(""), std::string("09:10"), std::string("25:00")}) {
         SCOPED_TRACE(time);
-        const SurveyReport report = survey("06/09/2001", time, rows);
+        const SurveyReport report = survey_report({.date = "06/09/2001", .time = time}, rows);
         EXPECT_FALSE(report.hourly.starts_at_header);
         ASSERT_EQ(report.hourly.hours.size(), 1u);
         // Even on the hour: what came before the first vehicle is not known.
@@ -267,7 +255,8 @@ TEST(SpeedsThroughTheDay, AStartThatDoesNotReadOrComesLateIsTheFirstVehicles) {
 }
 
 TEST(SpeedsThroughTheDay, TheShownTextsOfAnHour) {
-    const SurveyReport report = survey("06/09/2001", "08:00", cases()[1].rows);
+    const SurveyReport report =
+        survey_report({.date = "06/09/2001", .time = "08:00"}, cases()[1].rows);
     EXPECT_EQ(hourly_speed_headings(report),
               (std::vector<std::string>{"Hour", "Vehicles", "Measured", "Mean (mph)", "p50 (mph)",
                                         "p85 (mph)", "Over 35 mph", "Remarks"}));
@@ -283,7 +272,7 @@ TEST(SpeedsThroughTheDay, TheShownTextsOfAnHour) {
     EXPECT_EQ(hour_remarks(hours[2], 0), "partial hour, fewer than 50 measured");
 
     const std::vector<FigureLine> days =
-        daily_lines(survey("06/29/2001", "00:00", cases()[3].rows));
+        daily_lines(survey_report({.date = "06/29/2001", .time = "00:00"}, cases()[3].rows));
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days[0].label, "Fri 06/29/2001");
     EXPECT_EQ(days[0].remark, "");
@@ -300,7 +289,8 @@ QJsonObject json_of(const SurveyReport& report) {
 }
 
 TEST(SpeedsThroughTheDayJson, TheNewKeysBesideTheFirstEditionsOnes) {
-    const QJsonObject report = json_of(survey("06/29/2001", "00:00", cases()[3].rows));
+    const QJsonObject report =
+        json_of(survey_report({.date = "06/29/2001", .time = "00:00"}, cases()[3].rows));
     for (const char* key :
          {"batch", "nothing_to_report", "header", "unit", "posted_limit", "groups",
           "other_direction", "histogram", "hourly", "stored_summary", "notes", "daily"})
@@ -343,7 +333,8 @@ TEST(SpeedsThroughTheDayJson, TheNewKeysBesideTheFirstEditionsOnes) {
     EXPECT_EQ(average[13].toDouble(), 0.5);
 
     // Without a complete day, both are null.
-    const QJsonObject partly = json_of(survey("06/09/2001", "08:30", cases()[0].rows));
+    const QJsonObject partly =
+        json_of(survey_report({.date = "06/09/2001", .time = "08:30"}, cases()[0].rows));
     EXPECT_TRUE(partly["daily"].toObject()["average_daily_traffic"].isNull());
     EXPECT_TRUE(partly["daily"].toObject()["average_day"].isNull());
 }

@@ -13,16 +13,12 @@
 #include "report/tidy_csv.h"
 #include "tests/case_name.h"
 #include "tests/report/sample_reports.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Row {
-    const char* direction;
-    std::optional<std::string> speed;
-    const char* time;
-    const char* date;
-};
+using Row = testing::SurveyRow;
 
 // One interval's figures: its start, its vehicles (all, +, -, ?) and the speeds of all vehicles.
 struct Expected {
@@ -127,11 +123,7 @@ class Intervals : public ::testing::TestWithParam<Case> {};
 TEST_P(Intervals, AsWorkedOutByHand) {
     const Case& c = GetParam();
     IntervalBuilder builder(c.minutes, "060901-A",
-                            {{"Batch_Number", "060901-A"},
-                             {"Date", c.start_date},
-                             {"Time", c.start_time},
-                             {"Violation_Alert", "35"},
-                             {"Radar_Mode", "MPH"}});
+                            testing::stored_header({.date = c.start_date, .time = c.start_time}));
     for (const Row& row : c.rows) builder.add(row.direction, row.speed, row.time, row.date);
     const IntervalTable table = std::move(builder).finish();
     ASSERT_EQ(table.intervals.size(), c.intervals.size());
@@ -156,30 +148,15 @@ INSTANTIATE_TEST_SUITE_P(Tables, Intervals, ::testing::ValuesIn(cases),
                          testing_support::CaseName());
 
 // The rows of a report, fed again to the intervals.
-IntervalTable intervals_of(const SurveyReport& report, int minutes,
-                           const std::vector<std::array<std::string, 4>>& rows) {
+IntervalTable intervals_of(const SurveyReport& report, int minutes, const std::vector<Row>& rows) {
     IntervalBuilder builder(minutes, report.batch, report.header);
-    for (const auto& [direction, speed, time, date] : rows)
-        builder.add(direction, speed, time, date);
+    for (const Row& row : rows) builder.add(row.direction, row.speed, row.time, row.date);
     return std::move(builder).finish();
-}
-
-// The rows of testing::worked_report, as it was given them.
-std::vector<std::array<std::string, 4>> worked_rows() {
-    const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
-    const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
-    const char* times[] = {"08:10 PM", "08:40 PM", "09:05 PM", "10:30 PM", "11:59 PM",
-                           "12:01 AM", "12:30 AM", "02:15 AM", "02:20 AM", "02:45 AM"};
-    std::vector<std::array<std::string, 4>> rows;
-    for (int i = 0; i < 10; ++i)
-        rows.push_back(
-            {directions[i], std::to_string(speeds[i]), times[i], i < 5 ? "06/09/01" : "06/10/01"});
-    return rows;
 }
 
 TEST(IntervalsOfAnHour, AreTheReportsClockHours) {
     const SurveyReport report = testing::worked_report();
-    const IntervalTable table = intervals_of(report, 60, worked_rows());
+    const IntervalTable table = intervals_of(report, 60, testing::worked_rows());
     ASSERT_EQ(table.intervals.size(), report.hourly.hours.size());
     for (std::size_t i = 0; i < table.intervals.size(); ++i) {
         const ClockInterval& interval = table.intervals[i];
@@ -207,7 +184,7 @@ TEST(IntervalsOfAnHour, AreTheReportsClockHours) {
 
 TEST(IntervalsOfADay, AreTheReportsDays) {
     const SurveyReport report = testing::worked_report();
-    const IntervalTable table = intervals_of(report, 1440, worked_rows());
+    const IntervalTable table = intervals_of(report, 1440, testing::worked_rows());
     ASSERT_EQ(table.intervals.size(), report.daily.days.size());
     for (std::size_t i = 0; i < table.intervals.size(); ++i) {
         EXPECT_EQ(table.intervals[i].start.date, report.daily.days[i].date);

@@ -19,33 +19,14 @@
 #include "report/report_json.h"
 #include "report/survey_figures.h"
 #include "tests/case_name.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Vehicle {
-    const char* time;
-    const char* date;
-    const char* offset;
-};
-
-ReportBuilder builder_of(const std::string& start_time) {
-    return ReportBuilder("060901-A", {{"Batch_Number", "060901-A"},
-                                      {"Date", "06/09/2001"},
-                                      {"Time", start_time},
-                                      {"Violation_Alert", "35"},
-                                      {"Radar_Mode", "MPH"}});
-}
-
-SurveyReport survey(const std::string& start_time, const std::vector<Vehicle>& vehicles,
-                    bool figures_only = false) {
-    ReportBuilder builder = builder_of(start_time);
-    if (figures_only) builder.figures_only();
-    for (const Vehicle& v : vehicles)
-        builder.add(std::string("+"), std::string("30"), std::string(v.time), std::string(v.date),
-                    std::string(v.offset));
-    return std::move(builder).finish();
-}
+using Vehicle = testing::ClockedVehicle;
+using testing::clocked_rows;
+using testing::survey_report;
 
 struct Case {
     const char* name;
@@ -136,7 +117,7 @@ class QuietHours : public ::testing::TestWithParam<Case> {};
 
 TEST_P(QuietHours, AsWorkedOutByHand) {
     const Case& c = GetParam();
-    const SurveyReport report = survey(c.start_time, c.vehicles);
+    const SurveyReport report = survey_report({.time = c.start_time}, clocked_rows(c.vehicles));
     if (!c.hour_rows.empty()) {
         EXPECT_EQ(hour_rows(report), c.hour_rows);
     } else {
@@ -165,14 +146,16 @@ TEST_P(QuietHours, AsWorkedOutByHand) {
     EXPECT_EQ(counted, c.vehicles.size());
     EXPECT_FALSE(report.has_gaps_of_days());
     // The figures a history keeps, worked out without listing an hour, are the report's.
-    EXPECT_EQ(survey_figures(survey(c.start_time, c.vehicles, true)), survey_figures(report));
+    EXPECT_EQ(survey_figures(survey_report({.time = c.start_time}, clocked_rows(c.vehicles),
+                                           {.figures_only = true})),
+              survey_figures(report));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietHours, ::testing::ValuesIn(cases),
                          testing_support::CaseName());
 
 TEST(QuietHours, AGapStandsInTheHoursJsonWithItsClockTimesAndNotInTheDays) {
-    const SurveyReport report = survey("14:05", cases[3].vehicles);
+    const SurveyReport report = survey_report({.time = "14:05"}, clocked_rows(cases[3].vehicles));
     const QJsonObject json =
         QJsonDocument::fromJson(QByteArray::fromStdString(report_json(report))).object();
     const QJsonObject hourly = json["hourly"].toObject();
@@ -212,9 +195,10 @@ TEST(QuietHours, AGapStandsInTheHoursJsonWithItsClockTimesAndNotInTheDays) {
 // No peak hour reaches across a gap: 09:15 AM on the 9th to 10:14 AM on the 10th would hold all
 // three vehicles.
 TEST(QuietHours, NoPeakHourReachesAcrossAGap) {
-    const SurveyReport report = survey("08:00", {{"09:50 AM", "06/09/01", "6600"},
-                                                 {"10:05 AM", "06/10/01", "94500"},
-                                                 {"10:10 AM", "06/10/01", "94800"}});
+    const SurveyReport report =
+        survey_report({.time = "08:00"}, clocked_rows({{"09:50 AM", "06/09/01", "6600"},
+                                                       {"10:05 AM", "06/10/01", "94500"},
+                                                       {"10:10 AM", "06/10/01", "94800"}}));
     ASSERT_EQ(report.gaps.size(), 1u);
     const std::optional<PeakHour>& am = report.peak_hours.am[0];
     ASSERT_TRUE(am.has_value());

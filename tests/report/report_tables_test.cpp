@@ -18,27 +18,13 @@
 #include "report/weekdays.h"
 #include "tests/case_name.h"
 #include "tests/report/sample_reports.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Row {
-    const char* direction;
-    std::optional<std::string> speed;
-    const char* time;
-    const char* date = "06/09/01";
-};
-
-SurveyReport survey(const std::string& date, const std::string& time, const std::vector<Row>& rows,
-                    const std::string& mode = "MPH") {
-    ReportBuilder builder("060901-A", {{"Batch_Number", "060901-A"},
-                                       {"Date", date},
-                                       {"Time", time},
-                                       {"Violation_Alert", "35"},
-                                       {"Radar_Mode", mode}});
-    for (const Row& row : rows) builder.add(row.direction, row.speed, row.time, row.date);
-    return std::move(builder).finish();
-}
+using Row = testing::SurveyRow;
+using testing::survey_report;
 
 // A peak hour of all vehicles: its start, its vehicles and its factor as the report prints it.
 struct Peak {
@@ -235,7 +221,7 @@ class ClassicTables : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ClassicTables, QuarterHoursPeakHoursAndWeekPartsAsWorkedOutByHand) {
     const Case& c = GetParam();
-    const SurveyReport report = survey(c.start_date, c.start_time, c.rows);
+    const SurveyReport report = survey_report({.date = c.start_date, .time = c.start_time}, c.rows);
     const std::vector<FigureLine> quarters = quarter_hour_lines(report);
     if (!c.quarters.empty()) {
         ASSERT_EQ(quarters.size(), c.quarters.size());
@@ -272,7 +258,8 @@ TEST(ClassicTables, EachDirectionHasItsOwnPeakHour) {
     // The approaching vehicles: 8:05 | - | 8:35 | 8:50 | 9:05 | 9:20 | - | 9:59: one hour of
     // four from 8:30 AM. The receding ones pass at 8:10 AM and 9:40 AM, an hour and a half
     // apart: hours of one each, the earliest from 8:00 AM.
-    const SurveyReport report = survey("06/09/2001", "08:00", cases()[2].rows);
+    const SurveyReport report =
+        survey_report({.date = "06/09/2001", .time = "08:00"}, cases()[2].rows);
     expect_peak(report.peak_hours.am[1], Peak{"06/09/2001 08:30 AM", 4, "1.00"}, "+");
     expect_peak(report.peak_hours.am[2], Peak{"06/09/2001 08:00 AM", 1, "0.25"}, "-");
     expect_peak(report.peak_hours.am[3], std::nullopt, "?");
@@ -281,7 +268,8 @@ TEST(ClassicTables, EachDirectionHasItsOwnPeakHour) {
 }
 
 TEST(ClassicTables, TheAverageWeekdayAndWeekendDayByClockHour) {
-    const SurveyReport report = survey("06/09/2001", "00:00", cases()[6].rows);
+    const SurveyReport report =
+        survey_report({.date = "06/09/2001", .time = "00:00"}, cases()[6].rows);
     const auto& weekday = report.daily.weekdays.average_day;
     const auto& weekend = report.daily.weekend_days.average_day;
     ASSERT_TRUE(weekday && weekend);
@@ -306,7 +294,8 @@ TEST(ClassicTables, TheAverageWeekdayAndWeekendDayByClockHour) {
                   {"Complete weekend days (Saturday and Sunday)", "2"},
                   {"Average weekend day traffic (vehicles a complete weekend day)", "2.0"}}));
     // Without a complete day of a kind, the lines say so and its hours are blank.
-    const SurveyReport partly = survey("06/09/2001", "08:30", cases()[0].rows);
+    const SurveyReport partly =
+        survey_report({.date = "06/09/2001", .time = "08:30"}, cases()[0].rows);
     EXPECT_TRUE(week_part_hour_lines(partly).empty());
     EXPECT_EQ(week_part_lines(partly)[1].second, "none: no weekday is covered whole");
 }
@@ -381,13 +370,12 @@ std::vector<std::string> cumulative(const SpeedClassRow& row) {
 }
 
 TEST(ClassicTables, SpeedClassesOfTenKilometresAnHour) {
-    const SurveyReport report = survey("06/09/2001", "08:00",
-                                       {{"+", "5", "08:10 AM"},
-                                        {"+", "10", "08:10 AM"},
-                                        {"-", "11", "08:20 AM"},
-                                        {"-", "55", "08:30 AM"},
-                                        {"?", std::nullopt, "08:40 AM"}},
-                                       "KPH");
+    const SurveyReport report = survey_report(
+        {.date = "06/09/2001", .time = "08:00", .mode = "KPH"}, {{"+", "5", "08:10 AM"},
+                                                                 {"+", "10", "08:10 AM"},
+                                                                 {"-", "11", "08:20 AM"},
+                                                                 {"-", "55", "08:30 AM"},
+                                                                 {"?", std::nullopt, "08:40 AM"}});
     EXPECT_EQ(report.speed_class_width, 10);
     EXPECT_EQ(report.speed_classes, 6u);
     EXPECT_EQ(speed_class_words(report), "10 km/h classes");
@@ -413,15 +401,15 @@ TEST(ClassicTables, SpeedClassEdgesAndTheOpenLastClass) {
     // A speed on an edge belongs to the class below it; 0 to the first; 400 mph to the last,
     // open upwards, over 95.
     const SurveyReport report =
-        survey("06/09/2001", "08:00",
-               {{"+", "0", "08:10 AM"},
-                {"+", "5", "08:10 AM"},
-                {"+", "5.5", "08:10 AM"},
-                {"+", "35", "08:10 AM"},
-                {"+", "36", "08:10 AM"},
-                {"+", "400", "08:10 AM"},
-                // Two hours later: the hour between has no vehicle and no row.
-                {"-", "30", "10:15 AM"}});
+        survey_report({.date = "06/09/2001", .time = "08:00"},
+                      {{"+", "0", "08:10 AM"},
+                       {"+", "5", "08:10 AM"},
+                       {"+", "5.5", "08:10 AM"},
+                       {"+", "35", "08:10 AM"},
+                       {"+", "36", "08:10 AM"},
+                       {"+", "400", "08:10 AM"},
+                       // Two hours later: the hour between has no vehicle and no row.
+                       {"-", "30", "10:15 AM"}});
     EXPECT_EQ(report.speed_classes, speed_classes_at_most);
     const std::vector<SpeedClassRow> rows = speed_class_rows(report);
     ASSERT_EQ(rows.size(), 4u);  // 8 AM: all and +; 10 AM: all and -

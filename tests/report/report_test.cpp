@@ -9,41 +9,23 @@
 #include <vector>
 
 #include "report/report_figures.h"
+#include "tests/report/survey_builder.h"
 
 namespace quarvo {
 namespace {
 
-struct Row {
-    std::optional<std::string> direction;
-    std::optional<std::string> speed;
-    std::optional<std::string> time = "08:30 AM";
-    std::optional<std::string> date = "06/09/01";
-};
+using Row = testing::SurveyRow;
+using testing::survey_report;
+using testing::with_speeds;
 
-StoredRow header_row(const std::string& mode = "MPH", const std::string& posted = "35",
-                     const std::string& date = "06/09/2001", const std::string& time = "08:30") {
-    return {{"Batch_Number", "060901-A"}, {"Location", "Elm Rd"}, {"Date", date}, {"Time", time},
-            {"Violation_Alert", posted},  {"Radar_Mode", mode}};
-}
+// The survey's header: Elm Rd, from 08:30 on 06/09/2001, a limit of 35 mph.
+const testing::HeaderFields elm_rd{.location = "Elm Rd"};
 
-SurveyReport report_of(const std::vector<Row>& rows, const StoredRow& header = header_row()) {
-    ReportBuilder builder("060901-A", header);
-    for (const Row& row : rows) builder.add(row.direction, row.speed, row.time, row.date);
-    return std::move(builder).finish();
-}
-
-std::vector<Row> with_speeds(const std::vector<int>& speeds, const char* direction = "+") {
-    std::vector<Row> rows;
-    for (int speed : speeds) rows.push_back({direction, std::to_string(speed)});
-    return rows;
-}
-
-// The summary's worked example: 28 30 33 35 36 40 41 45 52 63 at a limit of 35.
+// The summary's worked example: 28 30 33 35 36 40 41 45 52 63 at a limit of 35, all at the rows'
+// default clock time, 08:30 AM on 06/09/01.
 std::vector<Row> worked_example() {
-    const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
-    const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
     std::vector<Row> rows;
-    for (int i = 0; i < 10; ++i) rows.push_back({directions[i], std::to_string(speeds[i])});
+    for (const Row& row : testing::worked_rows()) rows.push_back({row.direction, row.speed});
     return rows;
 }
 
@@ -87,7 +69,7 @@ void expect_group(const SurveyReport& report, const Expected& e) {
 }
 
 TEST(ReportFigures, TheWorkedExampleInEveryDirection) {
-    const SurveyReport report = report_of(worked_example());
+    const SurveyReport report = survey_report(elm_rd, worked_example());
     // Pace: 28 to under 38 and 33 to under 43 both hold five; the lower one is given.
     const Expected cases[] = {
         {"all",
@@ -163,7 +145,8 @@ TEST(ReportFigures, BandsAreThoseOfTheSummaryRowForEachMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const SurveyReport report = report_of(worked_example(), header_row(c.mode));
+        const SurveyReport report =
+            survey_report({.location = "Elm Rd", .mode = c.mode}, worked_example());
         const std::vector<SpeedBand>& bands = report.group(ReportDirection::All).bands;
         EXPECT_EQ(bands.size(), c.counts.size());
         if (bands.size() != c.counts.size()) continue;
@@ -174,8 +157,8 @@ TEST(ReportFigures, BandsAreThoseOfTheSummaryRowForEachMode) {
         }
         EXPECT_EQ(report.group(ReportDirection::All).over_limit->vehicles, 6u);
     }
-    EXPECT_EQ(report_of(worked_example(), header_row("KPH")).unit, "km/h");
-    EXPECT_EQ(report_of(worked_example(), header_row("mph")).unit, "");
+    EXPECT_EQ(survey_report({.location = "Elm Rd", .mode = "KPH"}, worked_example()).unit, "km/h");
+    EXPECT_EQ(survey_report({.location = "Elm Rd", .mode = "mph"}, worked_example()).unit, "");
 }
 
 TEST(ReportFigures, PercentilesByNearestRankWithoutInterpolation) {
@@ -195,7 +178,7 @@ TEST(ReportFigures, PercentilesByNearestRankWithoutInterpolation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SurveyReport report = report_of(with_speeds(c.speeds));
+        const SurveyReport report = survey_report(elm_rd, with_speeds(c.speeds));
         const auto& speeds = report.group(ReportDirection::All).speeds;
         EXPECT_TRUE(speeds.has_value());
         if (!speeds.has_value()) continue;
@@ -220,7 +203,7 @@ TEST(ReportFigures, PaceAndDeviationOnTiesAndEqualSpeeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SurveyReport report = report_of(with_speeds(c.speeds));
+        const SurveyReport report = survey_report(elm_rd, with_speeds(c.speeds));
         const auto& speeds = report.group(ReportDirection::All).speeds;
         EXPECT_TRUE(speeds.has_value());
         if (!speeds.has_value()) continue;
@@ -233,7 +216,7 @@ TEST(ReportFigures, PaceAndDeviationOnTiesAndEqualSpeeds) {
 }
 
 TEST(ReportFigures, AnEmptyBatchHasNothingToReport) {
-    const SurveyReport report = report_of({});
+    const SurveyReport report = survey_report(elm_rd, {});
     EXPECT_TRUE(report.nothing_to_report());
     for (const GroupFigures& group : report.groups) {
         EXPECT_EQ(group.vehicles, 0u);
@@ -252,7 +235,7 @@ TEST(ReportFigures, VehiclesWithoutASpeedCountOnlyAsVehicles) {
     rows.push_back({"-", std::nullopt});
     rows.push_back({"+", std::nullopt});
     rows.push_back({"*", "50"});  // a direction of no group
-    const SurveyReport report = report_of(rows);
+    const SurveyReport report = survey_report(elm_rd, rows);
     const GroupFigures& all = report.group(ReportDirection::All);
     EXPECT_EQ(all.vehicles, 5u);
     EXPECT_EQ(all.measured, 3u);
@@ -276,7 +259,7 @@ TEST(ReportFigures, VehiclesWithoutASpeedCountOnlyAsVehicles) {
 }
 
 TEST(ReportFigures, HistogramBinsIncludeTheirUpperEdge) {
-    const SurveyReport report = report_of(worked_example());
+    const SurveyReport report = survey_report(elm_rd, worked_example());
     std::vector<std::pair<double, std::size_t>> bins;
     for (const HistogramBin& bin : report.histogram) {
         EXPECT_EQ(bin.high, bin.low + 5);
@@ -287,7 +270,7 @@ TEST(ReportFigures, HistogramBinsIncludeTheirUpperEdge) {
     EXPECT_EQ(bin_label(report.histogram[2]), "over 35 to 40");
 
     // A speed far beyond the rest goes into an open last bin instead of a thousand empty ones.
-    const SurveyReport far = report_of(with_speeds({30, 100000}));
+    const SurveyReport far = survey_report(elm_rd, with_speeds({30, 100000}));
     ASSERT_EQ(far.histogram.size(), histogram_bins_at_most);
     EXPECT_TRUE(far.histogram.back().open_ended);
     EXPECT_EQ(far.histogram.back().vehicles, 1u);
@@ -303,7 +286,7 @@ TEST(ReportHourlyVolume, ClockHoursRunInDateOrderAcrossMidnight) {
         {"+", "36", "12:59 PM", "06/10/01"}, {"+", "37", "junk", "06/10/01"},
     };
     // The survey starts when its first vehicle passes.
-    const SurveyReport report = report_of(rows, header_row("MPH", "35", "06/09/2001", "23:10"));
+    const SurveyReport report = survey_report({.location = "Elm Rd", .time = "23:10"}, rows);
     std::vector<std::string> labels;
     std::vector<std::array<std::size_t, 4>> counts;
     for (const ClockHour& hour : report.hourly.hours) {
@@ -348,7 +331,7 @@ TEST(ReportHourlyVolume, AChangeOfMonthAndOfCentury) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SurveyReport report =
-            report_of(c.rows, header_row("MPH", "35", c.start_date, "23:15"));
+            survey_report({.location = "Elm Rd", .date = c.start_date, .time = "23:15"}, c.rows);
         std::vector<std::string> labels;
         for (const ClockHour& hour : report.hourly.hours) labels.push_back(hour_label(hour));
         EXPECT_EQ(labels, c.labels);
@@ -357,7 +340,7 @@ TEST(ReportHourlyVolume, AChangeOfMonthAndOfCentury) {
 }
 
 TEST(ReportFigureLines, TheShownTextsOfTheWorkedExample) {
-    const SurveyReport report = report_of(worked_example());
+    const SurveyReport report = survey_report(elm_rd, worked_example());
     std::map<std::string, FigureLine> lines;
     for (const FigureLine& line : figure_lines(report)) lines[line.label] = line;
     auto values = [&](const std::string& label) { return lines.at(label).values; };
@@ -393,8 +376,8 @@ TEST(ReportFigureLines, OneWayToWriteADateAndATime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
         std::map<std::string, std::string> lines;
-        for (const auto& [label, value] :
-             header_lines(report_of({}, header_row("MPH", "35", c.date, c.time))))
+        for (const auto& [label, value] : header_lines(
+                 survey_report({.location = "Elm Rd", .date = c.date, .time = c.time}, {})))
             lines[label] = value;
         EXPECT_EQ(lines["Start date"], c.shown_date);
         EXPECT_EQ(lines["Start time"], c.shown_time);
@@ -406,7 +389,7 @@ TEST(ReportFigureLines, OneWayToWriteADateAndATime) {
 }
 
 TEST(ReportFigureLines, TheStoredSummaryAsStoredWithItsCaptions) {
-    ReportBuilder builder("060901-A", header_row(),
+    ReportBuilder builder("060901-A", testing::stored_header(elm_rd),
                           StoredRow{{"Batch_Number", "060901-A"},
                                     {"85th_Percentile", "47"},
                                     {"Start_Date", "06/09/01"},

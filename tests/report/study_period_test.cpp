@@ -150,17 +150,12 @@ struct Day {
     bool partial;
 };
 
-struct Vehicle {
-    const char* direction;
-    const char* speed;
-    const char* time;
-    const char* date;
-};
+using Vehicle = testing::SurveyRow;
 
 struct FigureCase {
     const char* name;
-    StoredRow header;
-    std::vector<Vehicle> vehicles;  // none: the worked example of sample_reports.h
+    testing::HeaderFields header;
+    std::vector<Vehicle> vehicles;  // none: the worked example, testing::worked_rows
     PeriodTexts period;
     std::size_t in_period;
     std::size_t in_survey;
@@ -176,20 +171,11 @@ struct FigureCase {
 };
 QUARVO_PRINT_CASE_BY_NAME(FigureCase)
 
-StoredRow header_at(const char* date, const char* time, const char* mode = "MPH",
-                    const char* posted = "35") {
-    return {{"Batch_Number", "060901-A"},
-            {"Date", date},
-            {"Time", time},
-            {"Violation_Alert", posted},
-            {"Radar_Mode", mode}};
-}
-
 // The worked example: 28 (+) 08:10 PM, 30 (+) 08:40 PM, 33 (-) 09:05 PM, 35 (+) 10:30 PM and
 // 36 (?) 11:59 PM on Saturday 06/09/2001, then 40 (+) 12:01 AM, 41 (-) 12:30 AM, 45 (+) 02:15
 // AM, 52 (-) 02:20 AM and 63 (+) 02:45 AM on Sunday; the survey starts at 08:10 PM.
 std::vector<FigureCase> figure_cases() {
-    const StoredRow worked = testing::header_row("Elm Rd");
+    const testing::HeaderFields worked = testing::worked_header();
     return {
         // 35, 36, 40 and 41: mean 38, p85 rank 4 = 41; three over 35 mph.
         {"APeriodAcrossMidnight",
@@ -249,7 +235,7 @@ std::vector<FigureCase> figure_cases() {
         // From Saturday 00:00: Monday is whole, Tuesday ends at 09:30 AM. Two vehicles at 08:00
         // each day and one at 12:00 on Saturday; --days weekdays leaves Saturday and Sunday out.
         {"ASurveyThatStartsOnASaturday",
-         header_at("06/09/2001", "00:00"),
+         {.date = "06/09/2001", .time = "00:00"},
          {{"+", "30", "08:00 AM", "06/09/01"},
           {"+", "31", "12:00 PM", "06/09/01"},
           {"-", "32", "08:00 AM", "06/10/01"},
@@ -270,7 +256,7 @@ std::vector<FigureCase> figure_cases() {
          1.5,
          3 * 24 * 60 + 9 * 60 + 31},
         {"OneVehicle",
-         header_at("06/09/2001", "08:30"),
+         {.date = "06/09/2001", .time = "08:30"},
          {{"+", "41", "08:45 AM", "06/09/01"}},
          {"", "", "08:00-09:00", ""},
          1,
@@ -287,7 +273,7 @@ std::vector<FigureCase> figure_cases() {
          16},
         // km/h: a window of the morning and one that starts on the half hour.
         {"KilometresAnHour",
-         header_at("06/09/2001", "07:00", "KPH", "50"),
+         {.date = "06/09/2001", .time = "07:00", .posted = "50", .mode = "KPH"},
          {{"+", "48", "07:10 AM", "06/09/01"},
           {"-", "62", "07:20 AM", "06/09/01"},
           {"+", "55", "08:40 AM", "06/09/01"},
@@ -310,19 +296,9 @@ std::vector<FigureCase> figure_cases() {
 }
 
 SurveyReport report_of(const FigureCase& c) {
-    ReportBuilder builder("060901-A", c.header);
-    builder.restrict_to(read_study_period(c.period).value());
-    if (c.vehicles.empty()) {
-        const int speeds[] = {28, 30, 33, 35, 36, 40, 41, 45, 52, 63};
-        const char* directions[] = {"+", "+", "-", "+", "?", "+", "-", "+", "-", "+"};
-        const char* times[] = {"08:10 PM", "08:40 PM", "09:05 PM", "10:30 PM", "11:59 PM",
-                               "12:01 AM", "12:30 AM", "02:15 AM", "02:20 AM", "02:45 AM"};
-        for (int i = 0; i < 10; ++i)
-            builder.add(directions[i], std::to_string(speeds[i]), times[i],
-                        i < 5 ? "06/09/01" : "06/10/01");
-    }
-    for (const Vehicle& v : c.vehicles) builder.add(v.direction, v.speed, v.time, v.date);
-    return std::move(builder).finish();
+    return testing::survey_report(c.header,
+                                  c.vehicles.empty() ? testing::worked_rows() : c.vehicles,
+                                  {.period = read_study_period(c.period).value()});
 }
 
 class PeriodFigures : public ::testing::TestWithParam<FigureCase> {};
@@ -384,12 +360,13 @@ INSTANTIATE_TEST_SUITE_P(Surveys, PeriodFigures, ::testing::ValuesIn(figure_case
 TEST(PeriodReport, AVehicleWithoutAClockTimeIsOutsideAnyRestrictedPeriod) {
     for (const bool restricted : {false, true}) {
         SCOPED_TRACE(restricted);
-        ReportBuilder builder("060901-A", header_at("06/09/2001", "08:00"));
-        if (restricted) builder.restrict_to(read_study_period({"", "", "", "sat"}).value());
-        builder.add("+", "30", "08:10 AM", "06/09/01");
-        builder.add("+", "31", "8:10", "06/09/01");
-        builder.add("-", "32", std::nullopt, "06/09/01");
-        const SurveyReport report = std::move(builder).finish();
+        const SurveyReport report = testing::survey_report(
+            {.date = "06/09/2001", .time = "08:00"},
+            {{"+", "30", "08:10 AM", "06/09/01"},
+             {"+", "31", "8:10", "06/09/01"},
+             {"-", "32", std::nullopt, "06/09/01"}},
+            {.period =
+                 restricted ? read_study_period({"", "", "", "sat"}).value() : StudyPeriod{}});
         EXPECT_EQ(report.survey_vehicles.without_clock, 2u);
         EXPECT_EQ(report.group(ReportDirection::All).vehicles, restricted ? 1u : 3u);
         EXPECT_EQ(report.hourly.without_clock, restricted ? 0u : 2u);
