@@ -94,15 +94,15 @@ class StoredDownloads : public DownloadTest {
 // The two surveys of one site: the first sent whole before the cable was pulled, the second cut
 // by the pulled cable half way.
 TEST_F(StoredDownloads, AWholeDumpIsCompleteAndACutOneIsMarkedEarlyWhereverSurveysAreListed) {
-    sign::DumpOptions options;
-    options.records = 1000;
-    options.month = "11";
-    options.day = "28";
-    options.year = "23";
-    const std::string whole = sign::generate_dump(options).value().text;
-    options.seed = 2;
-    options.day = "29";
-    const std::string cut = sign::generate_dump(options).value().text;
+    sign::DumpOptions sign_options;
+    sign_options.records = 1000;
+    sign_options.month = "11";
+    sign_options.day = "28";
+    sign_options.year = "23";
+    const std::string whole = sign::generate_dump(sign_options).value().text;
+    sign_options.seed = 2;
+    sign_options.day = "29";
+    const std::string cut = sign::generate_dump(sign_options).value().text;
 
     download_and_pull_the_cable(line1, whole);
     ASSERT_FALSE(HasFatalFailure());
