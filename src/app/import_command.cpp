@@ -37,7 +37,10 @@ namespace {
 // standard error.
 class ImportOperator : public Operator {
   public:
+    // Whether a dump stored already under another batch is stored again (--again).
+    explicit ImportOperator(bool again) : again_(again) {}
     void tell(const std::string& text) override { told_.push_back(text); }
+    bool ask(const std::string&) override { return again_; }
     void set_pointer(Pointer) override {}
     void print_all(bool stored, const std::string& stored_with) const {
         for (std::size_t i = 0; i < told_.size(); ++i) {
@@ -47,8 +50,18 @@ class ImportOperator : public Operator {
     }
 
   private:
+    bool again_;
     std::vector<std::string> told_;
 };
+
+// Why the same dump was not stored twice, and how it would be.
+void print_stored_already(const QString& file, const std::vector<std::string>& stored_as,
+                          const std::string& batch) {
+    print(stderr, QStringLiteral("The dump ") + file + QStringLiteral(" is already stored as ") +
+                      from_latin1(batches_words(stored_as) +
+                                  ", so nothing was stored; give --again to store it again as " +
+                                  batch + "."));
+}
 
 // A failure of the database before the import itself, which then stores nothing: its message
 // ends as the import's own failures do.
@@ -65,11 +78,15 @@ constexpr CommandText command_text{
         "does, with the dump itself kept as the survey's raw dump.\n"
         "Prints the count of records added, then on standard error the radar mode and posted "
         "speed limit it was stored with; other messages go to standard error.\n"
-        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, a file that "
-        "is no survey dump, unreadable survey data), 2 a database or file failure.",
+        "A dump that is stored already under another batch number (the same finished bytes) is "
+        "refused, naming that batch, unless --again is given: stored twice, its vehicles would "
+        "count twice.\n"
+        "Exit status: 0 stored, 1 refused (a header check, a duplicate batch number, a dump "
+        "stored already, a file that is no survey dump, unreadable survey data), 2 a database or "
+        "file failure.",
     .usage =
         "quarvo import FILE --location TEXT --direction TEXT --zone TEXT [--posted TEXT] "
-        "[--trailer LETTER] [--mode MPH|KPH] [--data-dir DIR] [--database URL]"};
+        "[--trailer LETTER] [--mode MPH|KPH] [--again] [--data-dir DIR] [--database URL]"};
 
 // The options of the command, and the header they complete.
 struct ImportCommandLine : CommandLine {
@@ -82,10 +99,13 @@ struct ImportCommandLine : CommandLine {
                                QStringLiteral("A")};
     QCommandLineOption mode{
         "mode", "The radar mode, MPH or KPH (default: the mode of the last import).", "MPH|KPH"};
+    QCommandLineOption again{"again",
+                             "Store the dump even when it is stored already under another batch "
+                             "number: the same download, whose vehicles then count twice."};
 
     ImportCommandLine() : CommandLine(command_text) {
         add_argument("FILE", "A saved survey dump, such as radar.log.");
-        add_options({location, direction, zone, posted, trailer, mode});
+        add_options({location, direction, zone, posted, trailer, mode, again});
         add_database_options();
     }
 
@@ -169,7 +189,7 @@ ExitStatus run_import(int argc, char** argv) {
     }
     if (line.is_set(line.mode)) header.Combo1 = to_latin1(line.value(line.mode));
 
-    ImportOperator import_operator;
+    ImportOperator import_operator(line.is_set(line.again));
     SummaryStatus summarised = SummaryStatus::Failed;
     // The summary, then the figures kept for the site's history, in the import's transaction.
     const ImportOutcome imported = import_survey(
@@ -180,6 +200,8 @@ ExitStatus run_import(int argc, char** argv) {
                               "Batch " + header.Input_Batch_Number + " stored in " + header.Combo1 +
                                   " with a posted speed limit of " + header.Input_Posted_Speed +
                                   ".");
+    if (!imported.stored_as.empty())
+        print_stored_already(line.file(), imported.stored_as, header.Input_Batch_Number);
     if (imported.status == ImportStatus::Refused) return ExitStatus::Refused;
     if (imported.status == ImportStatus::Failed) return ExitStatus::Failed;
 

@@ -44,8 +44,9 @@ QStringList creation_statements(Engine engine) {
                       "(\"Batch_Number\")"),
     };
     return statements + batch_index_statements() +
-           QStringList{vehicle_counts_creation(), survey_dumps_creation(engine),
-                       header_corrections_creation(), kept_figures_creation()};
+           QStringList{vehicle_counts_creation(), survey_dumps_creation(engine)} +
+           survey_dumps_indexes() +
+           QStringList{header_corrections_creation(), kept_figures_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

@@ -9,6 +9,7 @@
 #include "database/catalog.h"
 #include "database/header_corrections.h"
 #include "database/kept_figures.h"
+#include "database/query.h"
 #include "database/schema.h"
 #include "database/statement.h"
 #include "database/survey_counts.h"
@@ -216,10 +217,48 @@ void keep_dumps_and_corrections(Connection& connection) {
             auto which = missing();
             if (!which) return fail(std::move(which).error());
             QStringList statements;
-            if (which->first) statements << survey_dumps_creation(connection.engine());
+            if (which->first)
+                statements << survey_dumps_creation(connection.engine()) << survey_dumps_indexes();
             if (which->second) statements << header_corrections_creation();
             return run_all(connection, statements);
         });
+}
+
+// The dumps' digests and the indexes of the table, once; then the digest of each dump stored
+// without one, read back from the dump: those stored before, and any stored since by an earlier
+// version. Found by the digest's index, so that a database whose dumps all have one reads no
+// dump here.
+void keep_dump_digests(Connection& connection) {
+    const auto needed = [&connection]() -> Result<bool, DatabaseFailure> {
+        auto dumps = dumps_kept(connection);
+        if (!dumps || !*dumps) return dumps;
+        auto digests = digests_kept(connection);
+        if (!digests || !*digests) {
+            if (!digests) return fail(std::move(digests).error());
+            return true;
+        }
+        auto without = Query::run(connection, QLatin1String("SELECT \"Batch_Number\" FROM ") +
+                                                  quoted(survey_dumps_table) +
+                                                  QLatin1String(" WHERE \"Digest\" IS NULL"));
+        if (!without) return fail(std::move(without).error());
+        const bool any = without->next();
+        if (auto finished = without->finish(); !finished) return fail(std::move(finished).error());
+        return any;
+    };
+    upgrade(connection, needed, [&connection]() -> Result<Done, DatabaseFailure> {
+        auto digests = digests_kept(connection);
+        if (!digests) return fail(std::move(digests).error());
+        const auto patience = connection.patience(whole_table_patience);
+        if (!*digests) {
+            QStringList statements{QLatin1String("ALTER TABLE ") + quoted(survey_dumps_table) +
+                                   QLatin1String(" ADD COLUMN \"Digest\" TEXT")};
+            for (QString statement : survey_dumps_indexes())
+                statements << statement.replace(QLatin1String("CREATE INDEX "),
+                                                QLatin1String("CREATE INDEX IF NOT EXISTS "));
+            if (auto added = run_all(connection, statements); !added) return added;
+        }
+        return fill_dump_digests(connection);
+    });
 }
 
 // The table of the kept figures, empty: each survey already stored gets its figures the first
@@ -273,6 +312,7 @@ void upgrade_schema(Connection& connection) {
     batch_indexes(connection);
     keep_vehicle_counts(connection);
     keep_dumps_and_corrections(connection);
+    keep_dump_digests(connection);
     keep_figures_table(connection);
     guard_stored_surveys(connection);
 }

@@ -1,9 +1,11 @@
 #include "database/survey_dumps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "database/catalog.h"
+#include "database/dump_digest.h"
 #include "database/query.h"
 #include "database/read_snapshot.h"
 #include "database/survey_import.h"
@@ -30,6 +32,48 @@ DumpReadFailure read_failure(const DatabaseFailure& failure) {
     return DumpReadFailure{failure.message()};
 }
 
+constexpr const char* digest_field = "Digest";
+
+// The batch's dump as its row holds it, compressed, with its number of characters; none without
+// a row.
+struct StoredDump {
+    QByteArray compressed;
+    std::uint64_t characters = 0;
+};
+Result<std::optional<StoredDump>, DatabaseFailure> stored_dump(Connection& connection,
+                                                               const std::string& batch) {
+    auto row =
+        Query::run(connection,
+                   QLatin1String("SELECT \"Dump\", \"Characters\" FROM ") +
+                       quoted(survey_dumps_table) + QLatin1String(" WHERE \"Batch_Number\" = ?"),
+                   {text_parameter(batch)});
+    if (!row) return fail(std::move(row).error());
+    const Query::Column dump = row->column("Dump");
+    const Query::Column characters = row->column("Characters");
+    std::optional<StoredDump> stored;
+    if (row->next())
+        stored =
+            StoredDump{row->bytes(dump).value_or(QByteArray()), count_of(row->text(characters))};
+    if (auto finished = row->finish(); !finished) return fail(std::move(finished).error());
+    return stored;
+}
+
+// The digest of the batch's stored dump, worked out from its bytes; empty when they cannot be
+// read back.
+Result<std::string, DatabaseFailure> stored_dump_digest(Connection& connection,
+                                                        const std::string& batch) {
+    auto stored = stored_dump(connection, batch);
+    if (!stored) return fail(std::move(stored).error());
+    if (!*stored) return std::string();
+    DumpDigest digest;
+    auto expanded = expand_dump((*stored)->compressed, (*stored)->characters,
+                                [&digest](std::string_view piece) {
+                                    digest.add(piece);
+                                    return true;
+                                });
+    return expanded ? digest.hex() : std::string();
+}
+
 }  // namespace
 
 QString survey_dumps_creation(Engine engine) {
@@ -38,13 +82,28 @@ QString survey_dumps_creation(Engine engine) {
            QLatin1String(engine == Engine::SQLite ? "BLOB" : "BYTEA") +
            QLatin1String(
                " NOT NULL, \"Characters\" BIGINT NOT NULL, \"Received_At\" TEXT NOT NULL, "
-               "\"Source\" TEXT, \"Early_End\" TEXT)");
+               "\"Source\" TEXT, \"Early_End\" TEXT, \"Digest\" TEXT)");
+}
+
+QStringList survey_dumps_indexes() {
+    return {QLatin1String("CREATE INDEX \"Survey_Dumps_Digest\" ON ") + quoted(survey_dumps_table) +
+                QLatin1String(" (\"Digest\", \"Batch_Number\")"),
+            QLatin1String("CREATE INDEX \"Survey_Dumps_Early_End\" ON ") +
+                quoted(survey_dumps_table) + QLatin1String(" (\"Batch_Number\", \"Early_End\")")};
 }
 
 Result<bool, DatabaseFailure> dumps_kept(Connection& connection) {
     auto tables = table_names(connection);
     if (!tables) return fail(std::move(tables).error());
     return listed(connection, *tables, survey_dumps_table);
+}
+
+Result<bool, DatabaseFailure> digests_kept(Connection& connection) {
+    auto kept = dumps_kept(connection);
+    if (!kept || !*kept) return kept;
+    auto fields = field_names(connection, survey_dumps_table);
+    if (!fields) return fail(std::move(fields).error());
+    return listed(connection, *fields, digest_field);
 }
 
 Result<DumpToStore, std::string> prepare_dump(std::string_view capture,
@@ -57,7 +116,7 @@ Result<DumpToStore, std::string> prepare_dump(std::string_view capture,
                                                    : origin.received_at;
     facts.source = origin.source;
     facts.early_end = std::string(origin.reason());
-    return DumpToStore{std::move(compressed).value(), std::move(facts)};
+    return DumpToStore{std::move(compressed).value(), std::move(facts), {}};
 }
 
 Result<Done, DatabaseFailure> store_survey_dump(Connection& connection, const std::string& batch,
@@ -72,14 +131,26 @@ Result<Done, DatabaseFailure> store_survey_dump(Connection& connection, const st
     if (*leftover) {
         if (auto removed = remove_survey_dump(connection, batch); !removed) return removed;
     }
+    auto with_digest = digests_kept(connection);
+    if (!with_digest) return fail(std::move(with_digest).error());
+    QString columns = QLatin1String(
+        "\"Batch_Number\", \"Dump\", \"Characters\", \"Received_At\", \"Source\", \"Early_End\"");
+    std::vector<QVariant> values = {text_parameter(batch),
+                                    QVariant(dump.compressed),
+                                    QVariant(static_cast<qulonglong>(dump.facts.characters)),
+                                    text_parameter(dump.facts.received_at),
+                                    optional_text(dump.facts.source),
+                                    optional_text(dump.facts.early_end)};
+    if (*with_digest) {
+        columns += QLatin1String(", ") + quoted(digest_field);
+        values.push_back(optional_text(dump.digest));
+    }
+    QStringList places;
+    for (std::size_t i = 0; i < values.size(); ++i) places << QStringLiteral("?");
     auto stored = connection.change(
-        QLatin1String("INSERT INTO ") + quoted(survey_dumps_table) +
-            QLatin1String(" (\"Batch_Number\", \"Dump\", \"Characters\", \"Received_At\", "
-                          "\"Source\", \"Early_End\") VALUES (?, ?, ?, ?, ?, ?)"),
-        {text_parameter(batch), QVariant(dump.compressed),
-         QVariant(static_cast<qulonglong>(dump.facts.characters)),
-         text_parameter(dump.facts.received_at), optional_text(dump.facts.source),
-         optional_text(dump.facts.early_end)});
+        QLatin1String("INSERT INTO ") + quoted(survey_dumps_table) + QLatin1String(" (") + columns +
+            QLatin1String(") VALUES (") + places.join(QLatin1String(", ")) + QLatin1Char(')'),
+        values);
     if (!stored) return fail(std::move(stored).error());
     return Done{};
 }
@@ -123,6 +194,88 @@ Result<std::optional<DownloadFacts>, DatabaseFailure> download_facts(Connection&
     return facts;
 }
 
+Result<std::vector<std::string>, DatabaseFailure> batches_with_digest(Connection& connection,
+                                                                      const std::string& digest) {
+    auto kept = digests_kept(connection);
+    if (!kept) return fail(std::move(kept).error());
+    std::vector<std::string> batches;
+    if (!*kept || digest.empty()) return batches;
+    auto rows = Query::run(connection,
+                           QLatin1String("SELECT \"Batch_Number\" FROM ") +
+                               quoted(survey_dumps_table) + QLatin1String(" WHERE \"Digest\" = ?"),
+                           {text_parameter(digest)});
+    if (!rows) return fail(std::move(rows).error());
+    const Query::Column batch = rows->column("Batch_Number");
+    while (rows->next())
+        if (auto number = rows->text(batch)) batches.push_back(std::move(*number));
+    if (auto finished = rows->finish(); !finished) return fail(std::move(finished).error());
+    // In the order of their numbers, byte by byte, whatever the engine's order of texts.
+    std::sort(batches.begin(), batches.end());
+    return batches;
+}
+
+Result<DownloadEnds, DatabaseFailure> download_ends(Connection& connection) {
+    auto kept = dumps_kept(connection);
+    if (!kept) return fail(std::move(kept).error());
+    DownloadEnds ends;
+    if (!*kept) return ends;
+    auto rows =
+        Query::run(connection, QLatin1String("SELECT \"Batch_Number\", \"Early_End\" FROM ") +
+                                   quoted(survey_dumps_table));
+    if (!rows) return fail(std::move(rows).error());
+    const Query::Column batch = rows->column("Batch_Number");
+    const Query::Column early_end = rows->column("Early_End");
+    while (rows->next())
+        if (auto number = rows->text(batch))
+            ends[std::move(*number)] = rows->text(early_end).value_or(std::string());
+    if (auto finished = rows->finish(); !finished) return fail(std::move(finished).error());
+    return ends;
+}
+
+std::optional<std::string> download_end_of(const DownloadEnds& ends, const std::string& batch) {
+    const auto found = ends.find(batch);
+    if (found == ends.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string download_end_words(const std::optional<std::string>& early_end) {
+    if (!early_end) return "no raw dump";
+    if (early_end->empty()) return "complete";
+    return "ended early (" + *early_end + ")";
+}
+
+Result<Done, DatabaseFailure> fill_dump_digests(Connection& connection) {
+    auto missing = Query::run(connection, QLatin1String("SELECT \"Batch_Number\" FROM ") +
+                                              quoted(survey_dumps_table) +
+                                              QLatin1String(" WHERE \"Digest\" IS NULL"));
+    if (!missing) return fail(std::move(missing).error());
+    std::vector<std::string> batches;
+    const Query::Column number = missing->column("Batch_Number");
+    while (missing->next())
+        if (auto batch = missing->text(number)) batches.push_back(std::move(*batch));
+    if (auto finished = missing->finish(); !finished) return fail(std::move(finished).error());
+    if (batches.empty()) return Done{};
+    // An account that may not change the rows (on an office's server, any but the owner) is
+    // refused at once, before a dump is read.
+    if (auto may = connection.change(QLatin1String("UPDATE ") + quoted(survey_dumps_table) +
+                                         QLatin1String(" SET \"Digest\" = \"Digest\" WHERE "
+                                                       "\"Batch_Number\" = ?"),
+                                     {text_parameter(batches.front())});
+        !may)
+        return fail(std::move(may).error());
+    // One dump at a time, read back a piece at a time: never more than one compressed dump held.
+    for (const std::string& batch : batches) {
+        auto digest = stored_dump_digest(connection, batch);
+        if (!digest) return fail(std::move(digest).error());
+        auto updated = connection.change(QLatin1String("UPDATE ") + quoted(survey_dumps_table) +
+                                             QLatin1String(" SET \"Digest\" = ? WHERE "
+                                                           "\"Batch_Number\" = ?"),
+                                         {text_parameter(*digest), text_parameter(batch)});
+        if (!updated) return fail(std::move(updated).error());
+    }
+    return Done{};
+}
+
 Result<DumpRead, DumpReadFailure> read_survey_dump(const DatabaseLocation& location,
                                                    const std::string& batch,
                                                    const DumpPiece& write) {
@@ -135,23 +288,10 @@ Result<DumpRead, DumpReadFailure> read_survey_dump(const DatabaseLocation& locat
     auto kept = dumps_kept(connection);
     if (!kept) return fail(read_failure(kept.error()));
     if (!*kept) return DumpRead::NoDump;
-    auto row =
-        Query::run(connection,
-                   QLatin1String("SELECT \"Dump\", \"Characters\" FROM ") +
-                       quoted(survey_dumps_table) + QLatin1String(" WHERE \"Batch_Number\" = ?"),
-                   {text_parameter(batch)});
-    if (!row) return fail(read_failure(row.error()));
-    const Query::Column dump = row->column("Dump");
-    const Query::Column characters = row->column("Characters");
-    std::optional<QByteArray> compressed;
-    std::uint64_t count = 0;
-    if (row->next()) {
-        compressed = row->bytes(dump).value_or(QByteArray());
-        count = count_of(row->text(characters));
-    }
-    if (auto finished = row->finish(); !finished) return fail(read_failure(finished.error()));
-    if (!compressed) return DumpRead::NoDump;
-    auto expanded = expand_dump(*compressed, count, write);
+    auto stored_row = stored_dump(connection, batch);
+    if (!stored_row) return fail(read_failure(stored_row.error()));
+    if (!*stored_row) return DumpRead::NoDump;
+    auto expanded = expand_dump((*stored_row)->compressed, (*stored_row)->characters, write);
     if (!expanded)
         return fail(DumpReadFailure{"The raw dump of batch " + batch +
                                     " cannot be read back: " + expanded.error() + "."});

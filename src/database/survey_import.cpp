@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/account_rights.h"
+#include "database/dump_digest.h"
 #include "database/record_set.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
@@ -38,6 +39,10 @@ struct Stop {
     bool header_refused = false;
     // A right the account lacks, told once the transaction is rolled back.
     std::optional<DatabaseFailure> not_permitted = std::nullopt;
+    // The batches that hold the same capture already.
+    std::vector<std::string> stored_as = {};
+    // Nothing is kept until the operator says whether to store the capture again all the same.
+    bool ask_first = false;
 };
 
 Stop engine_stop(const DatabaseFailure& failure) {
@@ -185,31 +190,62 @@ class HeldOperator : public Operator {
 // The raw dump, compressed on a thread of its own while the rows go in.
 using PendingDump = std::future<Result<DumpToStore, std::string>>;
 
-// The plan of the records, taken once when it is needed.
-class PendingPlan {
+// What a thread of its own works out, taken once when it is needed.
+template <class T>
+class Pending {
   public:
-    explicit PendingPlan(std::future<Plan> pending) : pending_(std::move(pending)) {}
-    const Plan& get() {
-        if (!plan_) plan_ = pending_.get();
-        return *plan_;
+    explicit Pending(std::future<T> pending) : pending_(std::move(pending)) {}
+    const T& get() {
+        if (!value_) value_ = pending_.get();
+        return *value_;
     }
 
   private:
-    std::future<Plan> pending_;
-    std::optional<Plan> plan_;
+    std::future<T> pending_;
+    std::optional<T> value_;
 };
+
+// The plan of the records; the digest of the capture.
+using PendingPlan = Pending<Plan>;
+using PendingDigest = Pending<std::string>;
 
 // The rows go in after this mark, so that a plan that stops after the Header step takes them
 // out again, the Header row and the radar mode staying.
 const QString records_mark = QStringLiteral("SAVEPOINT \"records\"");
 const QString back_to_records_mark = QStringLiteral("ROLLBACK TO SAVEPOINT \"records\"");
 
+// The batches whose dump is the capture and whose vehicles are stored: a survey whose import
+// stopped after its Header step counts none, and is stored again once its header is corrected.
+Result<std::vector<std::string>, DatabaseFailure> surveys_of_capture(Connection& connection,
+                                                                     const std::string& digest) {
+    auto holding = batches_with_digest(connection, digest);
+    if (!holding) return holding;
+    std::vector<std::string> surveys;
+    for (std::string& batch : *holding) {
+        auto counted = batch_has_rows(connection, QStringLiteral("Veh_Data"), batch);
+        if (!counted) return fail(std::move(counted).error());
+        if (*counted) surveys.push_back(std::move(batch));
+    }
+    return surveys;
+}
+
+// Whether the operator wants the capture stored again under `batch`, with the pointer waiting on
+// the answer, not on the import.
+bool store_again(Operator& op, const std::vector<std::string>& stored_as,
+                 const std::string& batch) {
+    op.set_pointer(Pointer::Default);
+    const bool again = op.ask(stored_again_question(stored_as, batch));
+    if (again) op.set_pointer(Pointer::Hourglass);
+    return again;
+}
+
 Result<Done, Stop> store_dump(Connection& connection, const std::string& batch,
-                              PendingDump& pending) {
+                              PendingDump& pending, const std::string& digest) {
     auto dump = pending.get();
     if (!dump)
         return fail(Stop{ImportStatus::Failed, "The survey's raw dump cannot be compressed (" +
                                                    dump.error() + "). " + nothing_stored_message});
+    dump->digest = digest;
     if (auto kept = store_survey_dump(connection, batch, *dump); !kept)
         return fail(engine_stop(kept.error()));
     return Done{};
@@ -218,10 +254,34 @@ Result<Done, Stop> store_dump(Connection& connection, const std::string& batch,
 // Everything the import writes, inside its transaction: the duplicate check, the Header row and
 // the radar mode, then, unless the plan stops after the Header step, every vehicle row and the
 // last step. Returns the number of vehicle rows.
+// The capture as the import stores it, with its digest, and whether the operator has said to
+// store it again under another batch.
+struct CaptureToStore {
+    std::string_view capture;
+    PendingDump& dump;
+    PendingDigest& digest;
+    bool again = false;
+};
+
+// Once the Header row shows that the database takes the survey: the batches that hold the
+// capture already, to be asked about before anything more is written.
+std::optional<Stop> stored_already(Connection& connection, const CaptureToStore& stored_capture) {
+    if (stored_capture.again) return std::nullopt;
+    auto holding = surveys_of_capture(connection, stored_capture.digest.get());
+    if (!holding) return engine_stop(holding.error());
+    if (holding->empty()) return std::nullopt;
+    Stop ask{ImportStatus::Refused, {}};
+    ask.stored_as = std::move(holding).value();
+    ask.ask_first = true;
+    return ask;
+}
+
 Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeader& header,
-                                       std::string_view capture, const std::string& batch,
-                                       PendingPlan& planned, PendingDump& dump,
-                                       const ImportStep& last_step, Operator& later) {
+                                       CaptureToStore& stored_capture, const std::string& batch,
+                                       PendingPlan& planned, const ImportStep& last_step,
+                                       Operator& later) {
+    const std::string_view capture = stored_capture.capture;
+    PendingDump& dump = stored_capture.dump;
     auto duplicate = batch_is_stored(connection, batch);
     if (!duplicate) return fail(engine_stop(duplicate.error()));
     // A survey the database cannot hold is told so before its batch number.
@@ -238,6 +298,7 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
         return fail(Stop{ImportStatus::Refused, duplicate_batch_message});
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
+    if (auto again = stored_already(connection, stored_capture)) return fail(std::move(*again));
     if (auto marked = connection.execute(records_mark); !marked)
         return fail(engine_stop(marked.error()));
 
@@ -247,13 +308,13 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
     if (plan.after_header) {
         if (auto back = connection.execute(back_to_records_mark); !back)
             return fail(engine_stop(back.error()));
-        if (auto kept = store_dump(connection, batch, dump); !kept)
+        if (auto kept = store_dump(connection, batch, dump, stored_capture.digest.get()); !kept)
             return fail(std::move(kept).error());
         return counted(connection, batch, 0);
     }
     if (!written) return written;
     if (auto count = counted(connection, batch, *written); !count) return count;
-    if (auto kept = store_dump(connection, batch, dump); !kept)
+    if (auto kept = store_dump(connection, batch, dump, stored_capture.digest.get()); !kept)
         return fail(std::move(kept).error());
     if (last_step) {
         if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
@@ -273,16 +334,37 @@ Result<Done, DatabaseFailure> fit_page_cache(Connection& connection, std::size_t
     return connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
 }
 
+// A right the account lacks, in the words of the import's refusals.
+Stop refused_right(Connection& connection, const DatabaseFailure& failure) {
+    return engine_stop(refusal_for(connection, failure, SurveyWork::Import));
+}
+
 ImportOutcome stop_with(Operator& op, const Stop& stop) {
-    op.tell(stop.message);
+    // An operator who said No to storing a capture again has been told enough.
+    if (!stop.message.empty()) op.tell(stop.message);
     op.set_pointer(stop.pointer);
-    return {stop.status, 0};
+    return {stop.status, 0, stop.stored_as};
 }
 
 }  // namespace
 
 std::string records_added_message(std::size_t count) {
     return std::to_string(count) + " records added";
+}
+
+std::string batches_words(const std::vector<std::string>& batches) {
+    std::string words = batches.size() == 1 ? "batch " : "batches ";
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        if (i > 0) words += i + 1 == batches.size() ? " and " : ", ";
+        words += batches[i];
+    }
+    return words;
+}
+
+std::string stored_again_question(const std::vector<std::string>& stored_as,
+                                  const std::string& batch) {
+    return "This download is already stored as " + batches_words(stored_as) +
+           ". Store it again as " + batch + "?";
 }
 
 Result<bool, DatabaseFailure> batch_is_stored(Connection& connection, const std::string& batch) {
@@ -355,6 +437,10 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     // thread can be had, when it is stored.
     PendingDump dump = std::async(std::launch::async | std::launch::deferred,
                                   [capture, &origin] { return prepare_dump(capture, origin); });
+    // Worked out while the database opens and takes the Header row, after which the question of
+    // storing it again needs it.
+    PendingDigest digest(std::async(std::launch::async | std::launch::deferred,
+                                    [capture] { return dump_digest(capture); }));
 
     // A survey the database cannot hold is refused so, whatever the database says.
     const auto database_stop = [&planned](const DatabaseFailure& failure) {
@@ -365,16 +451,26 @@ ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture
     if (!connection) return stop_with(op, database_stop(connection.error()));
     if (auto fitted = fit_page_cache(*connection, capture.size()); !fitted)
         return stop_with(op, database_stop(fitted.error()));
-    if (auto begun = connection->begin(); !begun)
-        return stop_with(op, database_stop(begun.error()));
     HeldOperator later;
-    auto written =
-        write_survey(*connection, header, capture, batch, planned, dump, last_step, later);
+    CaptureToStore stored_capture{capture, dump, digest};
+    Result<std::size_t, Stop> written = std::size_t{0};
+    // Twice at most: a capture stored already is asked about with the write lock let go, and
+    // written from the start after a Yes.
+    for (;;) {
+        if (auto begun = connection->begin(); !begun)
+            return stop_with(op, database_stop(begun.error()));
+        written =
+            write_survey(*connection, header, stored_capture, batch, planned, last_step, later);
+        if (written || !written.error().ask_first) break;
+        connection->rollback();
+        if (!store_again(op, written.error().stored_as, batch))
+            return stop_with(op, std::move(written).error());
+        stored_capture.again = true;
+    }
     if (!written) {
         connection->rollback();
         Stop stop = std::move(written).error();
-        if (stop.not_permitted)
-            stop = engine_stop(refusal_for(*connection, *stop.not_permitted, SurveyWork::Import));
+        if (stop.not_permitted) stop = refused_right(*connection, *stop.not_permitted);
         if (stop.header_refused) {
             auto stored = batch_is_stored(*connection, batch);
             if (stored && *stored) stop = Stop{ImportStatus::Refused, duplicate_batch_message};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/connection.h"
 #include "database/database_failure.h"
@@ -34,6 +35,9 @@ enum class ImportStatus {
 struct ImportOutcome {
     ImportStatus status = ImportStatus::Failed;
     std::size_t records = 0;  // Veh_Data rows stored
+    // Refused because these batches hold the same finished capture already, in the order of
+    // their numbers; empty otherwise.
+    std::vector<std::string> stored_as = {};
 };
 
 // The caller's last step of an import: it runs on the import's connection inside its
@@ -57,12 +61,26 @@ using ImportStep =
 // `origin`: where it came from, when, and whether its download ended early; an origin without a
 // time was received at the import. A survey whose import stops after the Header step keeps it
 // too, so that what the sign sent is there to look at.
+//
+// A capture that another stored survey holds already (by the digest kept with its dump; a
+// survey whose import stopped after its Header step holds no vehicles and does not count) is the
+// same download stored twice, which would count its vehicles twice. Found so under the write
+// lock once the Header row is in (a batch number stored already is refused as a duplicate
+// first, and a database that cannot be written says so first), the import is rolled back and
+// `op` is asked whether to store it again (stored_again_question): No stores nothing and tells
+// nothing more; Yes writes the survey from the start.
 ImportOutcome import_survey(const SurveyHeader& header, std::string_view capture,
                             const DatabaseLocation& location, Operator& op,
                             const ImportStep& last_step = {}, const CaptureOrigin& origin = {});
 
 // The count followed by " records added".
 std::string records_added_message(std::size_t count);
+
+// "batch 070201-A", "batches 070201-A and 070201-C".
+std::string batches_words(const std::vector<std::string>& batches);
+// "This download is already stored as batch 070201-A. Store it again as 070201-B?"
+std::string stored_again_question(const std::vector<std::string>& stored_as,
+                                  const std::string& batch);
 
 // The steps of the import that decide on the batch number; the import uses them in this order.
 // Exact comparison, letter case included.

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 
 namespace quarvo {
@@ -73,6 +74,12 @@ struct Builder {
     }
 };
 
+// "complete", "ended early (line lost)", "no raw dump".
+std::string download_words(const SurveyReport& report) {
+    return download_end_words(report.download ? std::optional(report.download->early_end)
+                                              : std::nullopt);
+}
+
 std::string start_text(const SurveyReport& report) {
     std::string text;
     for (const auto& [label, value] : header_lines(report))
@@ -117,6 +124,7 @@ std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyCompar
         row("Last vehicle", last(c.before), last(c.after)),
         row("Posted speed limit", limit(c.before), limit(c.after)),
         row("Radar mode", c.before.mode, c.after.mode),
+        row("Download", download_words(c.before), download_words(c.after)),
     };
     // A study period is the same for both; their vehicles in it are not.
     const std::vector<LabelledText> before = period_lines(c.before);

@@ -30,7 +30,8 @@ struct GroupComparisonLines {
 
 // "Before and after: batch 060901-A against batch 061601-A".
 std::string comparison_title(const SurveyComparison& comparison);
-// Each survey as its Header row describes it: a label, the before text and the after text.
+// Each survey as its Header row describes it, and how its download ended: a label, the before
+// text and the after text.
 std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyComparison& comparison);
 // For all vehicles and each direction: vehicles, measured, mean, deviation, percentiles, over
 // the limit.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/json_writer.h"
+#include "report/report_history.h"
 #include "report/report_json.h"
 
 namespace quarvo {
@@ -24,6 +25,7 @@ std::string survey_json(const SurveyReport& report) {
     o.text("batch", report.batch);
     report.limit ? o.number("posted_limit", *report.limit) : o.null("posted_limit");
     o.text("unit", report.unit);
+    o.raw("download", download_json(report));
     o.raw("period", period_json(report));
     std::vector<std::string> groups;
     groups.reserve(report_groups);

@@ -7,6 +7,7 @@
 #include "database/read_snapshot.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 
 namespace quarvo {
 namespace {
@@ -100,6 +101,10 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     std::vector<std::string> notes;
     notes.push_back("Differences are after minus before: batch " + c.after.batch +
                     " (after) minus batch " + c.before.batch + " (before).");
+    // A comparison resting on part of a survey says so before anything else.
+    for (const SurveyReport* report : {&c.before, &c.after})
+        if (report->download && report->download->ended_early())
+            notes.push_back(early_end_note(report->batch, report->download->early_end));
     if (c.before.period.restricted())
         notes.push_back("Both surveys are compared over the same study period (" +
                         period_words(c.before.period) + "): only the vehicles of each in it.");

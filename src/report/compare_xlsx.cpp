@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
 #include "report/xlsx_book.h"
@@ -39,6 +40,10 @@ void surveys_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
     });
     row("Speed unit", [&](const SurveyReport& r) { sheet.text(r.unit); });
     row("Radar mode", [&](const SurveyReport& r) { sheet.text(r.mode); });
+    row("Download", [&](const SurveyReport& r) {
+        sheet.text(
+            download_end_words(r.download ? std::optional(r.download->early_end) : std::nullopt));
+    });
     row("Vehicles",
         [&](const SurveyReport& r) { sheet.count(r.group(ReportDirection::All).vehicles); });
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
 #include "report/history_charts.h"
@@ -40,8 +41,8 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
     pages.paragraph(from_latin1(history_subtitle(h)), PdfPages::font(9), mm(4));
     pages.heading(QStringLiteral("Surveys"), mm(20));
     pages.table({rows_of(history_survey_headings(), history_survey_rows(h)),
-                 {0.1, 0.22, 0.1, 0.1, 0.06, 0.1, 0.12, 0.1, 0.1},
-                 {true, true, true, true, false, false, false, false, true},
+                 {0.09, 0.18, 0.09, 0.09, 0.05, 0.09, 0.1, 0.08, 0.07, 0.16},
+                 {true, true, true, true, false, false, false, false, true, true},
                  true,
                  7.5,
                  2});
@@ -89,7 +90,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
     file.add({"Batch", "Location", "First day", "Last day", "Days", "Direction", "Vehicles",
               "Measured", "Mean speed", "p50", "p85", "Unit", "Over the limit",
               "Over the limit (%)", "Posted limit", "Few vehicles", "Average daily traffic",
-              "Study period"});
+              "Study period", "Download"});
     const std::string period = history.period.restricted() ? period_words(history.period)
                                                            : std::string("the whole survey");
     for (const HistorySurvey& survey : history.surveys) {
@@ -111,7 +112,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                  g.measured < few_vehicles_below ? "yes" : "no",
                  CsvCell::number(
                      g.direction == "all" ? optional_number(f.average_daily_traffic, true) : ""),
-                 period});
+                 period, download_end_words(survey.early_end)});
     }
     if (!file.commit()) return fail(file.failure());
     return Done{};

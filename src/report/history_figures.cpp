@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 
 namespace quarvo {
 namespace {
@@ -132,7 +134,8 @@ HistoryRow history_survey_headings() {
             "Vehicles",
             "Average daily traffic",
             "Posted limit",
-            "Unit"};
+            "Unit",
+            "Download"};
 }
 
 std::vector<HistoryRow> history_survey_rows(const SiteHistory& history) {
@@ -144,7 +147,8 @@ std::vector<HistoryRow> history_survey_rows(const SiteHistory& history) {
                         f.first_day ? number_text(static_cast<double>(f.calendar_days)) : "",
                         number_text(static_cast<double>(survey.vehicles())),
                         f.average_daily_traffic ? one_decimal(*f.average_daily_traffic) : "",
-                        f.posted_limit ? number_text(*f.posted_limit) : "", f.unit});
+                        f.posted_limit ? number_text(*f.posted_limit) : "", f.unit,
+                        download_end_words(survey.early_end)});
     }
     return rows;
 }
@@ -180,6 +184,9 @@ std::vector<std::string> history_notes(const SiteHistory& history) {
             "The figures are those of each survey's report, kept with the survey "
             "when it was stored or last changed.");
     unit_and_limit_notes(history, notes);
+    for (const HistorySurvey& survey : history.surveys)
+        if (survey.ended_early())
+            notes.push_back(early_end_note(survey.figures.batch, *survey.early_end));
     const auto few = surveys_where(history, [](const HistorySurvey& s) {
         return s.group(ReportDirection::All).measured < few_vehicles_below;
     });

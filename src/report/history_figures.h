@@ -21,7 +21,7 @@ std::string history_subtitle(const SiteHistory& history);
 std::string history_period_heading(const SiteHistory& history);
 
 // One row a survey: batch, location, first and last day, days, vehicles, average daily traffic,
-// posted limit, unit.
+// posted limit, unit, and how its download ended ("complete", "ended early (line lost)").
 HistoryRow history_survey_headings();
 std::vector<HistoryRow> history_survey_rows(const SiteHistory& history);
 
@@ -31,7 +31,8 @@ HistoryRow history_group_headings();
 std::vector<HistoryRow> history_group_rows(const SiteHistory& history, ReportDirection direction);
 
 // What a reader needs to know to read the figures right: the surveys chosen, the units, the
-// posted limits, the surveys the charts leave out, the few vehicles, where the figures come from.
+// posted limits, the surveys whose download ended early, the surveys the charts leave out, the
+// few vehicles, where the figures come from.
 std::vector<std::string> history_notes(const SiteHistory& history);
 
 // "mph", "km/h", "unit unknown": a unit as the charts and notes name it.

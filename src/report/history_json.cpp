@@ -6,6 +6,7 @@
 
 #include "report/json_writer.h"
 #include "report/report_figures.h"
+#include "report/report_history.h"
 
 namespace quarvo {
 namespace {
@@ -42,6 +43,7 @@ std::string survey_json(const HistorySurvey& survey) {
                             : o.null("average_daily_traffic");
     o.text("unit", f.unit);
     f.posted_limit ? o.number("posted_limit", *f.posted_limit) : o.null("posted_limit");
+    o.raw("download", download_end_json(survey.early_end));
     std::vector<std::string> groups;
     for (const KeptGroup& group : f.groups) groups.push_back(group_json(group));
     return o.raw("groups", array(groups)).str();

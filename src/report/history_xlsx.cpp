@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/survey_dumps.h"
 #include "report/history_figures.h"
 #include "report/xlsx_book.h"
 
@@ -33,7 +34,7 @@ void site_sheet(XlsxSheet& sheet, const SiteHistory& h) {
 void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
     sheet.heading({"Batch", "Location", "First day", "Last day", "Middle of the survey", "Days",
                    "Vehicles", "Average daily traffic", "Posted limit", "Unit", "Mean speed", "p50",
-                   "p85", "Over the limit (%)", "Few vehicles"});
+                   "p85", "Over the limit (%)", "Few vehicles", "Download"});
     for (const HistorySurvey& s : h.surveys) {
         const KeptFigures& f = s.figures;
         const KeptGroup& all = s.group(ReportDirection::All);
@@ -47,6 +48,7 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
         sheet.text(f.unit).number(all.mean, CellFormat::OneDecimal).number(all.p50).number(all.p85);
         sheet.number(all.over_limit_percent, CellFormat::OneDecimal)
             .boolean(all.measured < few_vehicles_below)
+            .text(download_end_words(s.early_end))
             .end_row();
     }
 }

@@ -46,6 +46,19 @@ std::string download_line(const SurveyReport& report) {
            ".";
 }
 
+std::string early_end_note(const std::string& batch, const std::string& reason) {
+    return "The download of batch " + batch + " ended early (" + reason +
+           "): this survey may be incomplete.";
+}
+
+std::string download_end_json(const std::optional<std::string>& early_end) {
+    if (!early_end) return "null";
+    json::Object download;
+    download.boolean("ended_early", !early_end->empty());
+    early_end->empty() ? download.null("reason") : download.text("reason", *early_end);
+    return download.str();
+}
+
 std::vector<std::string> correction_lines(const SurveyReport& report) {
     std::vector<std::string> lines;
     for (const HeaderCorrection& c : report.corrections)
@@ -55,19 +68,20 @@ std::vector<std::string> correction_lines(const SurveyReport& report) {
     return lines;
 }
 
+std::string download_json(const SurveyReport& report) {
+    if (!report.download) return "null";
+    const DownloadFacts& facts = *report.download;
+    json::Object download;
+    download.boolean("ended_early", facts.ended_early());
+    facts.ended_early() ? download.text("reason", facts.early_end) : download.null("reason");
+    download.count("characters", facts.characters)
+        .text("received_at", facts.received_at)
+        .text("source", facts.source);
+    return download.str();
+}
+
 void add_history_json(json::Object& object, const SurveyReport& report) {
-    if (report.download) {
-        const DownloadFacts& facts = *report.download;
-        json::Object download;
-        download.boolean("ended_early", facts.ended_early());
-        facts.ended_early() ? download.text("reason", facts.early_end) : download.null("reason");
-        download.count("characters", facts.characters)
-            .text("received_at", facts.received_at)
-            .text("source", facts.source);
-        object.raw("download", download.str());
-    } else {
-        object.null("download");
-    }
+    object.raw("download", download_json(report));
     std::vector<std::string> corrections;
     for (const HeaderCorrection& c : report.corrections) {
         json::Object correction;

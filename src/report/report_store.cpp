@@ -190,10 +190,14 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
         stored.push_back(query->text(vehicles));
     }
     if (auto finished = query->finish(); !finished) return fail(std::move(finished).error());
+    // From the index of the dumps' rows, without reading a dump.
+    auto ends = download_ends(*connection);
+    if (!ends) return fail(std::move(ends).error());
     for (std::size_t i = 0; i < surveys.size(); ++i) {
         auto counted = vehicles_of(*connection, surveys[i].batch, stored[i]);
         if (!counted) return fail(std::move(counted).error());
         surveys[i].vehicles = *counted;
+        surveys[i].early_end = download_end_of(*ends, surveys[i].batch);
     }
     // Dates are month/day/year texts, so they are ordered as dates; unreadable ones go last.
     auto order = [](const StoredSurvey& s) {

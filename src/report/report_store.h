@@ -57,6 +57,9 @@ struct StoredSurvey {
     std::string time;
     std::string location;
     std::size_t vehicles = 0;
+    // How its download ended, from its raw dump's row: empty when complete, the reason when it
+    // ended early; none for a survey stored without a raw dump.
+    std::optional<std::string> early_end;
 };
 
 // Every stored survey, the latest start first.

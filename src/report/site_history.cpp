@@ -10,6 +10,7 @@
 #include "database/query.h"
 #include "database/read_snapshot.h"
 #include "database/survey_delete.h"
+#include "database/survey_dumps.h"
 #include "dump/values.h"
 #include "report/survey_figures.h"
 
@@ -227,6 +228,11 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
         auto found = gather(connection, headers, history.period);
         if (!found) return fail(std::move(found).error());
         gathered = std::move(found).value();
+        // From the index of the dumps' rows, without reading a dump.
+        auto ends = download_ends(connection);
+        if (!ends) return database_stop(ends.error());
+        for (HistorySurvey& survey : gathered.surveys)
+            survey.early_end = download_end_of(*ends, survey.figures.batch);
     }
     history.surveys = std::move(gathered.surveys);
     std::stable_sort(

@@ -47,6 +47,11 @@ struct HistorySurvey {
     // The figures were worked out from the vehicle rows for this history, rather than read from
     // those kept.
     bool worked_out = false;
+    // How its download ended, from its raw dump's row: empty when complete, the reason when it
+    // ended early; none for a survey stored without a raw dump.
+    std::optional<std::string> early_end;
+
+    bool ended_early() const { return early_end && !early_end->empty(); }
 
     const KeptGroup& group(ReportDirection direction) const {
         return figures.groups[static_cast<std::size_t>(direction)];

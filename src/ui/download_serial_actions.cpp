@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dump/dump_end.h"
 #include "serial/mscomm.h"
 #include "text/latin1_text.h"
 #include "ui/block_counter.h"
@@ -163,6 +164,9 @@ void Download::finish_download() {
         if (!operator_.ask(still_arriving_question)) return;
         if (early_end_ == EarlyEnd::None) early_end_ = EarlyEnd::ProcessedWhileSending;
     }
+    // What arrived decides, read before the end marks change it: a dump that the sign ended did
+    // not end early, whatever the line did after it or the answer above.
+    if (holds_whole_dump(capture_buffer_)) early_end_ = EarlyEnd::None;
     block_counter_->reset();
     block_counter_->hide();
     SaveLog->show();

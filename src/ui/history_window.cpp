@@ -134,7 +134,7 @@ QWidget* HistoryWindow::build_content() {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("HistoryTabs"));
     tabs->addTab(history_table(QStringLiteral("HistorySurveys"), history_survey_headings(),
-                               history_survey_rows(h), tabs, {1, 8}),
+                               history_survey_rows(h), tabs, {1, 8, 9}),
                  QStringLiteral("Surveys"));
     for (ReportDirection d : report_directions)
         tabs->addTab(

@@ -1,5 +1,6 @@
 #include "ui/report_list.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "database/survey_delete.h"
+#include "database/survey_dumps.h"
 #include "text/latin1_text.h"
 #include "ui/controls.h"
 #include "ui/edit_survey_dialog.h"
@@ -24,15 +26,32 @@
 #include "ui/screen_fit.h"
 
 namespace quarvo {
+namespace {
+
+// Batch number, date, location, vehicles, and how the download ended.
+constexpr int list_columns = 5;
+
+void mark_early_end(QTableWidgetItem& item) {
+    QFont bold = item.font();
+    bold.setBold(true);
+    item.setFont(bold);
+    item.setForeground(red());
+    item.setToolTip(
+        QStringLiteral("The download of this survey ended early: it may be incomplete."));
+}
+
+}  // namespace
+
 ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     : QWidget(parent, Qt::Window), launcher_(launcher) {
     setObjectName(QStringLiteral("SurveyReports"));
     setWindowTitle(QStringLiteral("Survey Reports"));
 
-    table_ = new QTableWidget(0, 4, this);
+    table_ = new QTableWidget(0, list_columns, this);
     table_->setObjectName(QStringLiteral("Surveys"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Batch Number"), QStringLiteral("Date"),
-                                       QStringLiteral("Location"), QStringLiteral("Vehicles")});
+                                       QStringLiteral("Location"), QStringLiteral("Vehicles"),
+                                       QStringLiteral("Download")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -141,15 +160,18 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     for (std::size_t r = 0; r < surveys_.size(); ++r) {
         const StoredSurvey& s = surveys_[r];
         const QString cells[] = {from_latin1(s.batch), from_latin1(s.date), from_latin1(s.location),
-                                 QString::number(s.vehicles)};
-        for (int c = 0; c < 4; ++c) {
+                                 QString::number(s.vehicles),
+                                 from_latin1(download_end_words(s.early_end))};
+        for (int c = 0; c < list_columns; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(static_cast<int>(r), c, item);
         }
+        // A survey that may be incomplete stands out, as its report says it in bold.
+        if (s.early_end && !s.early_end->empty())
+            mark_early_end(*table_->item(static_cast<int>(r), 4));
     }
-    table_->resizeColumnToContents(0);
-    table_->resizeColumnToContents(1);
+    for (int c : {0, 1, 4}) table_->resizeColumnToContents(c);
     filter(filter_->text());
     shown_note_.clear();
     if (!note_.isEmpty()) shown_note_ = std::exchange(note_, QString()) + QLatin1Char(' ');

@@ -1,6 +1,7 @@
 #pragma once
 
-// The stored surveys (batch number, date, location, vehicles), the latest first; "Open Report"
+// The stored surveys (batch number, date, location, vehicles, and how the download of each ended,
+// an early end in bold), the latest first; "Open Report"
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
 // the earlier before the later, "Site History..." the history of the chosen survey's site (or of
 // the surveys chosen, when several are), "Edit Survey..." corrects the header of the one chosen,

@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"import", "--help"},
                  "Usage: quarvo [options] import ",
                  "--location <TEXT>"},
+        TextCase{"ImportHelpOffersAgain",
+                 {"import", "--help"},
+                 "Usage: quarvo [options] import ",
+                 "--again"},
         TextCase{"ImportVersion", {"import", "--version"}, "quarvo " QUARVO_VERSION "\n", ""},
         TextCase{
             "ReportHelp", {"report", "--help"}, "Usage: quarvo [options] report ", "--pdf <FILE>"},

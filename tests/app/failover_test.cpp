@@ -120,10 +120,11 @@ class Failover : public ::testing::Test {
         return server.psql("postgres", select);
     }
 
+    // The one dump under one batch number after another: --again.
     Import import(const QString& trailer) const {
         Import done{trailer, testing_support::run_quarvo(
                                  {"import", dump_, "--location", "Elm Rd", "--direction", "North",
-                                  "--zone", "School", "--trailer", trailer, "--data-dir",
+                                  "--zone", "School", "--trailer", trailer, "--again", "--data-dir",
                                   folder_.path(), "--database", address_})};
         done.told = told_by(done.run, address_.toStdString());
         return done;

@@ -172,8 +172,8 @@ TEST_P(ImportCommand, TakesTheModeAsStoredUnlessGivenAndThePostedSpeedWhenGiven)
         run_quarvo(arguments({"--mode", "KPH", "--trailer", "C", "--posted", "040"}));
     ASSERT_EQ(given.status, 0) << given.err;
     EXPECT_EQ(given.err, "Batch 060901-C stored in KPH with a posted speed limit of 040.\n");
-    // Without --mode, the mode of the last import.
-    const CommandRun carried = run_quarvo(arguments({"--trailer", "D"}));
+    // Without --mode, the mode of the last import; the same dump, stored again on purpose.
+    const CommandRun carried = run_quarvo(arguments({"--trailer", "D", "--again"}));
     ASSERT_EQ(carried.status, 0) << carried.err;
     EXPECT_EQ(carried.out, records_added_message(expected("D").second.size()) + "\n");
     EXPECT_EQ(carried.err, "Batch 060901-D stored in KPH with a posted speed limit of 035.\n");
@@ -235,7 +235,7 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
         QProcess first, second;
         for (QProcess* process : {&first, &second})
             process->start(QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
-                           arguments({"--trailer", trailer}));
+                           arguments({"--trailer", trailer, "--again"}));
         std::vector<int> statuses;
         std::string errors;
         for (QProcess* process : {&first, &second}) {
@@ -255,6 +255,42 @@ TEST_P(ImportCommand, TwoImportsOfOneNewBatchAtOnceStoreItOnce) {
     EXPECT_EQ(db().count("Veh_Data"),
               static_cast<long>(trailers.size()) * static_cast<long>(records.size()));
     EXPECT_EQ(db().count("Summary"), trailers.size());
+}
+
+// The same dump stored twice would count its vehicles twice: refused, naming the batch that holds
+// it, unless --again says so; a copy of the file is the same dump.
+TEST_P(ImportCommand, TheSameDumpUnderAnotherBatchIsRefusedNamingItUnlessGivenAgain) {
+    ASSERT_EQ(run_quarvo(arguments()).status, 0);
+    const QString copy = db().folder() + "/copy.log";
+    ASSERT_TRUE(QFile::copy(dump_path, copy));
+    QStringList from_copy = arguments({"--trailer", "B"});
+    from_copy[1] = copy;
+    for (const QStringList& refused : {arguments({"--trailer", "B"}), from_copy}) {
+        const CommandRun run = run_quarvo(refused);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "The dump " + refused[1].toStdString() +
+                               " is already stored as batch 060901-A, so nothing was stored; give "
+                               "--again to store it again as 060901-B.\n");
+    }
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Survey_Dumps"), 1);
+
+    const CommandRun again = run_quarvo(arguments({"--trailer", "B", "--again"}));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, records_added_message(expected("B").second.size()) + "\n");
+    EXPECT_EQ(again.err, "Batch 060901-B stored in MPH with a posted speed limit of 035.\n");
+    const CommandRun both = run_quarvo(arguments({"--trailer", "C"}));
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, "The dump " + dump_path.toStdString() +
+                            " is already stored as batches 060901-A and 060901-B, so nothing was "
+                            "stored; give --again to store it again as 060901-C.\n");
+    // Its own batch number is a duplicate, --again or not.
+    const CommandRun duplicate = run_quarvo(arguments({"--again"}));
+    EXPECT_EQ(duplicate.status, 1);
+    EXPECT_EQ(duplicate.err, std::string(duplicate_batch_message) + "\n");
+    EXPECT_EQ(db().count("Header"), 2);
+    EXPECT_EQ(db().count("Summary"), 2);
 }
 
 // Input that cannot be stored as given: refused before anything is stored, in the operator's words.

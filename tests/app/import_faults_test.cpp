@@ -358,10 +358,11 @@ TEST(ServerShutDown, AnImmediateShutdownDuringAnImportIsToldInOurWordsAlone) {
     QTemporaryDir folder;
     const DatabaseLocation location = database_location(folder.path(), server.url()).value();
     const QString dump = write_dump(folder.path(), 1, 60000);
+    // One dump under a batch number for each point: --again.
     const auto arguments = [&](const QString& trailer) {
-        return QStringList{"import",     dump,          "--location", "Elm Rd",    "--direction",
-                           "North",      "--zone",      "School",     "--trailer", trailer,
-                           "--data-dir", folder.path(), "--database", server.url()};
+        return QStringList{"import",  dump,         "--location",  "Elm Rd",     "--direction",
+                           "North",   "--zone",     "School",      "--trailer",  trailer,
+                           "--again", "--data-dir", folder.path(), "--database", server.url()};
     };
     // What the batch holds, its own number left out so that two batches of one dump compare
     // equal: its row counts, then a digest of its header, vehicle rows, summary and raw dump.

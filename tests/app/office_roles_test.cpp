@@ -138,7 +138,7 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
         "postgres", std::string("CREATE ROLE ") + c.account + " LOGIN" +
                         (c.role != nullptr ? std::string(" IN ROLE ") + c.role : std::string())));
     expect({"import", dump_, "--location", "Elm Rd", "--direction", "North", "--zone", "School",
-            "--trailer", "C"},
+            "--trailer", "C", "--again"},
            c.import, account);
     if (c.import.status == 0) {
         EXPECT_EQ(office_.rows_of(QStringLiteral("C")), office_.whole());
@@ -212,6 +212,38 @@ TEST(OfficeFirstStart, AnAccountThatMayNotMakeTheTablesIsToldWhoMay) {
     const CommandRun importer = office.import(dump, QStringLiteral("B"), office.address("elm"));
     EXPECT_EQ(importer.status, 0) << importer.err;
     EXPECT_EQ(office.rows_of(QStringLiteral("B")), office.whole());
+}
+
+// A dump stored without its digest (by an earlier version still at work in the office) gets it
+// at a start under the owner's account; an importer's start leaves it, and its own import goes
+// on as ever.
+TEST(OfficeDigests, TheOwnersStartWorksOutADigestThatAnImportersStartMayNot) {
+    OfficeServer office;
+    const std::string why = office.start();
+    if (!why.empty()) GTEST_SKIP() << "no server of the test's own: " << why;
+    ASSERT_EQ(
+        office.import(office.dump(), QStringLiteral("A"), office.address("quarvo_owner")).status,
+        0);
+    ASSERT_EQ(office.roles_script(), "");
+    ASSERT_TRUE(office.sql("postgres", "CREATE ROLE elm LOGIN IN ROLE quarvo_importer"));
+    const std::string digest_of_a =
+        "SELECT coalesce(\"Digest\", 'none') FROM \"Survey_Dumps\" WHERE \"Batch_Number\" = "
+        "'060901-A'";
+    const std::string kept = office.value(digest_of_a);
+    ASSERT_EQ(kept.size(), 64u) << kept;
+    ASSERT_TRUE(office.sql("office", "ALTER TABLE \"Survey_Dumps\" DISABLE TRIGGER USER"));
+    ASSERT_TRUE(office.sql("office", "UPDATE \"Survey_Dumps\" SET \"Digest\" = NULL"));
+    ASSERT_TRUE(office.sql("office", "ALTER TABLE \"Survey_Dumps\" ENABLE TRIGGER USER"));
+
+    const CommandRun importer =
+        office.import(office.dump(300, 6), QStringLiteral("B"), office.address("elm"));
+    EXPECT_EQ(importer.status, 0) << importer.err;
+    EXPECT_EQ(importer.err, "Batch 060901-B stored in MPH with a posted speed limit of 035.\n");
+    EXPECT_EQ(office.value(digest_of_a), "none");
+    const CommandRun owner =
+        office.import(office.dump(300, 7), QStringLiteral("C"), office.address("quarvo_owner"));
+    EXPECT_EQ(owner.status, 0) << owner.err;
+    EXPECT_EQ(office.value(digest_of_a), kept);
 }
 
 }  // namespace

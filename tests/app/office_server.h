@@ -71,11 +71,12 @@ class OfficeServer {
         return status == 0 ? said : "psql failed: " + said;
     }
 
-    // `quarvo import` of `dump` as batch 060901-<trailer> into the database at `address`.
+    // `quarvo import` of `dump` as batch 060901-<trailer> into the database at `address`; the
+    // tests store one dump under several batch numbers, so --again.
     Run import(const QString& dump, const QString& trailer, const QString& address) {
         Run run = run_quarvo({"import", dump, "--location", "Elm Rd", "--direction", "North",
-                              "--zone", "School", "--trailer", trailer, "--data-dir", folder.path(),
-                              "--database", address});
+                              "--zone", "School", "--trailer", trailer, "--again", "--data-dir",
+                              folder.path(), "--database", address});
         if (run.status == 0) told = run.out.substr(0, run.out.find(' '));
         return run;
     }

@@ -94,10 +94,11 @@ class StoredFolder {
     QString out() const { return dir_.path() + "/out"; }
     QString dump() const { return data() + "/radar.log"; }
 
+    // The one dump under another batch number each time, on purpose: --again.
     static CommandRun import(const QString& data_dir, const QString& trailer) {
         return run_quarvo({"import", data_dir + "/radar.log", "--location", "Elm Rd", "--direction",
-                           "North", "--zone", "School", "--trailer", trailer, "--data-dir",
-                           data_dir});
+                           "North", "--zone", "School", "--trailer", trailer, "--again",
+                           "--data-dir", data_dir});
     }
 
     // Header rows of the batch, in the folder's database.

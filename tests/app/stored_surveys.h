@@ -42,11 +42,12 @@ class StoredSurveys : public EngineTest {
         return options;
     }
 
-    // Batch 060901-<trailer>, stored with its summary.
+    // Batch 060901-<trailer>, stored with its summary: one dump under as many batch numbers as
+    // a test needs, so each is stored --again.
     void import(const QString& trailer, const QStringList& more = {}) {
         const CommandRun run =
             run_quarvo(QStringList{"import", dump_path_, "--location", "Elm Rd", "--direction",
-                                   "North", "--zone", "School", "--trailer", trailer} +
+                                   "North", "--zone", "School", "--trailer", trailer, "--again"} +
                        more + where());
         ASSERT_EQ(run.status, 0) << run.err;
     }

@@ -35,10 +35,18 @@ namespace quarvo::testing_support {
 class RecordingOperator : public Operator {
   public:
     void tell(const std::string& text) override { told.push_back(text); }
+    bool ask(const std::string& question) override {
+        questions.push_back(question);
+        return store_again;
+    }
     void set_pointer(Pointer pointer) override { pointers.push_back(pointer); }
 
     std::vector<std::string> told;
+    std::vector<std::string> questions;
     std::vector<Pointer> pointers;
+    // The answer to whether a download stored already is stored again: No unless a test stores
+    // one download under several batches on purpose.
+    bool store_again = false;
 };
 
 inline const char* engine_name(Engine engine) {

@@ -217,6 +217,7 @@ TEST_P(Import, ABatchNumberAlreadyStoredIsRefusedExactlyAsSpelled) {
     // Another trailer letter, or the same one in lower case, is another batch.
     for (const char* trailer : {"B", "a"}) {
         op = {};
+        op.store_again = true;  // the same dump, under another batch number on purpose
         EXPECT_EQ(import(testing_support::completed_header(dump, trailer), dump).status,
                   ImportStatus::Stored)
             << trailer;
@@ -236,6 +237,7 @@ TEST_P(Import, TheRadarModeGoesToTheRowStoredFirstAndIsReadFromIt) {
     // PostgreSQL moves an updated row behind the others: each import must still find the same
     // row, and the window must show it.
     const char* modes[] = {"KPH", "MPH", "KPH", "MPH"};
+    op.store_again = true;  // one dump, stored under four batch numbers
     for (std::size_t i = 0; i < std::size(modes); ++i) {
         SCOPED_TRACE(modes[i]);
         SurveyHeader header =

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <string>
 #include <vector>
 
+#include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/schema.h"
 #include "database/survey_delete.h"
 #include "database/survey_edit.h"
 #include "database/survey_import.h"
@@ -110,6 +114,7 @@ TEST_P(SurveyDumps, TheImportKeepsTheCaptureWithWhereAndWhenAndHowItEnded) {
         {"/dev/ttyS1", "2026-12-27T09:30:00Z", EarlyEnd::ProcessedWhileSending},
     };
     const char* trailers[] = {"A", "B", "C"};
+    op.store_again = true;  // one capture, as three downloads that ended each its own way
     for (int i = 0; i < 3; ++i) {
         const ImportOutcome outcome = import_survey(completed_header(capture, trailers[i]), capture,
                                                     db().location(), op, {}, origins[i]);
@@ -169,6 +174,7 @@ TEST_P(SurveyDumps, ASurveyStoppedAfterItsHeaderKeepsItsDumpAndARefusedOneKeepsN
 TEST_P(SurveyDumps, DeletingASurveyRemovesItsDumpAndCorrectionsOnly) {
     prepared();
     const std::string capture = survey_dump("5,+,31,20,-,44,+++*");
+    op.store_again = true;  // one capture under two batch numbers that differ in case
     for (const char* trailer : {"A", "a"})
         ASSERT_EQ(
             import_survey(completed_header(capture, trailer), capture, db().location(), op).status,
@@ -230,6 +236,160 @@ TEST_P(SurveyDumps, AnOlderDatabaseGetsTheTablesAndItsSurveysSayTheyHaveNoDump) 
     edit.posted = "040";
     EXPECT_EQ(edit_survey(db.location(), "060901-A", edit, "2026-12-25T10:00:00Z", op).status,
               EditStatus::Edited);
+}
+
+// SHA-256 of the bytes, worked out here apart from the import.
+std::string sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+TEST_P(SurveyDumps, TheSameCaptureUnderAnotherBatchIsAskedAboutOnceTheHeaderIsIn) {
+    prepared();
+    const std::string capture = survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+    ASSERT_EQ(import_survey(completed_header(capture), capture, db().location(), op).status,
+              ImportStatus::Stored);
+    EXPECT_EQ(db().value("SELECT \"Digest\" FROM \"Survey_Dumps\""), sha256(capture));
+    EXPECT_TRUE(op.questions.empty());
+
+    // No: nothing of it is kept, the radar mode neither, and nothing more is said.
+    op = {};
+    SurveyHeader kph = completed_header(capture, "B");
+    kph.Combo1 = "KPH";
+    const ImportOutcome declined = import_survey(kph, capture, db().location(), op);
+    EXPECT_EQ(declined.status, ImportStatus::Refused);
+    EXPECT_EQ(declined.stored_as, std::vector<std::string>{"060901-A"});
+    EXPECT_EQ(op.questions, std::vector<std::string>{"This download is already stored as batch "
+                                                     "060901-A. Store it again as 060901-B?"});
+    EXPECT_TRUE(op.told.empty());
+    // The hourglass goes while the operator answers.
+    ASSERT_GE(op.pointers.size(), 2u);
+    EXPECT_EQ(op.pointers[0], Pointer::Hourglass);
+    EXPECT_EQ(op.pointers[1], Pointer::Default);
+    EXPECT_EQ(op.pointers.back(), Pointer::Default);
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(db().count("Survey_Dumps"), 1);
+    EXPECT_EQ(db().value("SELECT \"Radar_Mode\" FROM \"Radar\""), "MPH");
+
+    // Its own batch number again is a duplicate, as ever, unasked.
+    op = {};
+    EXPECT_EQ(import_survey(completed_header(capture), capture, db().location(), op).status,
+              ImportStatus::Refused);
+    EXPECT_EQ(op.told, std::vector<std::string>{duplicate_batch_message});
+    EXPECT_TRUE(op.questions.empty());
+
+    // Yes stores it whole, and the next question names both.
+    for (const char* trailer : {"B", "C"}) {
+        op = {};
+        op.store_again = true;
+        const ImportOutcome again =
+            import_survey(completed_header(capture, trailer), capture, db().location(), op);
+        EXPECT_EQ(again.status, ImportStatus::Stored);
+        EXPECT_TRUE(again.stored_as.empty());
+        EXPECT_EQ(op.told, std::vector<std::string>{"3 records added"});
+        EXPECT_EQ(op.pointers, (std::vector<Pointer>{Pointer::Hourglass, Pointer::Default,
+                                                     Pointer::Hourglass, Pointer::Default}));
+    }
+    EXPECT_EQ(op.questions, std::vector<std::string>{"This download is already stored as batches "
+                                                     "060901-A and 060901-B. Store it again as "
+                                                     "060901-C?"});
+    EXPECT_EQ(db().count("Veh_Data"), 9);
+
+    // Another capture is no repeat.
+    op = {};
+    const std::string other = survey_dump("5,+,31,20,-,44,38,+,29,40,+,30,+++*");
+    EXPECT_EQ(import_survey(completed_header(other, "D"), other, db().location(), op).status,
+              ImportStatus::Stored);
+    EXPECT_TRUE(op.questions.empty());
+}
+
+// A survey whose import stopped after its Header step holds none of the download's vehicles:
+// the same capture, its header corrected, is stored unasked.
+TEST_P(SurveyDumps, AHeaderStoredWithoutItsVehiclesIsNoRepeat) {
+    prepared();
+    const std::string capture = survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+    SurveyHeader no_date = completed_header(capture);
+    no_date.Input_Batch_Date = "06/31/2001";
+    ASSERT_EQ(import_survey(no_date, capture, db().location(), op).status, ImportStatus::Refused);
+    ASSERT_EQ(db().count("Survey_Dumps"), 1);
+    op = {};
+    EXPECT_EQ(import_survey(completed_header(capture, "B"), capture, db().location(), op).status,
+              ImportStatus::Stored);
+    EXPECT_TRUE(op.questions.empty());
+}
+
+TEST_P(SurveyDumps, TheListsReadHowEachDownloadEndedFromTheDumpsRows) {
+    prepared();
+    const std::string captures[] = {survey_dump("5,+,31,20,-,44,38,+,29,+++*"),
+                                    survey_dump("5,+,31,20,-,44,38,+,29,40,+,30,+++*"),
+                                    survey_dump("5,+,31,20,-,44,38,+,29,40,-,30,+++*")};
+    const EarlyEnd ends[] = {EarlyEnd::None, EarlyEnd::LineLost, EarlyEnd::ProcessedWhileSending};
+    const char* trailers[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(import_survey(completed_header(captures[i], trailers[i]), captures[i],
+                                db().location(), op, {}, CaptureOrigin{"/dev/ttyUSB0", "", ends[i]})
+                      .status,
+                  ImportStatus::Stored);
+    db().execute("DELETE FROM \"Survey_Dumps\" WHERE \"Batch_Number\" = '060901-C'");
+    Connection connection = db().connect();
+    auto ends_read = download_ends(connection);
+    ASSERT_TRUE(ends_read.ok()) << ends_read.error().message();
+    EXPECT_EQ(*ends_read, (DownloadEnds{{"060901-A", ""}, {"060901-B", "line lost"}}));
+    const auto words = [&](const std::string& batch) {
+        return download_end_words(download_end_of(*ends_read, batch));
+    };
+    EXPECT_EQ(words("060901-A"), "complete");
+    EXPECT_EQ(words("060901-B"), "ended early (line lost)");
+    EXPECT_EQ(words("060901-C"), "no raw dump");
+}
+
+// A table of dumps made by the version before keeps no digest: the first start of this one adds
+// the column and works each out from its dump; one that cannot be read back gets an empty one.
+TEST_P(SurveyDumps, AnOlderTableOfDumpsGetsTheDigestOfEachDump) {
+    TestDatabase& db = prepared();
+    const std::string first = survey_dump("5,+,31,20,-,44,38,+,29,+++*");
+    const std::string second = survey_dump("5,+,31,20,-,44,38,+,29,40,+,30,+++*");
+    for (const auto& [capture, trailer] : {std::pair{&first, "A"}, std::pair{&second, "B"}})
+        ASSERT_EQ(
+            import_survey(completed_header(*capture, trailer), *capture, db.location(), op).status,
+            ImportStatus::Stored);
+    for (const char* index : {"Survey_Dumps_Digest", "Survey_Dumps_Early_End"})
+        db.execute(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
+    db.execute("ALTER TABLE \"Survey_Dumps\" DROP COLUMN \"Digest\"");
+    db.execute(db.engine() == Engine::SQLite
+                   ? "UPDATE \"Survey_Dumps\" SET \"Dump\" = X'00' WHERE \"Batch_Number\" = "
+                     "'060901-B'"
+                   : "UPDATE \"Survey_Dumps\" SET \"Dump\" = '\\x00'::bytea WHERE "
+                     "\"Batch_Number\" = '060901-B'");
+    {
+        Connection connection = db.connect();
+        ASSERT_FALSE(digests_kept(connection).value());
+    }
+    // The older table still takes a survey: it has no digest to keep.
+    const std::string third = survey_dump("5,+,31,20,-,44,38,+,29,40,-,30,+++*");
+    ASSERT_EQ(import_survey(completed_header(third, "C"), third, db.location(), op).status,
+              ImportStatus::Stored);
+
+    ASSERT_TRUE(prepare_database(db.location()).ok());
+    EXPECT_EQ(db.rows("SELECT \"Batch_Number\", \"Digest\" FROM \"Survey_Dumps\" ORDER BY "
+                      "\"Batch_Number\""),
+              (std::vector<Row>{{"060901-A", sha256(first)},
+                                {"060901-B", std::string()},
+                                {"060901-C", sha256(third)}}));
+    {
+        Connection connection = db.connect();
+        auto indexes = index_names(connection, "Survey_Dumps");
+        ASSERT_TRUE(indexes.ok());
+        for (const char* index : {"Survey_Dumps_Digest", "Survey_Dumps_Early_End"})
+            EXPECT_TRUE(listed(connection, *indexes, index)) << index;
+    }
+    // Known again from then on.
+    op = {};
+    EXPECT_EQ(import_survey(completed_header(first, "D"), first, db.location(), op).status,
+              ImportStatus::Refused);
+    EXPECT_EQ(op.questions, std::vector<std::string>{"This download is already stored as batch "
+                                                     "060901-A. Store it again as 060901-D?"});
 }
 
 QUARVO_ON_EACH_ENGINE(SurveyDumps);

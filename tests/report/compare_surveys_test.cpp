@@ -240,7 +240,9 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(json.keys(), (QStringList{"after", "before", "groups", "notes"}));
     const QJsonObject before = json["before"].toObject();
-    EXPECT_EQ(before.keys(), (QStringList{"batch", "groups", "period", "posted_limit", "unit"}));
+    EXPECT_EQ(before.keys(),
+              (QStringList{"batch", "download", "groups", "period", "posted_limit", "unit"}));
+    EXPECT_TRUE(before["download"].isNull()) << "a survey without a raw dump";
     EXPECT_EQ(before["batch"].toString(), "A");
     EXPECT_EQ(before["posted_limit"].toInt(), 35);
     EXPECT_EQ(before["unit"].toString(), "mph");

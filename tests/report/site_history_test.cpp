@@ -86,6 +86,8 @@ class SiteHistoryStore : public EngineTest {
         header.Input_Location = location;
         header.Combo1 = "MPH";
         RecordingOperator op;
+        // Surveys made up alike are one dump, stored under each batch number on purpose.
+        op.store_again = true;
         const ImportOutcome outcome =
             import_survey(header, dump, db().location(), op, with_kept_figures({}, header, dump));
         ASSERT_EQ(outcome.status, ImportStatus::Stored)

@@ -32,6 +32,7 @@ class SurveyCounts : public EngineTest {
                         const ImportStep& last_step = {}) {
         const std::string dump = survey_dump(stream);
         RecordingOperator op;
+        op.store_again = true;  // one dump under several batch numbers
         return import_survey(completed_header(dump, trailer), dump, db().location(), op, last_step)
             .status;
     }
@@ -71,6 +72,7 @@ TEST_P(SurveyCounts, TheImportStoresTheCountWithTheSurveyAndTheDeletionRemovesIt
     SurveyHeader no_date = completed_header(dump, "B");
     no_date.Input_Batch_Date = "06/31/2001";
     RecordingOperator op;
+    op.store_again = true;
     ASSERT_EQ(import_survey(no_date, dump, db().location(), op).status, ImportStatus::Refused);
     EXPECT_EQ(stored_count("060901-B"), "0");
     // An import that fails stores no count either.

@@ -167,10 +167,21 @@ TEST_P(WindowDatabase, RefusalsStoreNothingAndTheDuplicateComesSecond) {
     EXPECT_EQ(db().count("Header"), 1);
     EXPECT_EQ(db().count("Summary"), 1);
 
-    // Another trailer letter, chosen from the list, makes a new batch number.
+    // Another trailer letter, chosen from the list, makes a new batch number; the same download
+    // stored under it would count twice, so the operator is asked first, and No stores nothing.
     control<QComboBox>("Trailer_code")->setCurrentIndex(1);
     window_->compose_batch_number();
+    op_.answers = {false};
     control<QPushButton>("Command2")->click();
+    EXPECT_EQ(op_.questions,
+              std::vector<std::string>{"This download is already stored as batch 060901-A. "
+                                       "Store it again as 060901-B?"});
+    EXPECT_EQ(op_.messages.size(), 3u) << "No is answer enough";
+    EXPECT_EQ(db().count("Header"), 1);
+    EXPECT_EQ(op_.pointers.back(), Pointer::Default);
+    op_.answers = {true};
+    control<QPushButton>("Command2")->click();
+    EXPECT_EQ(op_.questions.size(), 2u);
     ASSERT_EQ(op_.messages.size(), 4u);
     EXPECT_EQ(op_.messages[3], op_.messages[1]);
     EXPECT_EQ(db().count("Header"), 2);

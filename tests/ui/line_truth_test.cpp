@@ -25,11 +25,12 @@ class LineTruth : public DownloadTest {
   public:
     bool caption_shown(const char* name) const { return shown(QLatin1String(name)); }
     std::string text(const char* name) const { return caption(name).toStdString(); }
-    // The first part of a dump, then the rest sent while the adapter is pulled.
-    void send_and_pull_the_cable(PtyPair& line, const std::string& dump) {
-        send(line, dump.substr(0, 4000));
+    // The first part of what the sign sent, then the rest while the adapter is pulled, right
+    // after its last character.
+    void send_and_pull_the_cable(PtyPair& line, const std::string& sent) {
+        send(line, sent.substr(0, 4000));
         std::thread sign([&] {
-            line.write(dump.substr(4000));
+            line.write(sent.substr(std::min<std::size_t>(4000, sent.size())));
             line.close_master();
         });
         const bool told = wait_until([&] { return !op.messages.empty(); }, 15000);
@@ -48,6 +49,7 @@ struct EndCase {
     std::function<void(LineTruth&, PtyPair& line, const std::string& dump)> finish;
     EarlyEnd early_end;
     const char* reason;
+    bool cable_pulled = false;
 };
 
 TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
@@ -58,12 +60,37 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
              t.process();
          },
          EarlyEnd::None, ""},
-        {"the cable pulled",
+        {"the cable pulled inside the dump",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
-             t.send_and_pull_the_cable(line, dump);
+             t.send_and_pull_the_cable(line, dump.substr(0, 9000));
              t.process();
          },
-         EarlyEnd::LineLost, "line lost"},
+         EarlyEnd::LineLost, "line lost", true},
+        // The sign had ended its dump: what the line did after it changes nothing.
+        {"the cable pulled once the whole dump had come",
+         [](LineTruth& t, PtyPair& line, const std::string& dump) {
+             t.send(line, dump);
+             line.close_master();
+             ASSERT_TRUE(wait_until([&] { return !t.op.messages.empty(); }));
+             t.process();
+         },
+         EarlyEnd::None, "", true},
+        {"the cable pulled inside the sign's closing line",
+         [](LineTruth& t, PtyPair& line, const std::string& dump) {
+             t.send_and_pull_the_cable(line, dump.substr(0, dump.size() - 5));
+             t.process();
+         },
+         EarlyEnd::LineLost, "line lost", true},
+        {"the cable pulled after the sign had stopped and the operator was told",
+         [](LineTruth& t, PtyPair& line, const std::string& dump) {
+             t.send(line, dump);
+             t.now += 3s;
+             ASSERT_TRUE(wait_until([&] { return t.caption_shown("SignStopped"); }));
+             line.close_master();
+             ASSERT_TRUE(wait_until([&] { return !t.op.messages.empty(); }));
+             t.process();
+         },
+         EarlyEnd::None, "", true},
         {"processed while the sign was sending",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
              t.send(line, dump.substr(0, 4000));
@@ -73,6 +100,16 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
              ASSERT_EQ(t.op.questions.size(), 1u);
          },
          EarlyEnd::ProcessedWhileSending, "processed while the sign was sending"},
+        // Asked within the pause after the last character, once the sign had ended its dump.
+        {"Yes once the whole dump had come",
+         [](LineTruth& t, PtyPair& line, const std::string& dump) {
+             t.send(line, dump);
+             t.now += 1900ms;
+             t.op.answers = {true};
+             t.click("Process_Data");
+             ASSERT_EQ(t.op.questions.size(), 1u);
+         },
+         EarlyEnd::None, ""},
         {"No, then processed once the line was quiet",
          [](LineTruth& t, PtyPair& line, const std::string& dump) {
              t.send(line, dump.substr(0, 4000));
@@ -122,7 +159,7 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
         // "<< Download Another File" gives the capture up, and its note with it.
         click("Command3");
         EXPECT_FALSE(caption_shown("EarlyEndNote"));
-        if (c.early_end == EarlyEnd::LineLost) {
+        if (c.cable_pulled) {
             EXPECT_EQ(op.messages.size(), 2u) << "the lost port cannot be opened again";
         } else {
             click("Command7");
@@ -134,7 +171,7 @@ TEST_F(LineTruth, TheFinishingKeepsHowTheDownloadEndedAndTheFinishPanelSaysSo) {
 
 TEST_F(LineTruth, AReloadedFileIsTheCaptureItCameFromAndEndedAsSaved) {
     click("Command7");
-    send_and_pull_the_cable(line1, generated_dump(1000));
+    send_and_pull_the_cable(line1, generated_dump(1000).substr(0, 9000));
     process();
     ASSERT_TRUE(caption_shown("EarlyEndNote"));
 

@@ -94,6 +94,8 @@ class SurveyWindows : public ::testing::Test {
         header.Input_Direction = "North";
         header.Input_Zone = "School";
         RecordingOperator op;
+        // One capture under several batch numbers, on purpose.
+        op.answers = {true};
         ASSERT_EQ(import_survey(header, capture, location, op, {}, origin).status,
                   ImportStatus::Stored);
     }
