@@ -4,7 +4,6 @@
 #include "database/data_source.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
-#include "store/store_survey.h"
 #include "ui/controls.h"
 #include "ui/download.h"
 #include "ui/finish_panel.h"
@@ -44,10 +43,8 @@ void Download::import_survey() {
     const SurveyHeader header = read_survey_header();
     // The capture is kept with the survey, with where it came from and how its download ended;
     // the summary through the hidden labels.
-    const StoreOutcome stored =
-        store_survey(header, capture_buffer_, capture_origin_, *database_, *Data1, operator_);
+    const StoreOutcome stored = session_->store(header, *database_, *Data1);
     if (stored.import.status != ImportStatus::Stored) return;
-    capture_at_risk_ = false;
     // The window's buttons stay in reach for the next download.
     report_launcher()->open_report(header.Input_Batch_Number,
                                    ReportLauncher::Placement::BesideWindow);
