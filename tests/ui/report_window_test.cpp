@@ -594,11 +594,17 @@ TEST_F(ReportWindowTest, TheReportComparisonAndHistoryShareOneFrameAndTabFollows
         EXPECT_EQ(names, frame.row);
         EXPECT_EQ(captions, frame.captions);
         ASSERT_FALSE(buttons.empty());
+        // Tab stops at a shown and enabled control that takes focus by Tab; none of the content
+        // stands between two buttons of the row.
+        auto stops = [&](QWidget* widget) {
+            return (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+                   widget->isVisibleTo(frame.window) && widget->isEnabled();
+        };
         for (std::size_t i = 1; i < buttons.size(); ++i) {
             QWidget* next = buttons[i - 1]->nextInFocusChain();
-            while (next != buttons[i] && qobject_cast<QPushButton*>(next) == nullptr)
-                next = next->nextInFocusChain();
-            EXPECT_EQ(next, buttons[i]) << "after " << buttons[i - 1]->objectName().toStdString();
+            while (next != buttons[i] && !stops(next)) next = next->nextInFocusChain();
+            EXPECT_EQ(next, buttons[i]) << "after " << buttons[i - 1]->objectName().toStdString()
+                                        << " comes " << next->objectName().toStdString();
         }
     }
 }
