@@ -22,15 +22,23 @@ namespace quarvo {
 namespace {
 
 constexpr std::array<FormatFacts, 5> formats{{
-    {nullptr, ".json", "application/json", "JSON files (*.json)", "Open JSON"},
-    {"pdf", ".pdf", "application/pdf", "PDF files (*.pdf)", "Open PDF"},
-    {"csv", ".csv", "text/csv", "CSV files (*.csv)", "Open CSV"},
-    {"xlsx", ".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-     "Workbooks (*.xlsx)", "Open Workbook"},
+    {DocumentFormat::Json, nullptr, ".json", "application/json", "JSON files (*.json)",
+     "Open JSON"},
+    {DocumentFormat::Pdf, "pdf", ".pdf", "application/pdf", "PDF files (*.pdf)", "Open PDF"},
+    {DocumentFormat::Csv, "csv", ".csv", "text/csv", "CSV files (*.csv)", "Open CSV"},
+    {DocumentFormat::Workbook, "xlsx", ".xlsx",
+     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "Workbooks (*.xlsx)",
+     "Open Workbook"},
     // The sign's own bytes, one character each.
-    {nullptr, ".log", "text/plain; charset=ISO-8859-1", "Survey dumps (*.log);;All files (*)",
-     "Open Dump"},
+    {DocumentFormat::RawDump, nullptr, ".log", "text/plain; charset=ISO-8859-1",
+     "Survey dumps (*.log);;All files (*)", "Open Dump"},
 }};
+// format_facts() finds a format's facts by its place.
+static_assert([] {
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (static_cast<std::size_t>(formats[i].format) != i) return false;
+    return true;
+}());
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);

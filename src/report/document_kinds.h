@@ -27,6 +27,7 @@ namespace quarvo {
 enum class DocumentFormat { Json, Pdf, Csv, Workbook, RawDump };
 
 struct FormatFacts {
+    DocumentFormat format;
     const char* option;        // the command's option that asks for a file of it: "pdf", --pdf
     const char* extension;     // ".pdf"
     const char* content_type;  // "application/pdf"

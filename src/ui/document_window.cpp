@@ -16,18 +16,25 @@ namespace quarvo {
 namespace {
 
 struct SaveCaption {
+    DocumentFormat format;
     const char* caption;
     const char* name;
 };
 
 // The "Save ..." button of each format, by DocumentFormat; JSON is printed, never saved here.
 constexpr std::array<SaveCaption, 5> save_captions{{
-    {"Save JSON...", "SaveJson"},
-    {"Save PDF...", "SavePdf"},
-    {"Save CSV...", "SaveCsv"},
-    {"Save Workbook...", "SaveWorkbook"},
-    {"Save Raw Dump...", "SaveRawDump"},
+    {DocumentFormat::Json, "Save JSON...", "SaveJson"},
+    {DocumentFormat::Pdf, "Save PDF...", "SavePdf"},
+    {DocumentFormat::Csv, "Save CSV...", "SaveCsv"},
+    {DocumentFormat::Workbook, "Save Workbook...", "SaveWorkbook"},
+    {DocumentFormat::RawDump, "Save Raw Dump...", "SaveRawDump"},
 }};
+// Each at its format's place.
+static_assert([] {
+    for (std::size_t i = 0; i < save_captions.size(); ++i)
+        if (static_cast<std::size_t>(save_captions[i].format) != i) return false;
+    return true;
+}());
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
