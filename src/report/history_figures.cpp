@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "database/survey_dumps.h"
 #include "dump/values.h"
@@ -14,6 +15,9 @@ namespace {
 std::string optional_day(const std::optional<Date>& day) {
     return day ? date_text(*day) : std::string();
 }
+
+// The last of the figures in the survey's speed unit, which the unit follows in the tables.
+constexpr std::string_view speeds_end = "p85";
 
 // A row of the kept groups' figures, a cell each.
 template <class Cell>
@@ -155,8 +159,12 @@ std::vector<HistoryRow> history_survey_rows(const SiteHistory& history) {
 }
 
 HistoryRow history_group_headings() {
-    return {"Batch", "First day", "Vehicles", "Measured",       "Mean",
-            "p50",   "p85",       "Unit",     "Over the limit", "Few vehicles"};
+    HistoryRow headings{"Batch", "First day"};
+    for (const FigureRow& row : kept_figure_table({}).rows) {
+        headings.push_back(row.label);
+        if (row.key == speeds_end) headings.emplace_back("Unit");
+    }
+    return headings;
 }
 
 FigureTable kept_figure_table(const KeptFigures& figures) {
@@ -195,11 +203,11 @@ std::vector<HistoryRow> history_group_rows(const SiteHistory& history, ReportDir
     for (const HistorySurvey& survey : history.surveys) {
         const FigureTable figures = kept_figure_table(survey.figures);
         HistoryRow row{survey.figures.batch, optional_day(survey.figures.first_day)};
-        for (const char* key : {"vehicles", "measured", "mean", "p50", "p85"})
-            row.push_back(figure_text(figures.cell(key, g)).value);
-        row.push_back(survey.figures.unit);
-        row.push_back(figure_text(figures.cell("over_limit", g)).joined());
-        row.push_back(figure_text(figures.cell("few_vehicles", g)).value);
+        for (const FigureRow& figure : figures.rows) {
+            row.push_back(
+                figure_text(g < figure.cells.size() ? figure.cells[g] : FigureCell()).joined());
+            if (figure.key == speeds_end) row.push_back(survey.figures.unit);
+        }
         rows.push_back(std::move(row));
     }
     return rows;
