@@ -376,9 +376,9 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report) {
     const std::size_t measured = report.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : report.histogram) {
         FigureLine figure{bin_label(bin), report.unit, {}, {}, {}, {}};
-        figure.values[0] = count_text(bin.vehicles);
-        figure.shares[0] =
-            one_decimal(100.0 * static_cast<double>(bin.vehicles) / static_cast<double>(measured));
+        FigureText text = figure_text(measured_share(measured, bin.vehicles));
+        figure.values[0] = std::move(text.value);
+        figure.shares[0] = std::move(text.share);
         lines.push_back(std::move(figure));
     }
     return lines;

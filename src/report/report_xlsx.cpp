@@ -284,13 +284,11 @@ void histogram_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     const std::string unit = unit_suffix(r);
     sheet.heading(
         {"Speeds" + unit, "Above" + unit, "Up to" + unit, "Vehicles", "Share of the measured (%)"});
-    const auto measured = static_cast<double>(r.group(ReportDirection::All).measured);
+    const std::size_t measured = r.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : r.histogram) {
         sheet.text(bin_label(bin)).number(bin.low);
         bin.open_ended ? sheet.blank() : sheet.number(bin.high);
-        sheet.count(bin.vehicles)
-            .number(100.0 * static_cast<double>(bin.vehicles) / measured, CellFormat::OneDecimal)
-            .end_row();
+        put_share(sheet.count(bin.vehicles), measured_share(measured, bin.vehicles)).end_row();
     }
 }
 
