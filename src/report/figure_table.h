@@ -93,8 +93,7 @@ FigureText figure_text(const FigureCell& cell);
 // A difference with two decimals and its sign: "+1.25", "-0.40", "0.00".
 std::string signed_text(double value);
 
-// One figure of a table: its cells are the table's columns (all vehicles and each direction for
-// a report, before and after for a comparison).
+// One figure of a table: its cells are the table's columns, all vehicles and each direction.
 struct FigureRow {
     // What its figures are (an empty cell is none): a range or a share is one line of a text
     // table but two columns or rows of a sheet, whether or not a group has it.
@@ -111,7 +110,7 @@ struct FigureRow {
     // field and speeds).
     std::vector<std::pair<std::string, FigureCell>> details;
     // False for a figure the survey cannot have at all (a share over a posted limit that does not
-    // read): the tables leave the row out, the JSON gives it as null.
+    // read): the tables leave the row out, the JSON gives it as null or as an empty list.
     bool applies = true;
 };
 
