@@ -28,8 +28,9 @@ EDGES = {
     "database": ["dump", "text"],
     "summary": ["database"],
     "report": ["database"],
-    "ui": ["serial", "report", "summary"],
-    "app": ["ui", "report", "serial", "summary"],
+    "store": ["summary", "report"],
+    "ui": ["serial", "report", "summary", "store"],
+    "app": ["ui", "report", "serial", "summary", "store"],
     "tools": ["dump"],
 }
 

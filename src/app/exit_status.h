@@ -37,4 +37,15 @@ ExitStatus told(ExitStatus status, const Text& reason) {
     return status;
 }
 
+// A read of stored surveys that did not succeed (a report's, a comparison's, a history's, an
+// export's), its message told: a survey that is not stored is a refusal, any other problem, of
+// the database or of a file, a failure. `failure` has a `problem`, NotStored among its values,
+// and a `message`.
+template <class Failure>
+ExitStatus told_failure(const Failure& failure) {
+    using Problem = decltype(failure.problem);
+    return told(failure.problem == Problem::NotStored ? ExitStatus::Refused : ExitStatus::Failed,
+                failure.message);
+}
+
 }  // namespace quarvo

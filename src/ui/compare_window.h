@@ -7,23 +7,16 @@
 // study period chosen in a small dialog. The window fits the screen it opens on.
 
 #include <QString>
-#include <QWidget>
 
 #include <memory>
-#include <vector>
 
 #include "database/database_location.h"
 #include "report/compare_surveys.h"
-#include "ui/open_offer.h"
-#include "ui/report_launcher.h"
-
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
+#include "ui/document_window.h"
 
 namespace quarvo {
 
-class CompareWindow : public QWidget {
+class CompareWindow : public DocumentWindow {
     Q_OBJECT
   public:
     CompareWindow(SurveyComparison comparison, DatabaseLocation location,
@@ -31,39 +24,17 @@ class CompareWindow : public QWidget {
 
     const SurveyComparison& comparison() const { return *comparison_; }
 
-    // The exports without a file dialog.
-    void save_pdf(const QString& path);
-    void save_csv(const QString& path);
-    void save_workbook(const QString& path);
-    void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
-    // Opens the dialog of the study period; what it gives is shown with show_period.
-    void choose_period();
     // Reads both surveys again over `period`, off the window's thread, and shows them.
-    void show_period(const StudyPeriod& period);
-
-  signals:
-    void saved(bool ok, const QString& message);
-    // A study period chosen in the dialog, for the comparisons opened after it.
-    void period_chosen(const quarvo::StudyPeriod& period);
-    void period_shown(bool shown);
+    void show_period(const StudyPeriod& period) override;
 
   private:
-    void choose(bool pdf);
-    void choose_workbook();
-    void finish_save(const SaveOutcome& outcome);
-    QString suggested_path(const QString& extension) const;
+    void save(DocumentFormat format, const QString& path) override;
     // The surveys' table, the figures, the notes and the chart: all that a study period changes.
-    QWidget* build_content();
+    QWidget* build_content() override;
+    const StudyPeriod& shown_period() const override { return comparison_->before.period; }
+    QString period_line_text() const override;
 
     std::shared_ptr<const SurveyComparison> comparison_;
-    DatabaseLocation location_;
-    QLabel* status_ = nullptr;
-    QLabel* period_line_ = nullptr;
-    QVBoxLayout* layout_ = nullptr;
-    QWidget* content_ = nullptr;
-    QPushButton* study_period_ = nullptr;
-    UrlOpener opener_ = desktop_opener();
-    BackgroundWork background_;
 };
 
 }  // namespace quarvo

@@ -45,12 +45,6 @@ QMessageBox* offer_to_open(QWidget* parent, const QString& message,
     return box;
 }
 
-SaveOutcome one_file_saved(const Result<Done, QString>& written, const QString& saved_as,
-                           const QString& path, const QString& open) {
-    if (!written) return {false, written.error(), {}};
-    return {true, saved_as + QDir::toNativeSeparators(path) + QLatin1Char('.'), {{open, path}}};
-}
-
 void show_save_outcome(QWidget* window, QLabel* status, const SaveOutcome& outcome,
                        const UrlOpener& opener) {
     status->setText(outcome.ok ? outcome.message : QString());

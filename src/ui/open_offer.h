@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "dump/result.h"
-
 class QLabel;
 class QMessageBox;
 class QWidget;
@@ -39,11 +37,6 @@ struct SaveOutcome {
     QString message;
     std::vector<SavedFileEntry> files;
 };
-
-// A file written in one step: its failure, or `saved_as` followed by the file's path and a full
-// stop, with the button `open` for it.
-SaveOutcome one_file_saved(const Result<Done, QString>& written, const QString& saved_as,
-                           const QString& path, const QString& open);
 
 // How a report window ends a save: a saved file's message in its status line and the offer to
 // open the files; a failure told in a box that leaves the window usable, the status line cleared.

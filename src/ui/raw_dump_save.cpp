@@ -1,19 +1,20 @@
 #include "ui/raw_dump_save.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 
+#include "report/document_kinds.h"
 #include "report/dump_file.h"
-#include "ui/report_widgets.h"
 
 namespace quarvo {
 
 QString choose_dump_path(QWidget* parent, const QString& data_dir, const std::string& batch) {
     return QFileDialog::getSaveFileName(
         parent, QStringLiteral("Save the raw dump"),
-        export_path(data_dir, QStringLiteral("dump-"), batch, QStringLiteral(".log")),
-        QStringLiteral("Survey dumps (*.log);;All files (*)"));
+        QDir(data_dir).filePath(raw_dump_file_name(batch)),
+        QString::fromUtf8(format_facts(DocumentFormat::RawDump).filter));
 }
 
 void save_dump_in_background(QWidget* window, QLabel* status, BackgroundWork& work,

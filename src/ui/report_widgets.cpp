@@ -1,6 +1,5 @@
 #include "ui/report_widgets.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,15 +80,6 @@ QWidget* notes_view(const QString& name, const std::vector<std::string>& latin1_
     scroll->setWidget(label);
     scroll->setMinimumHeight(label->fontMetrics().height() * 3);
     return scroll;
-}
-
-QString export_path(const QString& data_dir, const QString& prefix, const std::string& batch,
-                    const QString& extension) {
-    QString name = from_latin1(batch);
-    // A batch number is a date stamp and a letter; anything else would not make a file name.
-    for (QChar& c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-')) c = QLatin1Char('_');
-    return QDir(data_dir).filePath(prefix + name + extension);
 }
 
 }  // namespace quarvo

@@ -36,8 +36,4 @@ QWidget* labelled_panel(const QString& name, const QString& prefix,
 QWidget* notes_view(const QString& name, const std::vector<std::string>& latin1_notes,
                     QWidget* parent);
 
-// A file name for a batch's export in the data folder: "report-060901-A.pdf".
-QString export_path(const QString& data_dir, const QString& prefix, const std::string& batch,
-                    const QString& extension);
-
 }  // namespace quarvo

@@ -1,8 +1,6 @@
 #include "ui/report_window.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,26 +16,20 @@
 
 #include "database/survey_delete.h"
 #include "dump/operator.h"
+#include "report/document_kinds.h"
 #include "report/report_charts.h"
-#include "report/report_csv.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
-#include "report/report_pdf.h"
 #include "report/report_store.h"
-#include "report/report_xlsx.h"
 #include "report/survey_figures.h"
 #include "report/weekdays.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
-#include "ui/elided_label.h"
-#include "ui/escape_closes.h"
 #include "ui/raw_dump_save.h"
 #include "ui/report_chart.h"
 #include "ui/report_launcher.h"
 #include "ui/report_tables.h"
 #include "ui/report_widgets.h"
-#include "ui/screen_fit.h"
-#include "ui/study_period_dialog.h"
 
 namespace quarvo {
 namespace {
@@ -71,7 +63,7 @@ std::vector<std::string> notes_below_the_clock(const SurveyReport& report) {
     return notes;
 }
 
-QString period_line_text(const SurveyReport& report) {
+QString period_line_of(const SurveyReport& report) {
     const std::string heading = period_heading(report);
     return heading.empty() ? QStringLiteral("Study period: the whole survey")
                            : from_latin1(heading);
@@ -285,11 +277,12 @@ QLabel* history_label(const SurveyReport& r, QWidget* parent) {
     return label;
 }
 
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
+constexpr DocumentWindow::FrameNames report_frame{.window = "Report",
+                                                  .title = "ReportTitle",
+                                                  .subtitle = nullptr,
+                                                  .status = "ReportStatus",
+                                                  .close = "CloseReport",
+                                                  .size = QSize(1500, 920)};
 
 }  // namespace
 
@@ -300,37 +293,33 @@ struct ReportWindow::ComputedSummary {
 };
 
 ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      report_(std::make_shared<const SurveyReport>(std::move(report))),
-      location_(std::move(location)) {
+    : DocumentWindow(report_frame, std::move(location), parent),
+      report_(std::make_shared<const SurveyReport>(std::move(report))) {
     const SurveyReport& r = *report_;
-    setObjectName(QStringLiteral("Report"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Survey Report - Batch ") + from_latin1(r.batch));
+    std::vector<SaveButton> saves =
+        save_buttons<SurveyReport>(report_documents(), [this] { return report_; });
+    saves.push_back({DocumentFormat::RawDump, [this] { choose_dump(); }});
+    // A batch stored without its summary (a summary that refused its header, or a survey stored
+    // before the summary was kept with it) can have it computed here.
+    compute_summary_ =
+        build_frame(from_latin1(report_title(r)), QString(),
+                    {{"Compute Summary", "ComputeSummary", [this] { compute_summary(); }}}, saves)
+            .front();
+    compute_summary_->setVisible(!r.stored_summary.has_value());
+    // A survey stored by an earlier version has none.
+    save_button(DocumentFormat::RawDump)->setEnabled(r.download.has_value());
+    show_content();
+}
 
-    auto* title = new ElidedLabel(from_latin1(report_title(r)), this);
-    title->setObjectName(QStringLiteral("ReportTitle"));
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    title->setFont(big);
-
-    // What the figures are worked out over, the whole survey or a study period.
-    period_line_ = new ElidedLabel(period_line_text(r), this);
-    period_line_->setObjectName(QStringLiteral("StudyPeriodLine"));
-
-    layout_ = new QVBoxLayout(this);
-    layout_->addWidget(title);
-    layout_->addWidget(period_line_);
-    layout_->addLayout(build_buttons());
-    fit_to_screen(*this, QSize(1500, 920));
-    close_on_escape(*this);
-    content_ = build_content();
-    layout_->insertWidget(2, content_, 1);
+QString ReportWindow::period_line_text() const {
+    return period_line_of(*report_);
 }
 
 QWidget* ReportWindow::build_content() {
     const SurveyReport& r = *report_;
+    // A study period keeps the tab that was shown.
+    const int tab = tabs_ != nullptr ? tabs_->currentIndex() : 0;
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -340,6 +329,7 @@ QWidget* ReportWindow::build_content() {
     summary_tab_ =
         tabs_->addTab(stored_summary_page(r, tabs_), QStringLiteral("Stored survey summary"));
     notes_ = tabs_->findChild<QLabel*>(QStringLiteral("Notes"));
+    tabs_->setCurrentIndex(tab);
     splitter->addWidget(tabs_);
     splitter->addWidget(report_charts(report_, splitter));
     splitter->setStretchFactor(0, 3);
@@ -361,55 +351,13 @@ QWidget* ReportWindow::build_content() {
     return content;
 }
 
-QHBoxLayout* ReportWindow::build_buttons() {
-    // What the window last did; a long message gives way to the buttons, whole in its tooltip.
-    status_ = new ElidedLabel(QString(), this);
-    status_->setObjectName(QStringLiteral("ReportStatus"));
-    study_period_ =
-        button(QStringLiteral("Study Period..."), QStringLiteral("StudyPeriodButton"), this);
-    connect(study_period_, &QPushButton::clicked, this, &ReportWindow::choose_period);
-    QPushButton* save_pdf_button =
-        button(QStringLiteral("Save PDF..."), QStringLiteral("SavePdf"), this);
-    save_csv_ = button(QStringLiteral("Save CSV..."), QStringLiteral("SaveCsv"), this);
-    save_workbook_ =
-        button(QStringLiteral("Save Workbook..."), QStringLiteral("SaveWorkbook"), this);
-    QPushButton* save_dump_button =
-        button(QStringLiteral("Save Raw Dump..."), QStringLiteral("SaveRawDump"), this);
-    // A survey stored by an earlier version has none.
-    save_dump_button->setEnabled(report_->download.has_value());
-    QPushButton* close_button =
-        button(QStringLiteral("Close"), QStringLiteral("CloseReport"), this);
-    // A batch stored without its summary (a summary that refused its header, or a survey stored
-    // before the summary was kept with it) can have it computed here.
-    compute_summary_ =
-        button(QStringLiteral("Compute Summary"), QStringLiteral("ComputeSummary"), this);
-    compute_summary_->setVisible(!report_->stored_summary.has_value());
-    connect(compute_summary_, &QPushButton::clicked, this, &ReportWindow::compute_summary);
-    connect(save_pdf_button, &QPushButton::clicked, this, &ReportWindow::choose_pdf);
-    connect(save_csv_, &QPushButton::clicked, this, &ReportWindow::choose_csv);
-    connect(save_workbook_, &QPushButton::clicked, this, &ReportWindow::choose_workbook);
-    connect(save_dump_button, &QPushButton::clicked, this, &ReportWindow::choose_dump);
-    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(status_, 1);
-    buttons->addWidget(compute_summary_);
-    buttons->addWidget(study_period_);
-    buttons->addWidget(save_pdf_button);
-    buttons->addWidget(save_csv_);
-    buttons->addWidget(save_workbook_);
-    buttons->addWidget(save_dump_button);
-    buttons->addWidget(close_button);
-    return buttons;
-}
-
 void ReportWindow::compute_summary() {
     compute_summary_->setEnabled(false);
-    status_->setText(QStringLiteral("Computing the summary..."));
+    status()->setText(QStringLiteral("Computing the summary..."));
     // The summary is stored, then the report read again to show it as stored.
-    background_.run(
+    background().run(
         this,
-        [location = location_, batch = report_->batch, period = report_->period] {
+        [location = location(), batch = report_->batch, period = report_->period] {
             ComputedSummary computed;
             HeldMessages told;
             // The survey's kept figures are worked out again in the summary's transaction.
@@ -425,7 +373,7 @@ void ReportWindow::compute_summary() {
         },
         [this](ComputedSummary computed) {
             compute_summary_->setEnabled(true);
-            status_->clear();
+            status()->clear();
             if (computed.report && !*computed.report)
                 computed.told.push_back(computed.report->error().message);
             for (const std::string& message : computed.told)
@@ -440,134 +388,38 @@ void ReportWindow::compute_summary() {
                 old->deleteLater();
                 if (notes_ != nullptr) notes_->setText(notes_text(*report_));
                 compute_summary_->setVisible(!report_->stored_summary.has_value());
-                status_->setText(QStringLiteral("The summary of batch ") +
-                                 from_latin1(report_->batch) + QStringLiteral(" is stored."));
+                status()->setText(QStringLiteral("The summary of batch ") +
+                                  from_latin1(report_->batch) + QStringLiteral(" is stored."));
             }
             emit summary_computed(computed.status == RecomputeStatus::Stored);
         });
 }
 
-void ReportWindow::choose_period() {
-    open_study_period_dialog(this, report_->period, [this](const StudyPeriod& period) {
-        emit period_chosen(period);
-        show_period(period);
-    });
-}
-
 void ReportWindow::show_period(const StudyPeriod& period) {
-    study_period_->setEnabled(false);
-    status_->setText(QStringLiteral("Working the report out over the study period..."));
-    background_.run(
-        this,
-        [location = location_, batch = report_->batch, period] {
+    work_out_period(
+        QStringLiteral("Working the report out over the study period..."),
+        [location = location(), batch = report_->batch, period] {
             return load_survey_report(location, batch, period);
         },
-        [this](Result<SurveyReport, ReportFailure> loaded) {
-            study_period_->setEnabled(true);
-            status_->clear();
-            if (!loaded) {
-                tell_without_blocking(this, from_latin1(loaded.error().message));
-                emit period_shown(false);
-                return;
-            }
-            report_ = std::make_shared<const SurveyReport>(std::move(loaded).value());
-            const int tab = tabs_->currentIndex();
-            QWidget* old = content_;
-            content_ = build_content();
-            delete layout_->replaceWidget(old, content_);  // the old widget's item, now ours
-            delete old;  // at once, so that nothing finds its controls any more
-            tabs_->setCurrentIndex(tab);
-            period_line_->setText(period_line_text(*report_));
+        [this](SurveyReport loaded) {
+            report_ = std::make_shared<const SurveyReport>(std::move(loaded));
             compute_summary_->setVisible(!report_->stored_summary.has_value());
-            emit period_shown(true);
         });
 }
 
-QString ReportWindow::suggested_path(const QString& extension) const {
-    return export_path(location_.data_dir, QStringLiteral("report-"), report_->batch, extension);
-}
-
-void ReportWindow::choose_pdf() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save the report as PDF"), suggested_path(QStringLiteral(".pdf")),
-        QStringLiteral("PDF files (*.pdf)"));
-    if (!path.isEmpty()) save_pdf(path);
-}
-
-void ReportWindow::choose_csv() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save the vehicle records as CSV"),
-        suggested_path(QStringLiteral(".csv")), QStringLiteral("CSV files (*.csv)"));
-    if (!path.isEmpty()) save_csv(path);
-}
-
-void ReportWindow::choose_workbook() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save the report as a workbook"),
-        suggested_path(QStringLiteral(".xlsx")), QStringLiteral("Workbooks (*.xlsx)"));
-    if (!path.isEmpty()) save_workbook(path);
-}
-
 void ReportWindow::choose_dump() {
-    const QString path = choose_dump_path(this, location_.data_dir, report_->batch);
+    const QString path = choose_dump_path(this, location().data_dir, report_->batch);
     if (!path.isEmpty()) save_dump(path);
 }
 
 void ReportWindow::save_dump(const QString& path) {
-    save_dump_in_background(this, status_, background_, location_, report_->batch, path, opener_,
+    save_dump_in_background(this, status(), background(), location(), report_->batch, path,
+                            opener(),
                             [this](bool ok, const QString& message) { emit saved(ok, message); });
 }
 
-void ReportWindow::save_pdf(const QString& path) {
-    finish_save(one_file_saved(write_report_pdf(*report_, path),
-                               QStringLiteral("The report is saved as "), path,
-                               QStringLiteral("Open PDF")));
-}
-
-void ReportWindow::save_csv(const QString& path) {
-    if (const auto refused = records_path_refusal(path)) return finish_save({false, *refused, {}});
-    // The figures go beside the records; one file for both would lose the records.
-    const QString figures = figures_csv_path(path);
-    save_csv_->setEnabled(false);
-    status_->setText(QStringLiteral("Writing the vehicle records..."));
-    background_.run(
-        this,
-        [location = location_, batch = report_->batch, path] {
-            return write_records_csv(location, batch, path);
-        },
-        [this, path, figures](Result<std::size_t, QString> records) {
-            save_csv_->setEnabled(true);
-            if (!records) return finish_save({false, records.error(), {}});
-            auto written = write_figures_csv(*report_, figures);
-            if (!written) return finish_save({false, written.error(), {}});
-            finish_save(
-                {true,
-                 QStringLiteral("%1 vehicle records are saved as %2 and the figures as %3.")
-                     .arg(*records)
-                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(figures)),
-                 {{QStringLiteral("Open Figures"), figures},
-                  {QStringLiteral("Open Records"), path}}});
-        });
-}
-
-void ReportWindow::save_workbook(const QString& path) {
-    save_workbook_->setEnabled(false);
-    status_->setText(QStringLiteral("Writing the workbook..."));
-    background_.run(
-        this,
-        [location = location_, report = report_, path] {
-            return write_report_workbook(location, *report, path);
-        },
-        [this, path](const Result<Done, QString>& written) {
-            save_workbook_->setEnabled(true);
-            finish_save(one_file_saved(written, QStringLiteral("The workbook is saved as "), path,
-                                       QStringLiteral("Open Workbook")));
-        });
-}
-
-void ReportWindow::finish_save(const SaveOutcome& outcome) {
-    show_save_outcome(this, status_, outcome, opener_);
-    emit saved(outcome.ok, outcome.message);
+void ReportWindow::save(DocumentFormat format, const QString& path) {
+    save_document(report_documents().of(format), report_, path);
 }
 
 }  // namespace quarvo
