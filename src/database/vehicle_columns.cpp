@@ -238,8 +238,10 @@ class ServerRows {
             }
             PQclear(result);
         }
+        // The session's plans as they were, whatever became of the read.
+        auto reset = run(default_plan);
         if (failed) return fail(std::move(*failed));
-        if (auto reset = run(default_plan); !reset) return fail(std::move(reset).error());
+        if (!reset) return fail(std::move(reset).error());
         return rows;
     }
 
