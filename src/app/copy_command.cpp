@@ -164,11 +164,12 @@ class TerminalProgress : public CopyProgress {
 
     void rows(const std::string& batch, std::uint64_t written, std::uint64_t vehicles) override {
         if (!terminal_) return;
-        std::string text = "\rBatch " + latin1_for_terminal(batch) + ": " +
-                           std::to_string(written) + " vehicle rows";
+        std::string text = "Batch " + latin1_for_terminal(batch) + ": " + std::to_string(written) +
+                           " vehicle rows";
         if (vehicles > 0) text += " of " + std::to_string(vehicles);
         shown_ = std::max(shown_, text.size());
         text.resize(shown_, ' ');
+        text.insert(0, "\r");
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     }

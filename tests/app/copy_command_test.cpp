@@ -10,6 +10,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +25,10 @@
 #include "tests/database/batch_rows_text.h"
 #include "tests/database/database_test_support.h"
 #include "tests/database/engine_pairs.h"
+#include "tests/test_paths.h"
 #include "tools/dump_generator.h"
+
+extern char** environ;
 
 namespace quarvo {
 namespace {
@@ -216,6 +225,68 @@ TEST_P(CopyChoice, RefusesALineThatChoosesNoWayOrNoTarget) {
     }
     // Refused before the database to copy to is made.
     EXPECT_FALSE(QFile::exists(target_->location().file));
+}
+
+// Standard error on a pseudo-terminal, standard output in a file: what a terminal showed.
+struct OnATerminal {
+    std::string err;
+    std::string out;
+    int status = -1;
+};
+
+OnATerminal run_on_a_terminal(const QStringList& arguments, const QString& out_file) {
+    int master = -1;
+    int slave = -1;
+    OnATerminal shown;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return shown;
+    const std::string program = testing_support::test_path("QUARVO_BINARY");
+    std::vector<std::string> words{program};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.toLocal8Bit().constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    if (spawned == 0) {
+        char bytes[4096];
+        for (ssize_t n; (n = ::read(master, bytes, sizeof bytes)) > 0;)
+            shown.err.append(bytes, static_cast<std::size_t>(n));
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            shown.status = WEXITSTATUS(status);
+    }
+    ::close(master);
+    QFile out(out_file);
+    if (out.open(QIODevice::ReadOnly)) shown.out = out.readAll().toStdString();
+    return shown;
+}
+
+TEST_P(CopyChoice, OnATerminalALineFollowsTheVehicleRowsAndIsWipedBeforeTheSurveysOwn) {
+    import(*source_, 1, "Elm Rd", 20000);
+    const std::string vehicles =
+        std::to_string(batch_rows_text(*source_, "060101-A")["Veh_Data"].size());
+    const OnATerminal shown = run_on_a_terminal(
+        QStringList{"copy", "--all"} + to(*target_) + where(*source_), source_->folder() + "/out");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    const std::string progress = "\rBatch 060101-A: 16384 vehicle rows of " + vehicles;
+    EXPECT_EQ(shown.err.substr(0, progress.size()), progress);
+    const std::string last = "\rBatch 060101-A: " + vehicles + " vehicle rows of " + vehicles;
+    EXPECT_NE(shown.err.find(last), std::string::npos) << shown.err;
+    // Wiped with as many spaces as it had characters.
+    EXPECT_EQ(shown.err.substr(shown.err.size() - last.size() - 1),
+              "\r" + std::string(last.size() - 1, ' ') + "\r");
+    EXPECT_EQ(shown.out, "Batch 060101-A copied: " + vehicles + " vehicles.\n1 survey copied (" +
+                             vehicles + " vehicles), 0 already there, 0 not copied.\n");
+    // Without a terminal, no such line.
+    target_ = std::make_unique<TestDatabase>(GetParam().to);
+    EXPECT_EQ(copy({"--all"}).err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Direction, CopyChoice,
