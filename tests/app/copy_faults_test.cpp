@@ -190,15 +190,34 @@ TEST(CopyToAServerShutDown, StopsWithTheSurveyAbsentAndTheNextRunCompletesIt) {
     const DatabaseLocation target = server.location(30000);
     ASSERT_TRUE(prepare_database(target).ok());
     const QStringList arguments = copy_arguments(source, target, server.url());
+    // A copy started, with the time from its start to its first line (the first survey copied).
+    const auto start_copy = [&](QProcess& copying, QElapsedTimer& since) {
+        copying.start(quarvo_binary(), arguments);
+        since.start();
+        EXPECT_TRUE(copying.waitForStarted());
+        while (!copying.canReadLine() && since.elapsed() < 60000) copying.waitForReadyRead(5);
+        return since.elapsed();
+    };
 
+    // Undisturbed: how long the second survey takes, however fast this build is.
+    qint64 second_ms = 0;
+    {
+        QProcess copying;
+        QElapsedTimer since;
+        const qint64 first_ms = start_copy(copying, since);
+        ASSERT_TRUE(copying.waitForFinished(60000));
+        ASSERT_EQ(copying.exitCode(), 0) << copying.readAllStandardError().toStdString();
+        second_ms = since.elapsed() - first_ms;
+        for (const char* table :
+             {"Header", "Veh_Data", "Summary", "Survey_Vehicles", "Survey_Dumps",
+              "Header_Corrections", "Survey_Figures", "Survey_Digests"})
+            server.psql("postgres", std::string("DELETE FROM \"") + table + "\"");
+    }
+    // Shut down halfway through the second survey.
     QProcess copying;
-    copying.start(quarvo_binary(), arguments);
-    ASSERT_TRUE(copying.waitForStarted());
-    // Once the first survey is in, during the second.
     QElapsedTimer since;
-    since.start();
-    while (!copying.canReadLine() && since.elapsed() < 60000) copying.waitForReadyRead(50);
-    QThread::msleep(150);
+    start_copy(copying, since);
+    QThread::msleep(static_cast<unsigned long>(second_ms / 2));
     ASSERT_TRUE(server.stop_immediately());
     ASSERT_TRUE(copying.waitForFinished(60000));
     const std::string out = copying.readAllStandardOutput().toStdString();
