@@ -29,7 +29,8 @@ EDGES = {
     "summary": ["database"],
     "report": ["database"],
     "ui": ["serial", "report", "summary"],
-    "app": ["ui", "report", "serial", "summary"],
+    "web": ["report"],
+    "app": ["ui", "web", "report", "serial", "summary"],
     "tools": ["dump"],
 }
 
