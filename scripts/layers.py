@@ -28,9 +28,10 @@ EDGES = {
     "database": ["dump", "text"],
     "summary": ["database"],
     "report": ["database"],
-    "ui": ["serial", "report", "summary"],
+    "store": ["summary", "report"],
+    "ui": ["serial", "report", "summary", "store"],
     "web": ["report"],
-    "app": ["ui", "web", "report", "serial", "summary"],
+    "app": ["ui", "web", "report", "serial", "summary", "store"],
     "tools": ["dump"],
 }
 

@@ -35,10 +35,8 @@ void draw_comparison(PdfPages& pages, const SurveyComparison& c) {
         Rows rows{{QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
                    QStringLiteral("After - before (95 % interval)")}};
         for (const ComparisonLine& line : group.lines)
-            rows.push_back(
-                {from_latin1(line.unit.empty() ? line.label : line.label + " (" + line.unit + ")"),
-                 from_latin1(line.before), from_latin1(line.after),
-                 from_latin1(difference_cell(line))});
+            rows.push_back({from_latin1(comparison_label(line)), from_latin1(line.before),
+                            from_latin1(line.after), from_latin1(difference_cell(line))});
         pages.table({rows, {0.33, 0.2, 0.2, 0.27}, {true, false, false, false}, true, 8, 2});
     }
     draw_compared_histograms(pages.painter(), pages.block(mm(80), mm(6)), c);

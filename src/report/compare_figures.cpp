@@ -6,73 +6,72 @@
 
 #include "database/survey_dumps.h"
 #include "dump/values.h"
+#include "report/survey_figure_table.h"
 
 namespace quarvo {
 namespace {
 
-std::string two_decimals(double value) {
-    return format_number(value, "0.00");
+// A figure of both surveys' reports, under its key there, `speeds` in each survey's unit; `key`
+// names its difference.
+ComparedRow compared(const std::array<FigureTable, 2>& reports, std::string_view figure,
+                     std::size_t group, bool speeds, std::string key = {}) {
+    ComparedRow row;
+    if (const FigureRow* found = reports[0].find(figure)) {
+        row.kind = found->kind;
+        row.label = found->label;
+    }
+    row.in_speed_unit = speeds;
+    row.key = std::move(key);
+    for (std::size_t s = 0; s < 2; ++s) row.surveys[s] = reports[s].cell(figure, group);
+    return row;
 }
 
-// A speed figure of a survey, with its unit when the two surveys have different ones.
-std::string with_unit(const std::string& value, const SurveyReport& report, bool same_unit) {
-    if (value.empty() || same_unit || report.unit.empty()) return value;
-    return value + " " + report.unit;
+void put_difference(ComparedRow& row, const std::optional<double>& difference,
+                    const std::optional<Interval>& interval, bool speeds = false) {
+    // Percentiles are measured speeds: their difference is as exact as they are.
+    if (difference)
+        row.difference = speeds ? FigureCell::speed_difference(*difference)
+                                : FigureCell::difference(*difference);
+    if (interval)
+        row.interval = {FigureCell::difference(interval->low),
+                        FigureCell::difference(interval->high)};
 }
 
-struct Builder {
-    const SurveyComparison& c;
-    ReportDirection d;
-    std::vector<ComparisonLine> lines;
+ComparedGroup compared_group(const SurveyComparison& c, const std::array<FigureTable, 2>& reports,
+                             ReportDirection d) {
+    const auto g = static_cast<std::size_t>(d);
+    const GroupComparison& diff = c.group(d);
+    ComparedGroup group{d, {}};
+    std::vector<ComparedRow>& rows = group.rows;
+    rows.push_back(compared(reports, "vehicles", g, false));
+    rows.push_back(compared(reports, "measured", g, false));
+    rows.push_back(compared(reports, "mean", g, true, "mean"));
+    put_difference(rows.back(), diff.mean_difference, diff.mean_difference_ci95);
+    rows.push_back(compared(reports, "standard_deviation", g, true));
+    rows.push_back(compared(reports, "percentiles.p50", g, true, "p50"));
+    put_difference(rows.back(), diff.p50_difference, diff.p50_difference_ci95, true);
+    rows.push_back(compared(reports, "percentiles.p85", g, true, "p85"));
+    put_difference(rows.back(), diff.p85_difference, diff.p85_difference_ci95, true);
+    // Each survey's own limit stands in the surveys' lines; the figure is the share.
+    rows.push_back(compared(reports, "over_limit", g, false, "over_limit_share"));
+    rows.back().label = "Over the posted limit";
+    rows.back().unit = "%";
+    put_difference(rows.back(), diff.over_limit_share_difference,
+                   diff.over_limit_share_difference_ci95);
+    return group;
+}
 
-    const GroupFigures& before() const { return c.before.group(d); }
-    const GroupFigures& after() const { return c.after.group(d); }
-    const GroupComparison& compared() const { return c.group(d); }
-
-    void count(std::string label, std::size_t b, std::size_t a) {
-        lines.push_back({std::move(label), "", number_text(static_cast<double>(b)),
-                         number_text(static_cast<double>(a)), "", "", ""});
-    }
-
-    template <class Get>
-    void speed(std::string label, Get get, const std::optional<double>& difference,
-               const std::optional<Interval>& interval = std::nullopt, bool exact = false) {
-        ComparisonLine line{std::move(label), c.same_unit ? c.before.unit : "", "", "", "", "", ""};
-        if (before().speeds) line.before = with_unit(get(*before().speeds), c.before, c.same_unit);
-        if (after().speeds) line.after = with_unit(get(*after().speeds), c.after, c.same_unit);
-        put_difference(line, difference, interval);
-        // Percentiles are measured speeds: their difference is as exact as they are.
-        if (difference && exact) {
-            const std::string text = number_text(*difference);
-            line.difference = *difference > 0 ? "+" + text : text;
-        }
-        lines.push_back(std::move(line));
-    }
-
-    static void put_difference(ComparisonLine& line, const std::optional<double>& difference,
-                               const std::optional<Interval>& interval) {
-        if (difference) line.difference = signed_text(*difference);
-        if (interval) {
-            line.interval_low = signed_text(interval->low);
-            line.interval_high = signed_text(interval->high);
-        }
-    }
-
-    void over_limit() {
-        // Each survey's own limit stands in the surveys' lines.
-        ComparisonLine line{"Over the posted limit, share (vehicles)", "%", "", "", "", "", ""};
-        auto share = [](const GroupFigures& g) {
-            if (!g.over_limit || g.measured == 0) return std::string();
-            return one_decimal(g.over_limit->percent) + " (" +
-                   number_text(static_cast<double>(g.over_limit->vehicles)) + ")";
-        };
-        line.before = share(before());
-        line.after = share(after());
-        put_difference(line, compared().over_limit_share_difference,
-                       compared().over_limit_share_difference_ci95);
-        lines.push_back(std::move(line));
-    }
-};
+// A survey's figure as the texts show it: a share as its per cent with its vehicles, a speed
+// with its unit when the two surveys have different ones.
+std::string side_text(const ComparedRow& row, const FigureCell& cell, const SurveyReport& report,
+                      bool same_unit) {
+    const FigureText text = figure_text(cell);
+    if (row.kind == FigureKind::Share)
+        return cell.empty() ? std::string() : text.share + " (" + text.value + ")";
+    if (text.value.empty() || !row.in_speed_unit || same_unit || report.unit.empty())
+        return text.value;
+    return text.value + " " + report.unit;
+}
 
 // "complete", "ended early (line lost)", "no raw dump".
 std::string download_words(const SurveyReport& report) {
@@ -90,16 +89,14 @@ std::string start_text(const SurveyReport& report) {
 
 }  // namespace
 
-std::string signed_text(double value) {
-    std::string text = two_decimals(value);
-    if (text == "-0.00") text = "0.00";
-    return value > 0 && text != "0.00" ? "+" + text : text;
-}
-
 std::string difference_cell(const ComparisonLine& line) {
     if (line.difference.empty()) return {};
     if (line.interval_low.empty()) return line.difference;
     return line.difference + " (" + line.interval_low + " to " + line.interval_high + ")";
+}
+
+std::string comparison_label(const ComparisonLine& line) {
+    return line.unit.empty() ? line.label : line.label + " (" + line.unit + ")";
 }
 
 std::string comparison_title(const SurveyComparison& c) {
@@ -134,54 +131,60 @@ std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyCompar
     return lines;
 }
 
+std::vector<ComparedGroup> comparison_table(const SurveyComparison& c) {
+    const std::array<FigureTable, 2> reports{survey_figure_table(c.before),
+                                             survey_figure_table(c.after)};
+    std::vector<ComparedGroup> groups;
+    groups.reserve(report_groups);
+    for (ReportDirection d : report_directions) groups.push_back(compared_group(c, reports, d));
+    return groups;
+}
+
 std::vector<GroupComparisonLines> comparison_lines(const SurveyComparison& c) {
     std::vector<GroupComparisonLines> groups;
-    for (ReportDirection d : report_directions) {
-        Builder b{c, d, {}};
-        b.count("Vehicles", b.before().vehicles, b.after().vehicles);
-        b.count("Vehicles with a measured speed", b.before().measured, b.after().measured);
-        const GroupComparison& g = b.compared();
-        b.speed(
-            "Mean speed", [](const SpeedFigures& s) { return one_decimal(s.mean); },
-            g.mean_difference, g.mean_difference_ci95);
-        b.speed(
-            "Standard deviation (sample, n-1)",
-            [](const SpeedFigures& s) {
-                return s.standard_deviation ? one_decimal(*s.standard_deviation) : std::string();
-            },
-            std::nullopt);
-        b.speed(
-            "50th percentile speed (median)",
-            [](const SpeedFigures& s) { return speed_text(s.percentiles[1]); }, g.p50_difference,
-            g.p50_difference_ci95, true);
-        b.speed(
-            "85th percentile speed",
-            [](const SpeedFigures& s) { return speed_text(s.percentiles[2]); }, g.p85_difference,
-            g.p85_difference_ci95, true);
-        b.over_limit();
-        groups.push_back({d, std::move(b.lines)});
+    for (const ComparedGroup& group : comparison_table(c)) {
+        GroupComparisonLines lines{group.direction, {}};
+        for (const ComparedRow& row : group.rows) {
+            ComparisonLine line;
+            line.label =
+                row.kind == FigureKind::Share ? row.label + ", share (vehicles)" : row.label;
+            line.unit = row.in_speed_unit ? (c.same_unit ? c.before.unit : "") : row.unit;
+            line.before = side_text(row, row.surveys[0], c.before, c.same_unit);
+            line.after = side_text(row, row.surveys[1], c.after, c.same_unit);
+            line.difference = figure_text(row.difference).value;
+            line.interval_low = figure_text(row.interval[0]).value;
+            line.interval_high = figure_text(row.interval[1]).value;
+            lines.lines.push_back(std::move(line));
+        }
+        groups.push_back(std::move(lines));
     }
     return groups;
 }
 
-std::vector<ComparisonLine> compared_histogram_lines(const SurveyComparison& c) {
-    // Bins of both surveys start at multiples of the bin width, so their lower edges match.
-    std::map<double, std::pair<std::optional<HistogramBin>, std::optional<HistogramBin>>> bins;
-    for (const HistogramBin& bin : c.before.histogram) bins[bin.low].first = bin;
-    for (const HistogramBin& bin : c.after.histogram) bins[bin.low].second = bin;
-    auto share = [](const std::optional<HistogramBin>& bin, const SurveyReport& r) {
-        const std::size_t measured = r.group(ReportDirection::All).measured;
-        const std::size_t vehicles = bin ? bin->vehicles : 0;
-        return measured == 0 ? std::string()
-                             : one_decimal(100.0 * static_cast<double>(vehicles) /
-                                           static_cast<double>(measured));
-    };
-    std::vector<ComparisonLine> lines;
-    for (const auto& [low, pair] : bins) {
-        const HistogramBin& any = pair.first ? *pair.first : *pair.second;
-        lines.push_back({bin_label(any), "%", share(pair.first, c.before),
-                         share(pair.second, c.after), "", "", ""});
+std::vector<ComparedBin> compared_histogram(const SurveyComparison& c) {
+    const SurveyReport* reports[] = {&c.before, &c.after};
+    std::map<double, std::array<std::optional<HistogramBin>, 2>> bins;
+    for (std::size_t s = 0; s < 2; ++s)
+        for (const HistogramBin& bin : reports[s]->histogram) bins[bin.low][s] = bin;
+    std::vector<ComparedBin> out;
+    for (const auto& [low, both] : bins) {
+        ComparedBin bin;
+        bin.bin = both[0] ? *both[0] : *both[1];
+        for (std::size_t s = 0; s < 2; ++s) {
+            bin.vehicles[s] = both[s] ? both[s]->vehicles : 0;
+            bin.shares[s] =
+                measured_share(reports[s]->group(ReportDirection::All).measured, bin.vehicles[s]);
+        }
+        out.push_back(bin);
     }
+    return out;
+}
+
+std::vector<ComparisonLine> compared_histogram_lines(const SurveyComparison& c) {
+    std::vector<ComparisonLine> lines;
+    for (const ComparedBin& bin : compared_histogram(c))
+        lines.push_back({bin_label(bin.bin), "%", figure_text(bin.shares[0]).share,
+                         figure_text(bin.shares[1]).share, "", "", ""});
     return lines;
 }
 

@@ -4,21 +4,18 @@
 #include <string_view>
 #include <vector>
 
+#include "report/compare_figures.h"
+#include "report/figure_json.h"
 #include "report/json_writer.h"
 #include "report/report_history.h"
 #include "report/report_json.h"
+#include "report/survey_figure_table.h"
 
 namespace quarvo {
 namespace {
 
 using json::array;
 using json::Object;
-
-// A value that rounds to zero is 0.00, whichever side of zero it lies.
-std::string two_decimals(double value) {
-    std::string text = format_number(value, "0.00");
-    return text == "-0.00" ? "0.00" : text;
-}
 
 std::string survey_json(const SurveyReport& report) {
     Object o;
@@ -27,37 +24,31 @@ std::string survey_json(const SurveyReport& report) {
     o.text("unit", report.unit);
     o.raw("download", download_json(report));
     o.raw("period", period_json(report));
+    const FigureTable figures = survey_figure_table(report);
     std::vector<std::string> groups;
     groups.reserve(report_groups);
-    for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
+    for (ReportDirection d : report_directions) groups.push_back(group_json(report, figures, d));
     return o.raw("groups", array(groups)).str();
 }
 
-Object& difference(Object& o, std::string_view key, const std::optional<double>& value) {
-    return value ? o.raw(key, two_decimals(*value)) : o.null(key);
-}
-
-Object& interval(Object& o, std::string_view key, const std::optional<Interval>& value) {
-    if (!value) return o.null(key);
-    return o.raw(key, array({two_decimals(value->low), two_decimals(value->high)}));
-}
-
-std::string group_json(const SurveyComparison& c, const GroupComparison& g) {
+// Each compared figure's difference and its interval, under the figure's key.
+std::string group_json(const SurveyComparison& c, const ComparedGroup& group) {
     Object o;
-    o.text("direction", g.direction == ReportDirection::All ? std::string_view("all")
-                                                            : direction_sign(g.direction));
-    difference(o, "mean_difference", g.mean_difference);
-    interval(o, "mean_difference_ci95", g.mean_difference_ci95);
-    difference(o, "p50_difference", g.p50_difference);
-    interval(o, "p50_difference_ci95", g.p50_difference_ci95);
-    difference(o, "p85_difference", g.p85_difference);
-    interval(o, "p85_difference_ci95", g.p85_difference_ci95);
-    difference(o, "over_limit_share_difference", g.over_limit_share_difference);
-    interval(o, "over_limit_share_difference_ci95", g.over_limit_share_difference_ci95);
+    o.text("direction", group.direction == ReportDirection::All ? std::string_view("all")
+                                                                : direction_sign(group.direction));
+    for (const ComparedRow& row : group.rows) {
+        if (row.key.empty()) continue;
+        o.raw(row.key + "_difference", figure_json(row.difference));
+        if (row.interval[0].empty())
+            o.null(row.key + "_difference_ci95");
+        else
+            o.raw(row.key + "_difference_ci95",
+                  array({figure_json(row.interval[0]), figure_json(row.interval[1])}));
+    }
     return o
         .raw("few_vehicles", Object()
-                                 .boolean("before", few_vehicles(c.before.group(g.direction)))
-                                 .boolean("after", few_vehicles(c.after.group(g.direction)))
+                                 .boolean("before", few_vehicles(c.before.group(group.direction)))
+                                 .boolean("after", few_vehicles(c.after.group(group.direction)))
                                  .str())
         .str();
 }
@@ -69,7 +60,8 @@ std::string comparison_json(const SurveyComparison& comparison) {
     o.raw("before", survey_json(comparison.before));
     o.raw("after", survey_json(comparison.after));
     std::vector<std::string> groups;
-    for (const GroupComparison& g : comparison.groups) groups.push_back(group_json(comparison, g));
+    for (const ComparedGroup& group : comparison_table(comparison))
+        groups.push_back(group_json(comparison, group));
     o.raw("groups", array(groups));
     std::vector<std::string> notes;
     for (const std::string& note : comparison.notes) notes.push_back(json_string(note));

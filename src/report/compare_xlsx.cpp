@@ -8,13 +8,13 @@
 
 #include "database/survey_dumps.h"
 #include "dump/values.h"
+#include "report/compare_figures.h"
+#include "report/figure_xlsx.h"
 #include "report/report_figures.h"
 #include "report/xlsx_book.h"
 
 namespace quarvo {
 namespace {
-
-using Pick = std::optional<double> (*)(const GroupFigures&);
 
 void surveys_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
     sheet.heading({"Item", "Before", "After"});
@@ -48,98 +48,54 @@ void surveys_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
         [&](const SurveyReport& r) { sheet.count(r.group(ReportDirection::All).vehicles); });
 }
 
-std::optional<double> over_limit_percent(const GroupFigures& g) {
-    if (!g.over_limit || g.measured == 0) return std::nullopt;
-    return g.over_limit->percent;
-}
-
-// One figure of both surveys, then the difference and its interval where it is compared.
+// One line of the figures: both surveys' figures, then the difference and its interval.
 void figure_row(XlsxSheet& sheet, ReportDirection d, const std::string& label,
-                const std::string& unit, const SurveyComparison& c, Pick pick, CellFormat format,
-                const std::optional<double>& difference = std::nullopt,
-                const std::optional<Interval>& interval = std::nullopt) {
+                const std::string& unit, const std::array<FigureCell, 2>& surveys,
+                const FigureCell& difference, const std::array<FigureCell, 2>& interval) {
     sheet.text(std::string(direction_words(d))).text(label).text(unit);
-    sheet.number(pick(c.before.group(d)), format).number(pick(c.after.group(d)), format);
-    sheet.number(difference, CellFormat::Signed);
-    if (interval)
-        sheet.number(interval->low, CellFormat::Signed).number(interval->high, CellFormat::Signed);
+    put_figure(sheet, surveys[0]);
+    put_figure(sheet, surveys[1]);
+    put_figure(sheet, difference);
+    for (const FigureCell& end : interval)
+        if (!end.empty()) put_figure(sheet, end);
     sheet.end_row();
 }
 
 void figures_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
     sheet.heading({"Direction", "Figure", "Unit", "Before", "After", "Difference (after - before)",
                    "Low (95 %)", "High (95 %)"});
-    const std::string unit =
+    const std::string speed_unit =
         c.same_unit ? c.before.unit : c.before.unit + " before, " + c.after.unit + " after";
-    for (ReportDirection d : report_directions) {
-        const GroupComparison& g = c.group(d);
-        auto general = CellFormat::General;
-        figure_row(
-            sheet, d, "Vehicles", "", c,
-            [](const GroupFigures& f) { return std::optional(double(f.vehicles)); }, general);
-        figure_row(
-            sheet, d, "Vehicles with a measured speed", "", c,
-            [](const GroupFigures& f) { return std::optional(double(f.measured)); }, general);
-        figure_row(
-            sheet, d, "Mean speed", unit, c,
-            [](const GroupFigures& f) {
-                return f.speeds ? std::optional(f.speeds->mean) : std::nullopt;
-            },
-            CellFormat::OneDecimal, g.mean_difference, g.mean_difference_ci95);
-        figure_row(
-            sheet, d, "Standard deviation (sample, n-1)", unit, c,
-            [](const GroupFigures& f) {
-                return f.speeds ? f.speeds->standard_deviation : std::nullopt;
-            },
-            CellFormat::OneDecimal);
-        figure_row(
-            sheet, d, "50th percentile speed (median)", unit, c,
-            [](const GroupFigures& f) {
-                return f.speeds ? std::optional(f.speeds->percentiles[1]) : std::nullopt;
-            },
-            general, g.p50_difference);
-        figure_row(
-            sheet, d, "85th percentile speed", unit, c,
-            [](const GroupFigures& f) {
-                return f.speeds ? std::optional(f.speeds->percentiles[2]) : std::nullopt;
-            },
-            general, g.p85_difference);
-        figure_row(sheet, d, "Over the posted limit, share", "%", c, over_limit_percent,
-                   CellFormat::OneDecimal, g.over_limit_share_difference,
-                   g.over_limit_share_difference_ci95);
-        figure_row(
-            sheet, d, "Over the posted limit, vehicles", "", c,
-            [](const GroupFigures& f) {
-                return over_limit_percent(f) ? std::optional(double(f.over_limit->vehicles))
-                                             : std::nullopt;
-            },
-            general);
-    }
+    for (const ComparedGroup& group : comparison_table(c))
+        for (const ComparedRow& row : group.rows) {
+            const std::string unit = row.in_speed_unit ? speed_unit : row.unit;
+            if (row.kind == FigureKind::Share) {
+                // A share is its per cent, compared, then its vehicles.
+                const std::array<FigureCell, 2> percents{percent_of(row.surveys[0]),
+                                                         percent_of(row.surveys[1])};
+                figure_row(sheet, group.direction, row.label + ", share", unit, percents,
+                           row.difference, row.interval);
+                figure_row(sheet, group.direction, row.label + ", vehicles", "", row.surveys, {},
+                           {});
+                continue;
+            }
+            // A percentile's difference stands without its interval here.
+            const bool interval = row.difference.kind() != FigureKind::SpeedDifference;
+            figure_row(sheet, group.direction, row.label, unit, row.surveys, row.difference,
+                       interval ? row.interval : std::array<FigureCell, 2>{});
+        }
 }
 
-// Both histograms bin by bin: their bins start at multiples of the bin width, so they match.
+// Both histograms bin by bin, each bin's vehicles and share in each survey.
 void histogram_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
     const std::string unit =
         c.same_unit && !c.before.unit.empty() ? " (" + c.before.unit + ")" : "";
     sheet.heading({"Speeds" + unit, "Above" + unit, "Up to" + unit, "Before: vehicles",
                    "Before: share (%)", "After: vehicles", "After: share (%)"});
-    std::map<double, std::pair<std::optional<HistogramBin>, std::optional<HistogramBin>>> bins;
-    for (const HistogramBin& bin : c.before.histogram) bins[bin.low].first = bin;
-    for (const HistogramBin& bin : c.after.histogram) bins[bin.low].second = bin;
-    auto side = [&](const std::optional<HistogramBin>& bin, const SurveyReport& r) {
-        const std::size_t measured = r.group(ReportDirection::All).measured;
-        const std::size_t vehicles = bin ? bin->vehicles : 0;
-        sheet.count(vehicles);
-        if (measured == 0) return void(sheet.blank());
-        sheet.number(100.0 * static_cast<double>(vehicles) / static_cast<double>(measured),
-                     CellFormat::OneDecimal);
-    };
-    for (const auto& [low, pair] : bins) {
-        const HistogramBin& any = pair.first ? *pair.first : *pair.second;
-        sheet.text(bin_label(any)).number(any.low);
-        any.open_ended ? sheet.blank() : sheet.number(any.high);
-        side(pair.first, c.before);
-        side(pair.second, c.after);
+    for (const ComparedBin& bin : compared_histogram(c)) {
+        sheet.text(bin_label(bin.bin)).number(bin.bin.low);
+        bin.bin.open_ended ? sheet.blank() : sheet.number(bin.bin.high);
+        for (std::size_t s = 0; s < 2; ++s) put_share(sheet.count(bin.vehicles[s]), bin.shares[s]);
         sheet.end_row();
     }
 }

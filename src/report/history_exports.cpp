@@ -95,24 +95,25 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                                                            : std::string("the whole survey");
     for (const HistorySurvey& survey : history.surveys) {
         const KeptFigures& f = survey.figures;
-        for (const KeptGroup& g : f.groups)
+        const FigureTable figures = kept_figure_table(f);
+        for (std::size_t g = 0; g < f.groups.size(); ++g) {
+            auto value = [&](const char* key) {
+                return CsvCell::number(figure_text(figures.cell(key, g)).value);
+            };
+            const FigureText over = figure_text(figures.cell("over_limit", g));
+            const std::string& direction = f.groups[g].direction;
             file.add(
                 {f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
                  CsvCell::number(f.first_day ? number_text(static_cast<double>(f.calendar_days))
                                              : ""),
-                 g.direction, CsvCell::number(number_text(static_cast<double>(g.vehicles))),
-                 CsvCell::number(number_text(static_cast<double>(g.measured))),
-                 CsvCell::number(optional_number(g.mean, true)),
-                 CsvCell::number(optional_number(g.p50, false)),
-                 CsvCell::number(optional_number(g.p85, false)), f.unit,
-                 CsvCell::number(g.over_limit ? number_text(static_cast<double>(*g.over_limit))
-                                              : ""),
-                 CsvCell::number(optional_number(g.over_limit_percent, true)),
+                 direction, value("vehicles"), value("measured"), value("mean"), value("p50"),
+                 value("p85"), f.unit, CsvCell::number(over.value), CsvCell::number(over.share),
                  CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
-                 g.measured < few_vehicles_below ? "yes" : "no",
-                 CsvCell::number(
-                     g.direction == "all" ? optional_number(f.average_daily_traffic, true) : ""),
+                 figure_text(figures.cell("few_vehicles", g)).value,
+                 CsvCell::number(direction == "all" ? optional_number(f.average_daily_traffic, true)
+                                                    : ""),
                  period, download_end_words(survey.early_end)});
+        }
     }
     if (!file.commit()) return fail(file.failure());
     return Done{};

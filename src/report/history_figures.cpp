@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "database/survey_dumps.h"
 #include "dump/values.h"
@@ -15,15 +16,19 @@ std::string optional_day(const std::optional<Date>& day) {
     return day ? date_text(*day) : std::string();
 }
 
-std::string speed_cell(const std::optional<double>& speed, bool mean) {
-    if (!speed) return {};
-    return mean ? one_decimal(*speed) : speed_text(*speed);
-}
+// The last of the figures in the survey's speed unit, which the unit follows in the tables.
+constexpr std::string_view speeds_end = "p85";
 
-std::string over_limit_cell(const KeptGroup& group) {
-    if (!group.over_limit || !group.over_limit_percent) return {};
-    return number_text(static_cast<double>(*group.over_limit)) + " (" +
-           one_decimal(*group.over_limit_percent) + " %)";
+// A row of the kept groups' figures, a cell each.
+template <class Cell>
+FigureRow kept_row(FigureKind kind, const char* key, const char* label,
+                   const std::vector<KeptGroup>& groups, Cell cell) {
+    FigureRow row;
+    row.kind = kind;
+    row.key = key;
+    row.label = label;
+    for (const KeptGroup& group : groups) row.cells.push_back(cell(group));
+    return row;
 }
 
 std::string listed(const std::vector<std::string>& items) {
@@ -154,19 +159,56 @@ std::vector<HistoryRow> history_survey_rows(const SiteHistory& history) {
 }
 
 HistoryRow history_group_headings() {
-    return {"Batch", "First day", "Vehicles", "Measured",       "Mean",
-            "p50",   "p85",       "Unit",     "Over the limit", "Few vehicles"};
+    HistoryRow headings{"Batch", "First day"};
+    for (const FigureRow& row : kept_figure_table({}).rows) {
+        headings.push_back(row.label);
+        if (row.key == speeds_end) headings.emplace_back("Unit");
+    }
+    return headings;
+}
+
+FigureTable kept_figure_table(const KeptFigures& figures) {
+    const std::vector<KeptGroup>& groups = figures.groups;
+    FigureTable table;
+    table.rows.push_back(
+        kept_row(FigureKind::Count, "vehicles", "Vehicles", groups,
+                 [](const KeptGroup& g) { return FigureCell::count(g.vehicles); }));
+    table.rows.push_back(
+        kept_row(FigureKind::Count, "measured", "Measured", groups,
+                 [](const KeptGroup& g) { return FigureCell::count(g.measured); }));
+    table.rows.push_back(
+        kept_row(FigureKind::Decimal, "mean", "Mean", groups,
+                 [](const KeptGroup& g) { return cell_of(g.mean, FigureCell::decimal); }));
+    table.rows.push_back(kept_row(FigureKind::Speed, "p50", "p50", groups, [](const KeptGroup& g) {
+        return cell_of(g.p50, FigureCell::speed);
+    }));
+    table.rows.push_back(kept_row(FigureKind::Speed, "p85", "p85", groups, [](const KeptGroup& g) {
+        return cell_of(g.p85, FigureCell::speed);
+    }));
+    // Kept as the report gives it: none where it gives none.
+    table.rows.push_back(
+        kept_row(FigureKind::Share, "over_limit", "Over the limit", groups, [](const KeptGroup& g) {
+            if (!g.over_limit || !g.over_limit_percent) return FigureCell();
+            return FigureCell::share({*g.over_limit, *g.over_limit_percent});
+        }));
+    table.rows.push_back(kept_row(
+        FigureKind::Mark, "few_vehicles", "Few vehicles", groups,
+        [](const KeptGroup& g) { return FigureCell::mark(g.measured < few_vehicles_below); }));
+    return table;
 }
 
 std::vector<HistoryRow> history_group_rows(const SiteHistory& history, ReportDirection direction) {
+    const auto g = static_cast<std::size_t>(direction);
     std::vector<HistoryRow> rows;
     for (const HistorySurvey& survey : history.surveys) {
-        const KeptGroup& g = survey.group(direction);
-        rows.push_back({survey.figures.batch, optional_day(survey.figures.first_day),
-                        number_text(static_cast<double>(g.vehicles)),
-                        number_text(static_cast<double>(g.measured)), speed_cell(g.mean, true),
-                        speed_cell(g.p50, false), speed_cell(g.p85, false), survey.figures.unit,
-                        over_limit_cell(g), g.measured < few_vehicles_below ? "yes" : "no"});
+        const FigureTable figures = kept_figure_table(survey.figures);
+        HistoryRow row{survey.figures.batch, optional_day(survey.figures.first_day)};
+        for (const FigureRow& figure : figures.rows) {
+            row.push_back(
+                figure_text(g < figure.cells.size() ? figure.cells[g] : FigureCell()).joined());
+            if (figure.key == speeds_end) row.push_back(survey.figures.unit);
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }

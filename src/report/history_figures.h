@@ -1,11 +1,13 @@
 #pragma once
 
-// A site's history as the texts it shows: the same rows serve the window, the PDF and the CSV,
-// so that all three say the same. Texts are Latin-1, as the stored ones are.
+// A site's history: each survey's kept figures as one table (kept_figure_table), which every
+// output renders, and the texts it shows, the same rows for the window and the PDF. Texts are
+// Latin-1, as the stored ones are.
 
 #include <string>
 #include <vector>
 
+#include "report/figure_table.h"
 #include "report/report.h"
 #include "report/site_history.h"
 
@@ -24,6 +26,12 @@ std::string history_period_heading(const SiteHistory& history);
 // posted limit, unit, and how its download ended ("complete", "ended early (line lost)").
 HistoryRow history_survey_headings();
 std::vector<HistoryRow> history_survey_rows(const SiteHistory& history);
+
+// The figures kept of a survey (its report's, survey_figures.h), a column for each of its groups
+// in the order kept (all vehicles, then each direction): vehicles, measured, mean, p50, p85, over
+// the limit with its share, and whether it has few vehicles. Every output of the history renders
+// them from here.
+FigureTable kept_figure_table(const KeptFigures& figures);
 
 // One row a survey for one group: batch, first day, vehicles, measured, mean, p50, p85, unit,
 // over the limit with its share, few vehicles.

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/figure_json.h"
+#include "report/history_figures.h"
 #include "report/json_writer.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
@@ -13,23 +15,6 @@ namespace {
 
 using json::array;
 using json::Object;
-
-std::string group_json(const KeptGroup& group) {
-    Object o;
-    o.text("direction", group.direction);
-    o.count("vehicles", group.vehicles).count("measured", group.measured);
-    group.mean ? o.decimal("mean", *group.mean) : o.null("mean");
-    group.p50 ? o.number("p50", *group.p50) : o.null("p50");
-    group.p85 ? o.number("p85", *group.p85) : o.null("p85");
-    if (group.over_limit && group.over_limit_percent)
-        o.raw("over_limit", Object()
-                                .count("vehicles", *group.over_limit)
-                                .decimal("percent", *group.over_limit_percent)
-                                .str());
-    else
-        o.null("over_limit");
-    return o.boolean("few_vehicles", group.measured < few_vehicles_below).str();
-}
 
 std::string survey_json(const HistorySurvey& survey) {
     const KeptFigures& f = survey.figures;
@@ -44,8 +29,14 @@ std::string survey_json(const HistorySurvey& survey) {
     o.text("unit", f.unit);
     f.posted_limit ? o.number("posted_limit", *f.posted_limit) : o.null("posted_limit");
     o.raw("download", download_end_json(survey.early_end));
+    const FigureTable figures = kept_figure_table(f);
     std::vector<std::string> groups;
-    for (const KeptGroup& group : f.groups) groups.push_back(group_json(group));
+    for (std::size_t g = 0; g < f.groups.size(); ++g) {
+        Object group;
+        group.text("direction", f.groups[g].direction);
+        put_figures(group, figures, g);
+        groups.push_back(group.str());
+    }
     return o.raw("groups", array(groups)).str();
 }
 

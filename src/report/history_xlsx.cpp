@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/survey_dumps.h"
+#include "report/figure_xlsx.h"
 #include "report/history_figures.h"
 #include "report/xlsx_book.h"
 
@@ -37,17 +38,20 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
                    "p85", "Over the limit (%)", "Few vehicles", "Download"});
     for (const HistorySurvey& s : h.surveys) {
         const KeptFigures& f = s.figures;
-        const KeptGroup& all = s.group(ReportDirection::All);
+        const FigureTable figures = kept_figure_table(f);
+        const auto all = static_cast<std::size_t>(ReportDirection::All);
         sheet.text(f.batch).text(s.location);
         f.first_day ? sheet.date(*f.first_day) : sheet.blank();
         f.last_day ? sheet.date(*f.last_day) : sheet.blank();
         s.middle() ? sheet.moment(moment_of(*s.middle())) : sheet.blank();
         f.first_day ? sheet.number(static_cast<double>(f.calendar_days)) : sheet.blank();
-        sheet.count(all.vehicles).number(f.average_daily_traffic, CellFormat::OneDecimal);
+        put_figure(sheet, figures.cell("vehicles", all))
+            .number(f.average_daily_traffic, CellFormat::OneDecimal);
         f.posted_limit ? sheet.number(*f.posted_limit) : sheet.blank();
-        sheet.text(f.unit).number(all.mean, CellFormat::OneDecimal).number(all.p50).number(all.p85);
-        sheet.number(all.over_limit_percent, CellFormat::OneDecimal)
-            .boolean(all.measured < few_vehicles_below)
+        sheet.text(f.unit);
+        for (const char* key : {"mean", "p50", "p85"}) put_figure(sheet, figures.cell(key, all));
+        put_share(sheet, figures.cell("over_limit", all));
+        put_figure(sheet, figures.cell("few_vehicles", all))
             .text(download_end_words(s.early_end))
             .end_row();
     }
@@ -56,16 +60,18 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
 void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
     sheet.heading({"Batch", "Direction", "Vehicles", "Measured", "Mean speed", "p50", "p85", "Unit",
                    "Over the limit", "Over the limit (%)", "Few vehicles"});
-    for (const HistorySurvey& s : h.surveys)
-        for (const KeptGroup& g : s.figures.groups) {
-            sheet.text(s.figures.batch).text(g.direction).count(g.vehicles).count(g.measured);
-            sheet.number(g.mean, CellFormat::OneDecimal).number(g.p50).number(g.p85);
+    for (const HistorySurvey& s : h.surveys) {
+        const FigureTable figures = kept_figure_table(s.figures);
+        for (std::size_t g = 0; g < s.figures.groups.size(); ++g) {
+            sheet.text(s.figures.batch).text(s.figures.groups[g].direction);
+            for (const char* key : {"vehicles", "measured", "mean", "p50", "p85"})
+                put_figure(sheet, figures.cell(key, g));
             sheet.text(s.figures.unit);
-            g.over_limit ? sheet.count(*g.over_limit) : sheet.blank();
-            sheet.number(g.over_limit_percent, CellFormat::OneDecimal)
-                .boolean(g.measured < few_vehicles_below)
-                .end_row();
+            const FigureCell over_limit = figures.cell("over_limit", g);
+            put_share(put_figure(sheet, over_limit), over_limit);
+            put_figure(sheet, figures.cell("few_vehicles", g)).end_row();
         }
+    }
 }
 
 // The series of the charts, each unit's speeds in columns of their own so that no series mixes
@@ -81,14 +87,16 @@ void chart_data_sheet(XlsxSheet& sheet, const SiteHistory& h,
     }
     sheet.heading(headings);
     for (const HistorySurvey& s : h.surveys) {
-        const KeptGroup& all = s.group(ReportDirection::All);
-        sheet.text(s.figures.batch).count(all.vehicles);
+        const FigureTable figures = kept_figure_table(s.figures);
+        const auto all = static_cast<std::size_t>(ReportDirection::All);
+        sheet.text(s.figures.batch);
+        put_figure(sheet, figures.cell("vehicles", all));
         sheet.number(s.figures.average_daily_traffic, CellFormat::OneDecimal);
-        sheet.number(all.over_limit_percent, CellFormat::OneDecimal);
+        put_share(sheet, figures.cell("over_limit", all));
         for (const std::string& unit : units) {
             const bool in_unit = s.figures.unit == unit;
-            sheet.number(in_unit ? all.p85 : std::nullopt);
-            sheet.number(in_unit ? all.mean : std::nullopt, CellFormat::OneDecimal);
+            put_figure(sheet, in_unit ? figures.cell("p85", all) : FigureCell());
+            put_figure(sheet, in_unit ? figures.cell("mean", all) : FigureCell());
         }
         sheet.end_row();
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dump/values.h"
+#include "report/survey_figure_table.h"
 #include "report/weekdays.h"
 
 namespace quarvo {
@@ -16,37 +17,6 @@ std::string count_text(std::size_t count) {
 
 std::string speed_unit_words(const SurveyReport& report) {
     return report.unit.empty() ? std::string() : " " + report.unit;
-}
-
-// A line whose value is worked out from each group that has one.
-template <class Value>
-FigureLine line(std::string label, std::string unit, const SurveyReport& report, Value value) {
-    FigureLine figure{std::move(label), std::move(unit), {}, {}, {}, {}};
-    for (std::size_t g = 0; g < report_groups; ++g) value(report.groups[g], figure, g);
-    return figure;
-}
-
-template <class Get>
-FigureLine speed_line(std::string label, const SurveyReport& report, Get get) {
-    return line(std::move(label), report.unit, report,
-                [&](const GroupFigures& group, FigureLine& figure, std::size_t g) {
-                    if (group.speeds) figure.values[g] = get(*group.speeds);
-                });
-}
-
-void put_share(FigureLine& figure, std::size_t g, const VehicleShare& share) {
-    figure.values[g] = count_text(share.vehicles);
-    figure.shares[g] = one_decimal(share.percent);
-}
-
-std::string percentile_label(int p) {
-    std::string label = number_text(p) + "th percentile speed";
-    if (p == 50) label += " (median)";
-    return label;
-}
-
-std::string over_limit_label(const SurveyReport& report) {
-    return "Over the posted limit of " + number_text(*report.limit) + speed_unit_words(report);
 }
 
 std::string few_vehicles_words() {
@@ -158,33 +128,7 @@ FigureLine gap_line(const SurveyReport& report, std::size_t gap) {
 // The figures of one clock hour across the groups.
 HourLines hour_lines(const SurveyReport& report, const ClockHour& hour) {
     HourLines lines{hour_label(hour), hour.partial, {}, {}, {}};
-    auto figure = [&](std::string label, std::string unit, auto value) {
-        FigureLine line{std::move(label), std::move(unit), {}, {}, {}, {}};
-        for (std::size_t g = 0; g < report_groups; ++g) value(hour.speeds[g], line, g);
-        lines.figures.push_back(std::move(line));
-    };
-    figure("Vehicles", "", [&](const HourSpeeds&, FigureLine& f, std::size_t g) {
-        f.values[g] = count_text(hour.vehicles[g]);
-    });
-    figure("Vehicles with a measured speed", "",
-           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-               f.values[g] = count_text(s.measured);
-           });
-    figure("Mean speed", report.unit, [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-        if (s.mean) f.values[g] = one_decimal(*s.mean);
-    });
-    figure(percentile_label(50), report.unit,
-           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-               if (s.p50) f.values[g] = speed_text(*s.p50);
-           });
-    figure(percentile_label(85), report.unit,
-           [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-               if (s.p85) f.values[g] = speed_text(*s.p85);
-           });
-    if (report.limit)
-        figure(over_limit_label(report), "", [](const HourSpeeds& s, FigureLine& f, std::size_t g) {
-            if (s.over_limit) put_share(f, g, *s.over_limit);
-        });
+    lines.figures = figure_lines_of(hour_figure_table(report, hour));
     for (std::size_t g = 0; g < report_groups; ++g)
         lines.few_vehicles[g] = hour.speeds[g].few_vehicles();
     return lines;
@@ -205,9 +149,7 @@ std::string line_label(const FigureLine& line) {
 }
 
 std::string line_cell(const FigureLine& line, std::size_t group) {
-    const std::string& value = line.values[group];
-    const std::string& share = line.shares[group];
-    return share.empty() ? value : value + " (" + share + " %)";
+    return FigureText{line.values[group], line.shares[group]}.joined();
 }
 
 std::string report_title(const SurveyReport& report) {
@@ -305,76 +247,29 @@ std::vector<LabelledText> header_lines(const SurveyReport& report) {
     return lines;
 }
 
-std::vector<FigureLine> figure_lines(const SurveyReport& report) {
+std::vector<FigureLine> figure_lines_of(const FigureTable& table) {
     std::vector<FigureLine> lines;
-    lines.push_back(
-        line("Vehicles", "", report, [](const GroupFigures& group, FigureLine& f, std::size_t g) {
-            f.values[g] = count_text(group.vehicles);
-        }));
-    lines.push_back(line("Vehicles with a measured speed", "", report,
-                         [](const GroupFigures& group, FigureLine& f, std::size_t g) {
-                             f.values[g] = count_text(group.measured);
-                         }));
-    lines.push_back(speed_line("Mean speed", report,
-                               [](const SpeedFigures& s) { return one_decimal(s.mean); }));
-    lines.push_back(
-        speed_line("Standard deviation (sample, n-1)", report, [](const SpeedFigures& s) {
-            return s.standard_deviation ? one_decimal(*s.standard_deviation) : std::string();
-        }));
-    lines.push_back(speed_line("Lowest speed", report,
-                               [](const SpeedFigures& s) { return speed_text(s.minimum); }));
-    lines.push_back(speed_line("Highest speed", report,
-                               [](const SpeedFigures& s) { return speed_text(s.maximum); }));
-    for (std::size_t i = 0; i < report_percentiles.size(); ++i)
-        lines.push_back(
-            speed_line(percentile_label(report_percentiles[i]), report,
-                       [i](const SpeedFigures& s) { return speed_text(s.percentiles[i]); }));
-
-    const std::string pace_name = number_text(pace_width) +
-                                  (report.unit.empty() ? std::string("-unit") : " " + report.unit) +
-                                  " pace";
-    lines.push_back(speed_line(pace_name, report, [](const SpeedFigures& s) {
-        return speed_text(s.pace.low) + " to under " + speed_text(s.pace.high);
-    }));
-    lines.push_back(line("Vehicles in the pace", "", report,
-                         [](const GroupFigures& group, FigureLine& f, std::size_t g) {
-                             if (group.speeds) put_share(f, g, group.speeds->pace.share);
-                         }));
-
-    if (report.limit) {
-        lines.push_back(line(over_limit_label(report), "", report,
-                             [](const GroupFigures& group, FigureLine& f, std::size_t g) {
-                                 if (group.over_limit && group.measured > 0)
-                                     put_share(f, g, *group.over_limit);
-                             }));
-        const std::vector<SpeedBand>& bands = report.group(ReportDirection::All).bands;
-        for (std::size_t b = 0; b < bands.size(); ++b) {
-            std::string label = "Over " + number_text(bands[b].low);
-            if (bands[b].high) label += " to " + number_text(*bands[b].high);
-            label += speed_unit_words(report) + " (" + bands[b].field + ")";
-            lines.push_back(line(std::move(label), "", report,
-                                 [b](const GroupFigures& group, FigureLine& f, std::size_t g) {
-                                     if (b < group.bands.size() && group.measured > 0)
-                                         put_share(f, g, group.bands[b].share);
-                                 }));
+    for (const FigureRow& row : table.rows) {
+        if (!row.applies) continue;
+        FigureLine line{row.label, row.unit, {}, {}, {}, {}};
+        for (std::size_t g = 0; g < report_groups && g < row.cells.size(); ++g) {
+            FigureText text = figure_text(row.cells[g]);
+            line.values[g] = std::move(text.value);
+            line.shares[g] = std::move(text.share);
         }
+        lines.push_back(std::move(line));
     }
-
-    for (FigureLine& busiest : busiest_hour_lines(report)) lines.push_back(std::move(busiest));
     return lines;
 }
 
+std::vector<FigureLine> figure_lines(const SurveyReport& report) {
+    return figure_lines_of(survey_figure_table(report));
+}
+
 std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report) {
-    return {line("Busiest clock hour", "", report,
-                 [&](const GroupFigures&, FigureLine& f, std::size_t g) {
-                     if (const auto& peak = report.hourly.peak[g])
-                         f.values[g] = hour_label(report.hourly.hours[*peak]);
-                 }),
-            line("Vehicles in the busiest clock hour", "", report,
-                 [&](const GroupFigures&, FigureLine& f, std::size_t g) {
-                     if (const auto& peak = report.hourly.peak[g])
-                         f.values[g] = count_text(report.hourly.hours[*peak].vehicles[g]);
-                 })};
+    FigureTable busiest;
+    busiest_hour_rows(busiest, report);
+    return figure_lines_of(busiest);
 }
 
 std::vector<FigureLine> hourly_lines(const SurveyReport& report) {
@@ -481,9 +376,9 @@ std::vector<FigureLine> histogram_lines(const SurveyReport& report) {
     const std::size_t measured = report.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : report.histogram) {
         FigureLine figure{bin_label(bin), report.unit, {}, {}, {}, {}};
-        figure.values[0] = count_text(bin.vehicles);
-        figure.shares[0] =
-            one_decimal(100.0 * static_cast<double>(bin.vehicles) / static_cast<double>(measured));
+        FigureText text = figure_text(measured_share(measured, bin.vehicles));
+        figure.values[0] = std::move(text.value);
+        figure.shares[0] = std::move(text.share);
         lines.push_back(std::move(figure));
     }
     return lines;

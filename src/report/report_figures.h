@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/figure_table.h"
 #include "report/report.h"
 
 namespace quarvo {
@@ -69,7 +70,10 @@ std::string few_vehicles_warning(const SurveyReport& report);
 
 // The survey as its Header row describes it.
 std::vector<LabelledText> header_lines(const SurveyReport& report);
-// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour.
+// The rows of a table that apply, as the texts show them, a column a group.
+std::vector<FigureLine> figure_lines_of(const FigureTable& table);
+// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour: the lines of
+// survey_figure_table.
 std::vector<FigureLine> figure_lines(const SurveyReport& report);
 // The busiest clock hour and its vehicles: the last of figure_lines.
 std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report);

@@ -10,11 +10,13 @@
 
 #include "dump/latin1.h"
 #include "dump/values.h"
+#include "report/figure_json.h"
 #include "report/json_writer.h"
 #include "report/quarter_hours.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
 #include "report/speed_classes.h"
+#include "report/survey_figure_table.h"
 
 namespace quarvo {
 namespace {
@@ -34,32 +36,22 @@ Object& optional_number(Object& o, std::string_view key, const std::optional<dou
     return value ? o.number(key, *value) : o.null(key);
 }
 
-std::string share_json(const VehicleShare& share) {
-    return Object().count("vehicles", share.vehicles).decimal("percent", share.percent).str();
-}
-
-std::string hour_speeds_json(std::size_t vehicles, const HourSpeeds& speeds) {
+std::string hour_speeds_json(const FigureTable& hour, std::size_t group, bool few) {
     Object o;
-    o.count("vehicles", vehicles).count("measured", speeds.measured);
-    optional_decimal(o, "mean", speeds.mean);
-    optional_number(o, "p50", speeds.p50);
-    optional_number(o, "p85", speeds.p85);
-    if (speeds.over_limit)
-        o.raw("over_limit", share_json(*speeds.over_limit));
-    else
-        o.null("over_limit");
-    return o.boolean("few_vehicles", speeds.few_vehicles()).str();
+    put_figures(o, hour, group);
+    return o.boolean("few_vehicles", few).str();
 }
 
 // The first edition's date stays two-digit here, as scripts read it.
-std::string hour_json(const ClockHour& hour) {
+std::string hour_json(const SurveyReport& report, const ClockHour& hour) {
     Object o;
     o.text("date", format_short_date(hour.date)).text("hour", clock_text(hour.hour, 0));
+    const FigureTable figures = hour_figure_table(report, hour);
     Object speeds;
     for (ReportDirection d : report_directions) {
         const auto g = static_cast<std::size_t>(d);
         o.count(group_key(d), hour.vehicles[g]);
-        speeds.raw(group_key(d), hour_speeds_json(hour.vehicles[g], hour.speeds[g]));
+        speeds.raw(group_key(d), hour_speeds_json(figures, g, hour.speeds[g].few_vehicles()));
     }
     return o.raw("speeds", speeds.str()).boolean("partial", hour.partial).str();
 }
@@ -249,52 +241,15 @@ std::string daily_json(const SurveyReport& report) {
 }  // namespace
 
 std::string group_json(const SurveyReport& report, ReportDirection direction) {
-    const GroupFigures& group = report.group(direction);
+    return group_json(report, survey_figure_table(report), direction);
+}
+
+std::string group_json(const SurveyReport& report, const FigureTable& figures,
+                       ReportDirection direction) {
     Object o;
     o.text("direction", group_key(direction));
-    o.count("vehicles", group.vehicles).count("measured", group.measured);
-    if (group.speeds) {
-        const SpeedFigures& s = *group.speeds;
-        o.decimal("mean", s.mean);
-        if (s.standard_deviation)
-            o.decimal("standard_deviation", *s.standard_deviation);
-        else
-            o.null("standard_deviation");
-        o.number("minimum", s.minimum).number("maximum", s.maximum);
-        Object percentiles;
-        for (std::size_t i = 0; i < report_percentiles.size(); ++i)
-            percentiles.number("p" + number_text(report_percentiles[i]), s.percentiles[i]);
-        o.raw("percentiles", percentiles.str());
-        o.raw("pace", Object()
-                          .number("low", s.pace.low)
-                          .number("high", s.pace.high)
-                          .count("vehicles", s.pace.share.vehicles)
-                          .decimal("percent", s.pace.share.percent)
-                          .str());
-    } else {
-        for (const char* key :
-             {"mean", "standard_deviation", "minimum", "maximum", "percentiles", "pace"})
-            o.null(key);
-    }
-    if (group.over_limit && group.measured > 0)
-        o.raw("over_limit", share_json(*group.over_limit));
-    else
-        o.null("over_limit");
-    std::vector<std::string> bands;
-    if (group.measured > 0)
-        for (const SpeedBand& band : group.bands) {
-            Object b;
-            b.text("field", band.field).number("above", band.low);
-            if (band.high)
-                b.number("up_to", *band.high);
-            else
-                b.null("up_to");
-            bands.push_back(b.count("vehicles", band.share.vehicles)
-                                .decimal("percent", band.share.percent)
-                                .str());
-        }
-    o.raw("bands", array(bands));
-    return o.boolean("few_vehicles", few_vehicles(group)).str();
+    put_figures(o, figures, static_cast<std::size_t>(direction));
+    return o.boolean("few_vehicles", few_vehicles(report.group(direction))).str();
 }
 
 std::string period_json(const SurveyReport& report) {
@@ -342,9 +297,10 @@ std::string report_json(const SurveyReport& report) {
 
     o.raw("period", period_json(report));
 
+    const FigureTable figures = survey_figure_table(report);
     std::vector<std::string> groups;
     groups.reserve(report_directions.size());
-    for (ReportDirection d : report_directions) groups.push_back(group_json(report, d));
+    for (ReportDirection d : report_directions) groups.push_back(group_json(report, figures, d));
     o.raw("groups", array(groups));
     o.count("other_direction", report.other_direction);
 
@@ -359,11 +315,11 @@ std::string report_json(const SurveyReport& report) {
           Object().number("bin_width", histogram_bin_width).raw("bins", array(bins)).str());
 
     std::vector<std::string> hours;
-    for (const ClockHour& hour : report.hourly.hours) hours.push_back(hour_json(hour));
+    for (const ClockHour& hour : report.hourly.hours) hours.push_back(hour_json(report, hour));
     Object peaks;
     for (ReportDirection d : report_directions) {
         const auto& peak = report.hourly.peak[static_cast<std::size_t>(d)];
-        peak ? peaks.raw(group_key(d), hour_json(report.hourly.hours[*peak]))
+        peak ? peaks.raw(group_key(d), hour_json(report, report.hourly.hours[*peak]))
              : peaks.null(group_key(d));
     }
     o.raw("hourly", Object()

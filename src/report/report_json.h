@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "report/figure_table.h"
 #include "report/report.h"
 
 namespace quarvo {
@@ -15,6 +16,9 @@ std::string report_json(const SurveyReport& report);
 
 // The entry of one group in the report's "groups": its vehicles and every speed figure.
 std::string group_json(const SurveyReport& report, ReportDirection direction);
+// The same from the report's figure table (survey_figure_table).
+std::string group_json(const SurveyReport& report, const FigureTable& figures,
+                       ReportDirection direction);
 
 // The study period's parts as its options give them (null when not given), its vehicles beside
 // the survey's, and whether it has few measured vehicles.

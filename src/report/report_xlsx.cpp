@@ -12,11 +12,13 @@
 #include "database/connection.h"
 #include "database/read_snapshot.h"
 #include "dump/values.h"
+#include "report/figure_xlsx.h"
 #include "report/quarter_hours.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
 #include "report/report_store.h"
 #include "report/speed_classes.h"
+#include "report/survey_figure_table.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -112,120 +114,14 @@ void survey_sheet(XlsxSheet& sheet, const SurveyReport& r) {
         sheet.text("Correction").text(correction).end_row();
 }
 
-// One figure across the groups, with the share of each group's measured vehicles where it has one.
-struct FigureRow {
-    std::string label;
-    std::string unit;
-    CellFormat format = CellFormat::General;
-    std::array<std::optional<double>, report_groups> values{};
-    std::array<std::optional<double>, report_groups> shares{};
-    std::array<std::optional<SurveyMoment>, report_groups> moments{};
-};
-
-class FigureRows {
-  public:
-    explicit FigureRows(const SurveyReport& r) : r_(r) {}
-
-    template <class Get>
-    void add(std::string label, std::string unit, CellFormat format, Get get) {
-        FigureRow row{std::move(label), std::move(unit), format, {}, {}, {}};
-        for (std::size_t g = 0; g < report_groups; ++g) get(r_.groups[g], row, g);
-        rows_.push_back(std::move(row));
-    }
-    template <class Get>
-    void speed(std::string label, CellFormat format, Get get) {
-        add(std::move(label), r_.unit, format,
-            [&](const GroupFigures& group, FigureRow& row, std::size_t g) {
-                if (group.speeds) row.values[g] = get(*group.speeds);
-            });
-    }
-    void share(std::string label, const VehicleShare* (*get)(const GroupFigures&)) {
-        add(std::move(label), "", CellFormat::General,
-            [&](const GroupFigures& group, FigureRow& row, std::size_t g) {
-                if (const VehicleShare* s = get(group)) {
-                    row.values[g] = static_cast<double>(s->vehicles);
-                    row.shares[g] = s->percent;
-                }
-            });
-    }
-    std::vector<FigureRow> take() { return std::move(rows_); }
-
-  private:
-    const SurveyReport& r_;
-    std::vector<FigureRow> rows_;
-};
-
-void speed_rows(FigureRows& rows, const SurveyReport& r) {
-    rows.speed("Mean speed", CellFormat::OneDecimal, [](const SpeedFigures& s) { return s.mean; });
-    rows.speed("Standard deviation (sample, n-1)", CellFormat::OneDecimal,
-               [](const SpeedFigures& s) { return s.standard_deviation; });
-    rows.speed("Lowest speed", CellFormat::General,
-               [](const SpeedFigures& s) { return s.minimum; });
-    rows.speed("Highest speed", CellFormat::General,
-               [](const SpeedFigures& s) { return s.maximum; });
-    for (std::size_t i = 0; i < report_percentiles.size(); ++i) {
-        std::string label = number_text(report_percentiles[i]) + "th percentile speed";
-        if (report_percentiles[i] == 50) label += " (median)";
-        rows.speed(std::move(label), CellFormat::General,
-                   [i](const SpeedFigures& s) { return s.percentiles[i]; });
-    }
-    const std::string pace =
-        number_text(pace_width) + (r.unit.empty() ? std::string("-unit") : " " + r.unit) + " pace";
-    rows.speed(pace + ": from", CellFormat::General,
-               [](const SpeedFigures& s) { return s.pace.low; });
-    rows.speed(pace + ": up to, not including", CellFormat::General,
-               [](const SpeedFigures& s) { return s.pace.high; });
-    rows.share("Vehicles in the pace", [](const GroupFigures& g) -> const VehicleShare* {
-        return g.speeds ? &g.speeds->pace.share : nullptr;
-    });
-}
-
-void limit_rows(FigureRows& rows, const SurveyReport& r) {
-    if (!r.limit) return;
-    rows.share("Over the posted limit of " + number_text(*r.limit) + speed_words(r),
-               [](const GroupFigures& g) -> const VehicleShare* {
-                   return g.over_limit && g.measured > 0 ? &*g.over_limit : nullptr;
-               });
-    const std::vector<SpeedBand>& bands = r.group(ReportDirection::All).bands;
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-        std::string label = "Over " + number_text(bands[b].low);
-        if (bands[b].high) label += " to " + number_text(*bands[b].high);
-        label += speed_words(r) + " (" + bands[b].field + ")";
-        rows.add(std::move(label), "", CellFormat::General,
-                 [b](const GroupFigures& group, FigureRow& row, std::size_t g) {
-                     if (b >= group.bands.size() || group.measured == 0) return;
-                     row.values[g] = static_cast<double>(group.bands[b].share.vehicles);
-                     row.shares[g] = group.bands[b].share.percent;
-                 });
-    }
-}
-
-std::vector<FigureRow> figure_rows(const SurveyReport& r) {
-    FigureRows rows(r);
-    rows.add("Vehicles", "", CellFormat::General,
-             [](const GroupFigures& group, FigureRow& row, std::size_t g) {
-                 row.values[g] = static_cast<double>(group.vehicles);
-             });
-    rows.add("Vehicles with a measured speed", "", CellFormat::General,
-             [](const GroupFigures& group, FigureRow& row, std::size_t g) {
-                 row.values[g] = static_cast<double>(group.measured);
-             });
-    speed_rows(rows, r);
-    limit_rows(rows, r);
-    const HourlyVolume& hourly = r.hourly;
-    rows.add("Busiest clock hour", "", CellFormat::DateTime,
-             [&](const GroupFigures&, FigureRow& row, std::size_t g) {
-                 if (const auto& peak = hourly.peak[g]) {
-                     const ClockHour& hour = hourly.hours[*peak];
-                     row.moments[g] = SurveyMoment{hour.date, hour.hour, 0};
-                 }
-             });
-    rows.add("Vehicles in the busiest clock hour", "", CellFormat::General,
-             [&](const GroupFigures&, FigureRow& row, std::size_t g) {
-                 if (const auto& peak = hourly.peak[g])
-                     row.values[g] = static_cast<double>(hourly.hours[*peak].vehicles[g]);
-             });
-    return rows.take();
+// One line of the figures: its label and unit, then the figure of each group, then each
+// group's share of its measured vehicles where the figure is one.
+void figure_row(XlsxSheet& sheet, const std::string& label, const std::string& unit,
+                const std::vector<FigureCell>& cells) {
+    sheet.text(label).text(unit);
+    for (const FigureCell& cell : cells) put_figure(sheet, cell);
+    for (const FigureCell& cell : cells) put_share(sheet, cell);
+    sheet.end_row();
 }
 
 void figures_sheet(XlsxSheet& sheet, const SurveyReport& r) {
@@ -234,14 +130,22 @@ void figures_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     for (ReportDirection d : report_directions)
         headings.push_back(std::string(direction_words(d)) + " (%)");
     sheet.heading(headings);
-    for (const FigureRow& row : figure_rows(r)) {
-        sheet.text(row.label).text(row.unit);
-        for (std::size_t g = 0; g < report_groups; ++g)
-            row.moments[g] ? sheet.moment(*row.moments[g])
-                           : sheet.number(row.values[g], row.format);
-        for (std::size_t g = 0; g < report_groups; ++g)
-            sheet.number(row.shares[g], CellFormat::OneDecimal);
-        sheet.end_row();
+    for (const FigureRow& row : survey_figure_table(r).rows) {
+        if (!row.applies) continue;
+        if (row.kind != FigureKind::Range) {
+            figure_row(sheet, row.label, row.unit, row.cells);
+            continue;
+        }
+        // A range of speeds is a number at each end.
+        std::vector<FigureCell> low;
+        std::vector<FigureCell> high;
+        for (const FigureCell& cell : row.cells) {
+            auto [from, to] = range_ends(cell);
+            low.push_back(from);
+            high.push_back(to);
+        }
+        figure_row(sheet, row.label + ": from", row.unit, low);
+        figure_row(sheet, row.label + ": up to, not including", row.unit, high);
     }
 }
 
@@ -280,16 +184,13 @@ void hourly_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     sheet.heading(headings);
     for (const ClockHour& hour : r.hourly.hours) {
         sheet.moment({hour.date, hour.hour, 0}).text(hour_label(hour)).boolean(hour.partial);
+        const FigureTable figures = hour_figure_table(r, hour);
         for (std::size_t g = 0; g < report_groups; ++g) {
-            const HourSpeeds& s = hour.speeds[g];
-            sheet.count(hour.vehicles[g]).count(s.measured);
-            sheet.number(s.mean, CellFormat::OneDecimal).number(s.p50).number(s.p85);
-            if (s.over_limit)
-                sheet.count(s.over_limit->vehicles)
-                    .number(s.over_limit->percent, CellFormat::OneDecimal);
-            else
-                sheet.blank().blank();
-            sheet.boolean(s.few_vehicles());
+            for (const char* key : {"vehicles", "measured", "mean", "p50", "p85"})
+                put_figure(sheet, figures.cell(key, g));
+            const FigureCell over_limit = figures.cell("over_limit", g);
+            put_figure(sheet, over_limit);
+            put_share(sheet, over_limit).boolean(hour.speeds[g].few_vehicles());
         }
         sheet.end_row();
     }
@@ -383,13 +284,11 @@ void histogram_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     const std::string unit = unit_suffix(r);
     sheet.heading(
         {"Speeds" + unit, "Above" + unit, "Up to" + unit, "Vehicles", "Share of the measured (%)"});
-    const auto measured = static_cast<double>(r.group(ReportDirection::All).measured);
+    const std::size_t measured = r.group(ReportDirection::All).measured;
     for (const HistogramBin& bin : r.histogram) {
         sheet.text(bin_label(bin)).number(bin.low);
         bin.open_ended ? sheet.blank() : sheet.number(bin.high);
-        sheet.count(bin.vehicles)
-            .number(100.0 * static_cast<double>(bin.vehicles) / measured, CellFormat::OneDecimal)
-            .end_row();
+        put_share(sheet.count(bin.vehicles), measured_share(measured, bin.vehicles)).end_row();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "database/survey_rows.h"
 #include "dump/records.h"
 #include "report/report_store.h"
+#include "report/survey_figure_table.h"
 
 namespace quarvo {
 namespace {
@@ -18,22 +19,20 @@ std::optional<std::string> stored_value(const StoredRow& row, std::string_view n
     return std::nullopt;
 }
 
-KeptGroup group_of(const SurveyReport& report, ReportDirection direction) {
-    const GroupFigures& figures = report.group(direction);
+// The figures as the report gives them (survey_figure_table), for one group.
+KeptGroup group_of(const FigureTable& figures, ReportDirection direction) {
+    const auto g = static_cast<std::size_t>(direction);
     KeptGroup group;
     group.direction = direction == ReportDirection::All ? std::string("all")
                                                         : std::string(direction_sign(direction));
-    group.vehicles = figures.vehicles;
-    group.measured = figures.measured;
-    if (figures.speeds) {
-        group.mean = figures.speeds->mean;
-        group.p50 = figures.speeds->percentiles[1];
-        group.p85 = figures.speeds->percentiles[2];
-    }
-    // As the report gives it: none without a measured vehicle.
-    if (figures.over_limit && figures.measured > 0) {
-        group.over_limit = figures.over_limit->vehicles;
-        group.over_limit_percent = figures.over_limit->percent;
+    group.vehicles = static_cast<std::size_t>(figures.cell("vehicles", g).value());
+    group.measured = static_cast<std::size_t>(figures.cell("measured", g).value());
+    group.mean = number_of(figures.cell("mean", g));
+    group.p50 = number_of(figures.cell("percentiles.p50", g));
+    group.p85 = number_of(figures.cell("percentiles.p85", g));
+    if (const FigureCell over = figures.cell("over_limit", g); !over.empty()) {
+        group.over_limit = static_cast<std::size_t>(over.value());
+        group.over_limit_percent = over.percent();
     }
     return group;
 }
@@ -77,8 +76,9 @@ KeptFigures survey_figures(const SurveyReport& report) {
     figures.average_daily_traffic = report.daily.average_daily_traffic;
     figures.unit = report.unit;
     figures.posted_limit = report.limit;
+    const FigureTable table = survey_figure_table(report);
     for (ReportDirection direction : report_directions)
-        figures.groups.push_back(group_of(report, direction));
+        figures.groups.push_back(group_of(table, direction));
     return figures;
 }
 

@@ -9,7 +9,8 @@
 #include "database/schema.h"
 #include "dump/values.h"
 #include "report/csv_file.h"
-#include "report/report_figures.h"
+#include "report/figure_table.h"
+#include "report/survey_figure_table.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -33,26 +34,25 @@ Failure<ExportFailure> file_stop(const CsvFile& file) {
     return fail(ExportFailure{ReportProblem::Database, file.failure()});
 }
 
-std::string optional_text(const std::optional<double>& value, bool one_place) {
-    if (!value) return {};
-    return one_place ? one_decimal(*value) : number_text(*value);
+// The figure as the texts write it, a number cell.
+CsvCell figure_cell(const FigureCell& cell) {
+    return CsvCell::number(figure_text(cell).value);
 }
 
 std::vector<CsvCell> interval_row(const ClockInterval& interval, ReportDirection d) {
     const auto g = static_cast<std::size_t>(d);
     const HourSpeeds& speeds = interval.speeds[g];
-    const std::optional<VehicleShare>& over = speeds.over_limit;
-    return {
-        iso_minute(interval.start),
-        d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d)),
-        CsvCell::number(number_text(static_cast<double>(interval.vehicles[g]))),
-        CsvCell::number(number_text(static_cast<double>(speeds.measured))),
-        CsvCell::number(optional_text(speeds.mean, true)),
-        CsvCell::number(optional_text(speeds.p50, false)),
-        CsvCell::number(optional_text(speeds.p85, false)),
-        CsvCell::number(over ? number_text(static_cast<double>(over->vehicles)) : std::string()),
-        CsvCell::number(over ? one_decimal(over->percent) : std::string()),
-        interval.partial ? "yes" : "no"};
+    const FigureText over = figure_text(measured_share(speeds.measured, speeds.over_limit));
+    return {iso_minute(interval.start),
+            d == ReportDirection::All ? std::string("all") : std::string(direction_sign(d)),
+            figure_cell(FigureCell::count(interval.vehicles[g])),
+            figure_cell(FigureCell::count(speeds.measured)),
+            figure_cell(cell_of(speeds.mean, FigureCell::decimal)),
+            figure_cell(cell_of(speeds.p50, FigureCell::speed)),
+            figure_cell(cell_of(speeds.p85, FigureCell::speed)),
+            CsvCell::number(over.value),
+            CsvCell::number(over.share),
+            interval.partial ? "yes" : "no"};
 }
 
 }  // namespace

@@ -38,10 +38,8 @@ QTabWidget* group_tabs(const SurveyComparison& c, QWidget* parent) {
     for (const GroupComparisonLines& group : comparison_lines(c)) {
         TextRows rows;
         for (const ComparisonLine& line : group.lines)
-            rows.push_back(
-                {from_latin1(line.unit.empty() ? line.label : line.label + " (" + line.unit + ")"),
-                 from_latin1(line.before), from_latin1(line.after),
-                 from_latin1(difference_cell(line))});
+            rows.push_back({from_latin1(comparison_label(line)), from_latin1(line.before),
+                            from_latin1(line.after), from_latin1(difference_cell(line))});
         const auto g = static_cast<int>(group.direction);
         QTableWidget* table = read_only_table(
             QStringLiteral("Comparison(%1)").arg(g),

@@ -11,13 +11,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
-#include <QTimer>
 
-#include <initializer_list>
 #include <vector>
 
 #include "database/data_source.h"
-#include "serial/mscomm.h"
 #include "ui/block_counter.h"
 #include "ui/controls.h"
 #include "ui/covered_controls.h"
@@ -68,18 +65,11 @@ Download::Download(const WindowOptions& options, Operator* op, std::unique_ptr<O
 
     summary_labels_ = std::make_unique<SummaryLabels>(this);
     build_frame1();
-    MSComm1 = new MSComm(options_.port1, options_.port2, this);
-    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    session_ = new DownloadSession(options_.port1, options_.port2, operator_, this);
     show_port_devices();
-    line_watch_ = new QTimer(this);
 
     // At start: the port panel, "Process the old "radar.log" file." and "Close".
-    port_panel_->show();
-    Command14->show();
-    for (QWidget* hidden : std::initializer_list<QWidget*>{download_panel_, block_counter_,
-                                                           finish_panel_, txtTerm, SaveLog})
-        hidden->hide();
-    finish_panel_->hide_modify_button();
+    show_stage();
     header_editor_->hide();
 
     set_focus_order();
@@ -137,11 +127,47 @@ void Download::build_dump_view() {
     txtTerm->setTabChangesFocus(true);
 }
 
+void Download::show_stage() {
+    using Stage = DownloadSession::Stage;
+    const Stage stage = session_->stage();
+    const bool choosing_port = stage == Stage::Idle || stage == Stage::Listening;
+    // The block counter counts the reads from an opening of the port until the next step.
+    const bool line_opened = stage == Stage::Receiving || stage == Stage::Listening;
+    const bool capture_shown = stage == Stage::Finished || stage == Stage::Reloaded;
+    // The download panel before the port panel it covers: the focus moves on from "OK" to what
+    // stays in sight, as it comes back to "OK" once the panel goes.
+    download_panel_->setVisible(session_->downloading());
+    port_panel_->setVisible(choosing_port && !port_panel_put_away_);
+    block_counter_->setVisible(line_opened);
+    // In the order of the Tab key: a finish panel that goes with the focus in it hands it on past
+    // the rest.
+    finish_panel_->setVisible(capture_shown);
+    txtTerm->setVisible(capture_shown);
+    SaveLog->setVisible(capture_shown);
+    if (capture_shown)
+        finish_panel_->show_modify_button();
+    else
+        finish_panel_->hide_modify_button();
+    // Nothing puts the reload away: what lies over it takes its clicks and keys.
+    Command14->show();
+    show_progress();
+    line_status_->show_early_end(stage == Stage::Finished ? session_->origin().early_end
+                                                          : EarlyEnd::None);
+}
+
+void Download::show_progress() {
+    const ReceiveProgress& received = session_->received();
+    // The dump view takes the progress's place, and nothing is watched after the re-arm.
+    if (session_->stage() != DownloadSession::Stage::Receiving || received.characters() == 0) {
+        line_status_->hide_progress();
+        return;
+    }
+    line_status_->show_progress(received.text());
+    line_status_->show_stopped(session_->sign_stopped());
+}
+
 void Download::show_capture() {
-    const QString text = from_latin1(capture_buffer_);
-    txtTerm->setPlainText(text);
-    txtTerm->show();
-    txtTerm->setPlainText(text);
+    txtTerm->setPlainText(from_latin1(session_->capture()));
 }
 
 void Download::set_focus_order() {
@@ -169,8 +195,10 @@ void Download::connect_operations() {
     connect(port_panel_, &PortPanel::hidden_spot_double_clicked, this, &Download::open_hidden_spot);
     connect(finish_panel_, &FinishPanel::trailer_chosen, this, &Download::compose_batch_number);
     connect(port_panel_, &PortPanel::ok_pressed, this, &Download::start_download);
-    connect(MSComm1, &MSComm::OnComm, this, &Download::receive_data);
-    connect(line_watch_, &QTimer::timeout, this, &Download::watch_line);
+    connect(session_, &DownloadSession::stage_changed, this, &Download::show_stage);
+    connect(session_, &DownloadSession::block_read, block_counter_, &BlockCounter::count_block);
+    connect(session_, &DownloadSession::progress_changed, this, &Download::show_progress);
+    connect(session_, &DownloadSession::line_lost, this, &Download::show_lost_port);
     connect(download_panel_, &DownloadPanel::process_pressed, this, &Download::finish_download);
     connect(finish_panel_, &FinishPanel::another_file_pressed, this, &Download::rearm_download);
     connect(Command14, &QPushButton::clicked, this, &Download::reload_survey_log);
@@ -207,7 +235,7 @@ void Download::centre_on_screen() {
 }
 
 bool Download::may_close() {
-    return !capture_at_risk_ || operator_.ask(close_question);
+    return !session_->at_risk() || operator_.ask(close_question);
 }
 
 void Download::close_program() {
@@ -222,8 +250,8 @@ void Download::closeEvent(QCloseEvent* event) {
 }
 
 void Download::open_hidden_spot() {
-    Command14->show();
-    port_panel_->hide();
+    port_panel_put_away_ = true;
+    show_stage();
 }
 
 }  // namespace quarvo

@@ -3,9 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,14 +13,13 @@
 #include "dump/capture_origin.h"
 #include "dump/operator.h"
 #include "serial/port_devices.h"
-#include "serial/receive_progress.h"
+#include "ui/download_session.h"
 #include "ui/summary_labels.h"
 
 class QCloseEvent;
 class QFrame;
 class QPushButton;
 class QTextEdit;
-class QTimer;
 
 namespace quarvo {
 
@@ -45,10 +42,11 @@ struct WindowOptions {
     QString database_url;
 };
 
-// The main window. It owns the capture, the serial port and the data sources; it is put together
-// from its panels, which hold every field of the survey header in their controls, and wires their
-// buttons to its operations. Each public operation is the action of one button or event, its
-// steps in their given order.
+// The main window. It owns the download session (the capture, the serial port, the line) and the
+// data sources; it is put together from its panels, which hold every field of the survey header
+// in their controls, and wires their buttons to its operations. Each public operation is the
+// action of one button or event, its steps in their given order; what the panels show follows
+// the stage of the download, in one place.
 class Download : public QWidget {
     Q_OBJECT
   public:
@@ -67,7 +65,7 @@ class Download : public QWidget {
     void close_program();
     // The capture holds characters that arrived since the port was last opened and were neither
     // saved to radar.log nor stored by an import.
-    bool capture_at_risk() const { return capture_at_risk_; }
+    bool capture_at_risk() const { return session_->at_risk(); }
     // Double-click on the hidden spot of the port panel.
     void open_hidden_spot();
     // An entry chosen from Trailer_code: the batch number follows the trailer letter.
@@ -84,11 +82,11 @@ class Download : public QWidget {
     void receive_data();
     void finish_download();
     void rearm_download();
-    const MSComm& serial_port() const { return *MSComm1; }
+    const MSComm& serial_port() const { return session_->port(); }
     // What dates the received characters, and what a quiet line is measured by: a steady clock;
     // a test gives one of its own.
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    void set_clock(Clock clock) { clock_ = std::move(clock); }
+    using Clock = DownloadSession::Clock;
+    void set_clock(Clock clock) { session_->set_clock(std::move(clock)); }
 
     // "Devices...": the device behind each port, chosen in a dialog, used from the next opening
     // of the port on and kept in the user's settings.
@@ -112,11 +110,9 @@ class Download : public QWidget {
     SurveyHeader read_survey_header() const;
     void write_survey_header(const SurveyHeader& header);
 
-    const CaptureBuffer& capture_buffer() const { return capture_buffer_; }
-    // Where the capture came from and whether its download ended early, for the import to store
-    // with the survey: the port's device from "OK" on, with the time and the early end of each
-    // finishing; the file's path and the time it was read for a reload.
-    const CaptureOrigin& capture_origin() const { return capture_origin_; }
+    const CaptureBuffer& capture_buffer() const { return session_->capture(); }
+    // Where the capture came from and whether its download ended early (DownloadSession::origin).
+    const CaptureOrigin& capture_origin() const { return session_->origin(); }
     std::filesystem::path survey_log_path() const;
 
   protected:
@@ -135,20 +131,23 @@ class Download : public QWidget {
     void cover_controls();
     void connect_operations();
 
+    // What the panels show at the download's stage: the one place where they are shown or
+    // hidden. The port panel put away by the hidden spot stays away until the re-arm. The header
+    // editor is no part of a stage: it lies over whatever is shown from "Modify Header
+    // Information" to "Apply Changes and Close".
+    void show_stage();
+    // While a download comes in: the characters, the time and the rate, then that the sign
+    // stopped.
+    void show_progress();
+    // The port's status once its device went away.
+    void show_lost_port();
+
     // The finishing's window steps shared by a download and a reload.
     void show_capture();
     void extract_header_into_window();
     // Data1 on Summary, bound to the hidden labels, and Data7 on Radar, bound to Combo1; the
     // database is made at the first start.
     void open_data_sources();
-    void close_port_if_open();
-    // A character came in less than two seconds ago on a port still open: the sign is sending.
-    bool characters_still_arriving() const;
-    // What a port just opened for a download starts from: nothing received, nothing at risk.
-    void forget_received();
-    // The receive progress and, once the line has been quiet long enough, that the sign stopped.
-    void show_received();
-    void watch_line();
     // Whether the window may go: nothing at risk, or the operator said Yes.
     bool may_close();
     // Each option button's tooltip names its device.
@@ -157,22 +156,10 @@ class Download : public QWidget {
     WindowOptions options_;
     std::unique_ptr<Operator> own_operator_;
     Operator& operator_;
-    CaptureBuffer capture_buffer_;
     bool loaded_ = false;
-    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
-    // What came in since the port was last opened for a download.
-    ReceiveProgress received_;
-    bool capture_at_risk_ = false;
-    // The capture has its end marks and nothing has been added since: finishing it again would
-    // mark more direction characters and cut more vehicles from it.
-    bool capture_finished_ = false;
-    // How the download since the port was last opened ended early, if it did.
-    EarlyEnd early_end_ = EarlyEnd::None;
-    CaptureOrigin capture_origin_;
-    // Looks at the line while characters come, for the pause after the last of them.
-    QTimer* line_watch_ = nullptr;
-
-    MSComm* MSComm1 = nullptr;
+    DownloadSession* session_ = nullptr;
+    // The hidden spot put the port panel away.
+    bool port_panel_put_away_ = false;
     // Where the survey database is; empty when the --database address was refused, whose
     // reason is then in database_problem_.
     std::optional<DatabaseLocation> database_;

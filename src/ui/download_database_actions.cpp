@@ -4,8 +4,6 @@
 #include "database/data_source.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
-#include "report/survey_figures.h"
-#include "summary/summary.h"
 #include "ui/controls.h"
 #include "ui/download.h"
 #include "ui/finish_panel.h"
@@ -43,15 +41,10 @@ void Download::import_survey() {
         return;
     }
     const SurveyHeader header = read_survey_header();
-    SummaryStatus summarised = SummaryStatus::Failed;
     // The capture is kept with the survey, with where it came from and how its download ended;
-    // the summary, then the figures kept for the site's history, in the import's transaction.
-    const ImportOutcome outcome = quarvo::import_survey(
-        header, capture_buffer_, *database_, operator_,
-        with_kept_figures(summary_step(header, *Data1, summarised), header, capture_buffer_),
-        capture_origin_);
-    if (outcome.status != ImportStatus::Stored) return;
-    capture_at_risk_ = false;
+    // the summary through the hidden labels.
+    const StoreOutcome stored = session_->store(header, *database_, *Data1);
+    if (stored.import.status != ImportStatus::Stored) return;
     // The window's buttons stay in reach for the next download.
     report_launcher()->open_report(header.Input_Batch_Number,
                                    ReportLauncher::Placement::BesideWindow);

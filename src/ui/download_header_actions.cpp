@@ -18,7 +18,7 @@ void Download::write_survey_header(const SurveyHeader& header) {
 
 void Download::extract_header_into_window() {
     SurveyHeader header = read_survey_header();
-    extract_survey_header(capture_buffer_, header);
+    extract_survey_header(session_->capture(), header);
     write_survey_header(header);
 }
 
@@ -29,6 +29,7 @@ void Download::compose_batch_number() {
 }
 
 void Download::open_header_editor() {
+    // Over the panels of any stage, and none of them changes under it.
     header_editor_->show();
     header_editor_->clear_boxes();
 }
