@@ -64,15 +64,23 @@ void comparison_sections(Html& html, const SurveyComparison& c, const PeriodText
     html.table("compared-surveys", {"", "Before", "After"}, rows, {0, 1, 2});
 
     html.element("h2", "Figures", {{"id", "figures-section"}});
-    for (const GroupComparisonLines& group : comparison_lines(c)) {
-        html.element("h3", std::string(direction_words(group.direction)));
+    // The comparison's table, its rows keyed as its JSON keys their differences, in the texts
+    // the window shows of them.
+    const std::vector<ComparedGroup> table = comparison_table(c);
+    const std::vector<GroupComparisonLines> texts = comparison_lines(c);
+    for (std::size_t g = 0; g < table.size() && g < texts.size(); ++g) {
+        html.element("h3", std::string(direction_words(table[g].direction)));
         std::vector<std::vector<std::string>> lines;
-        for (const ComparisonLine& line : group.lines)
-            lines.push_back({line.unit.empty() ? line.label : line.label + " (" + line.unit + ")",
-                             line.before, line.after, difference_cell(line)});
-        const std::string id = "comparison-" + std::to_string(static_cast<int>(group.direction));
+        std::vector<std::string> keys;
+        for (std::size_t r = 0; r < texts[g].lines.size(); ++r) {
+            const ComparisonLine& line = texts[g].lines[r];
+            lines.push_back(
+                {comparison_label(line), line.before, line.after, difference_cell(line)});
+            keys.push_back(r < table[g].rows.size() ? table[g].rows[r].key : std::string());
+        }
+        const std::string id = "comparison-" + std::to_string(static_cast<int>(table[g].direction));
         html.table(id.c_str(), {"Figure", "Before", "After", "After - before (95 % interval)"},
-                   lines);
+                   lines, {0}, keys);
     }
     html.element("h2", "Speed histograms", {{"id", "histograms-section"}});
     html.markup(

@@ -111,7 +111,7 @@ Html& Html::markup(std::string_view ours) {
 
 Html& Html::table(const char* id, const std::vector<std::string>& headings,
                   const std::vector<std::vector<std::string>>& rows,
-                  const std::vector<std::size_t>& left) {
+                  const std::vector<std::size_t>& left, const std::vector<std::string>& row_keys) {
     auto is_left = [&](std::size_t column) {
         return std::find(left.begin(), left.end(), column) != left.end();
     };
@@ -120,8 +120,12 @@ Html& Html::table(const char* id, const std::vector<std::string>& headings,
     for (std::size_t c = 0; c < headings.size(); ++c)
         element("th", headings[c], {{"scope", "col"}, {"class", is_left(c) ? "text" : "number"}});
     close("tr").close("thead").open("tbody");
-    for (const std::vector<std::string>& row : rows) {
-        open("tr");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string>& row = rows[r];
+        if (r < row_keys.size() && !row_keys[r].empty())
+            open("tr", {{"data-key", row_keys[r]}});
+        else
+            open("tr");
         for (std::size_t c = 0; c < row.size(); ++c)
             element(c == 0 ? "th" : "td", row[c],
                     c == 0 ? Attributes{{"scope", "row"}}

@@ -40,10 +40,12 @@ class Html {
     Html& markup(std::string_view ours);
 
     // A table: the headings, then a row of cells for each; the cells of `left` columns are words,
-    // the others numbers, aligned right.
+    // the others numbers, aligned right. A row's key, where given, is its data-key: the name of
+    // its figure in the JSON.
     Html& table(const char* id, const std::vector<std::string>& headings,
                 const std::vector<std::vector<std::string>>& rows,
-                const std::vector<std::size_t>& left = {0});
+                const std::vector<std::size_t>& left = {0},
+                const std::vector<std::string>& row_keys = {});
     // Labelled values as a definition list.
     Html& labelled(const char* id, const std::vector<std::pair<std::string, std::string>>& lines);
 

@@ -22,7 +22,7 @@ namespace quarvo::web {
 namespace {
 
 void table_of(Html& html, const TextTable& t) {
-    html.table(t.id, t.headings, t.rows, t.left);
+    html.table(t.id, t.headings, t.rows, t.left, t.keys);
 }
 
 void section(Html& html, const char* id, const char* title) {

@@ -5,6 +5,7 @@
 #include "report/quarter_hours.h"
 #include "report/report_figures.h"
 #include "report/speed_classes.h"
+#include "report/survey_figure_table.h"
 #include "report/weekdays.h"
 
 namespace quarvo::web {
@@ -42,7 +43,18 @@ TextTable survey_table(const SurveyReport& report) {
 }
 
 TextTable figures_table(const SurveyReport& report) {
-    return TextTable{"figures", group_headings("Figure"), figure_rows(figure_lines(report), false)};
+    TextTable table{"figures", group_headings("Figure"), {}};
+    for (const FigureRow& row : survey_figure_table(report).rows) {
+        if (!row.applies) continue;
+        std::vector<std::string> cells{row.unit.empty() ? row.label
+                                                        : row.label + " (" + row.unit + ")"};
+        for (std::size_t g = 0; g < report_groups; ++g)
+            cells.push_back(g < row.cells.size() ? figure_text(row.cells[g]).joined()
+                                                 : std::string());
+        table.rows.push_back(std::move(cells));
+        table.keys.push_back(row.key);
+    }
+    return table;
 }
 
 std::array<TextTable, report_groups> hourly_speed_tables(const SurveyReport& report) {

@@ -1,12 +1,14 @@
 #pragma once
 
-// The report's sections as the tables of a page, from the report's own figure texts
-// (report_figures.h and the sections beside it), the same texts as the window, the PDF and the
-// figures CSV show: the one place where the web view reads the report's figures.
+// The report's sections as the tables of a page: the figures from the report's figure table
+// (survey_figure_table.h), each row keyed as the JSON keys it, written by its one formatting
+// (figure_text); the sections of the clock (hours, quarter hours, days, speed classes) from the
+// texts the window, the PDF and the figures CSV show, which are made from the same figures.
 
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -14,10 +16,20 @@
 namespace quarvo::web {
 
 struct TextTable {
+    TextTable() = default;
+    TextTable(const char* table_id, std::vector<std::string> table_headings,
+              std::vector<std::vector<std::string>> table_rows,
+              std::vector<std::size_t> word_columns = {0})
+        : id(table_id),
+          headings(std::move(table_headings)),
+          rows(std::move(table_rows)),
+          left(std::move(word_columns)) {}
+
     const char* id = "";
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::size_t> left{0};  // the columns of words; the others are numbers
+    std::vector<std::string> keys;     // of the rows, where they have one
 };
 
 // "All vehicles", "+ approaching", ...: the groups in the columns' order.

@@ -1,7 +1,7 @@
 #include "web/web_server.h"
 
+#include <QFutureWatcher>
 #include <QHttpServerRequest>
-#include <QPointer>
 #include <QTcpSocket>
 
 #include <cstdint>
@@ -123,10 +123,14 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         order->fill(place, response_bytes(*now, writing), writing.close);
         return true;
     }
-    // The continuation runs on this thread, and not at all once the connection is gone.
-    std::get<QFuture<WebResponse>>(reply).then(order, [order, place, writing](WebResponse r) {
-        order->fill(place, response_bytes(r, writing), writing.close);
-    });
+    // The watcher goes with the connection: an answer whose connection is gone is dropped.
+    auto* watcher = new QFutureWatcher<WebResponse>(order);
+    QObject::connect(
+        watcher, &QFutureWatcher<WebResponse>::finished, order, [order, watcher, place, writing] {
+            order->fill(place, response_bytes(watcher->result(), writing), writing.close);
+            watcher->deleteLater();
+        });
+    watcher->setFuture(std::get<QFuture<WebResponse>>(reply));
     return true;
 }
 
