@@ -31,7 +31,7 @@ QString path_segment(const QByteArray& encoded) {
 }
 
 QByteArray link_escaped(const QString& text) {
-    return text.toUtf8().toPercentEncoding(QByteArray(), QByteArray("."));
+    return text.toUtf8().toPercentEncoding();
 }
 
 QByteArray link_escaped_latin1(std::string_view latin1) {

@@ -20,8 +20,8 @@ std::map<QString, QString> form_fields(const QByteArray& encoded);
 // One path segment decoded: percent escapes of UTF-8. "+" stays "+".
 QString path_segment(const QByteArray& encoded);
 
-// A text for a link's path segment or query value, every character but letters, digits, "-"
-// and "_" escaped (a "." too, so that a batch number ending in ".pdf" is never a download).
+// A text for a link's path segment or query value, every character but letters, digits and
+// "-", ".", "_", "~" escaped.
 QByteArray link_escaped(const QString& text);
 QByteArray link_escaped_latin1(std::string_view latin1);
 

@@ -10,7 +10,7 @@ std::chrono::seconds LoginThrottle::wait(const QHostAddress& address, const QDat
     if (found == failures_.end() || found->second.next_allowed <= now)
         return std::chrono::seconds{0};
     // Rounded up: "wait 0 seconds" is never said.
-    return std::chrono::seconds{now.secsTo(found->second.next_allowed) + 1};
+    return std::chrono::seconds{(now.msecsTo(found->second.next_allowed) + 999) / 1000};
 }
 
 void LoginThrottle::failed(const QHostAddress& address, const QDateTime& now) {
@@ -26,9 +26,11 @@ void LoginThrottle::failed(const QHostAddress& address, const QDateTime& now) {
     if (f.last.isValid() && f.last.secsTo(now) > longest_wait.count()) f = Failures{};
     ++f.count;
     f.last = now;
+    // 1 second after the first failure beyond the free ones, then twice as long each time.
     const int beyond = f.count - free_failures;
     const qint64 seconds =
-        beyond < 0 ? 0 : std::min<qint64>(qint64{1} << std::min(beyond, 20), longest_wait.count());
+        beyond <= 0 ? 0
+                    : std::min<qint64>(qint64{1} << std::min(beyond - 1, 20), longest_wait.count());
     f.next_allowed = now.addSecs(seconds);
 }
 

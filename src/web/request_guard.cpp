@@ -7,7 +7,9 @@
 namespace quarvo::web {
 namespace {
 
-// How long the client's further bytes are read and dropped after a refusal.
+// After a refusal: how long the client must be quiet for the connection to end, and how long
+// its further bytes are read and dropped at most.
+constexpr int quiet_ms = 150;
 constexpr int linger_ms = 2000;
 
 }  // namespace
@@ -15,9 +17,12 @@ constexpr int linger_ms = 2000;
 RequestGuard::RequestGuard(QTcpSocket* socket, QObject* server, RequestBounds bounds)
     : QObject(socket), socket_(socket), server_(server), bounds_(bounds) {
     setObjectName(QStringLiteral("quarvo-request-guard"));
-    // One read of the socket never holds more than a request may be.
-    socket_->setReadBufferSize(static_cast<qint64>(bounds_.request));
+    // The socket holds at most a little more than a request may be: Qt's server keeps a request
+    // in the socket's buffer until it is whole, and the guard must see it grow past the bound.
+    socket_->setReadBufferSize(static_cast<qint64>(bounds_.request + bounds_.headers));
     connect(socket_, &QTcpSocket::readyRead, this, &RequestGuard::arrived);
+    quiet_.setSingleShot(true);
+    connect(&quiet_, &QTimer::timeout, socket_, &QTcpSocket::disconnectFromHost);
     linger_.setSingleShot(true);
     connect(&linger_, &QTimer::timeout, socket_, &QTcpSocket::abort);
 }
@@ -36,17 +41,26 @@ void RequestGuard::request_taken() {
 void RequestGuard::arrived() {
     if (refused_) {
         socket_->readAll();
+        quiet_.start(quiet_ms);
         return;
     }
     const qint64 available = socket_->bytesAvailable();
     if (available <= 0) return;
-    received_ += static_cast<std::size_t>(available);
     if (!headers_done_) {
         const QByteArray seen = tail_ + socket_->peek(available);
-        headers_done_ = seen.contains("\r\n\r\n");
+        const qsizetype end = seen.indexOf("\r\n\r\n");
+        headers_done_ = end >= 0;
+        // The request line and headers: what came before, and of this read up to their end.
+        const std::size_t headers =
+            received_ +
+            static_cast<std::size_t>(headers_done_ ? end + 4 - tail_.size() : available);
         tail_ = seen.right(3);
-        if (!headers_done_ && received_ > bounds_.headers) return refuse(431);
+        if (headers > bounds_.headers) {
+            received_ += static_cast<std::size_t>(available);
+            return refuse(431);
+        }
     }
+    received_ += static_cast<std::size_t>(available);
     if (received_ > bounds_.request) refuse(413);
 }
 
@@ -59,10 +73,13 @@ void RequestGuard::refuse(int status) {
     const QString why = status == 431 ? QStringLiteral("The request's headers are too long.")
                                       : QStringLiteral("The request is too large.");
     socket_->write(response_bytes(text_response(status, why), Writing{false, true}));
-    // Ends the connection once the answer is out and the client has stopped, or after a moment.
+    // Ends the connection once the answer is out and the client has stopped sending, or after a
+    // moment whatever it does.
     socket_->flush();
+    quiet_.start(quiet_ms);
     linger_.start(linger_ms);
     connect(socket_, &QTcpSocket::disconnected, &linger_, &QTimer::stop);
+    connect(socket_, &QTcpSocket::disconnected, &quiet_, &QTimer::stop);
 }
 
 }  // namespace quarvo::web

@@ -45,7 +45,8 @@ class RequestGuard : public QObject {
     bool headers_done_ = false;
     QByteArray tail_;  // the last bytes seen, for an end of the headers split across reads
     bool refused_ = false;
-    QTimer linger_;
+    QTimer quiet_;   // the client has stopped sending: the connection ends
+    QTimer linger_;  // the longest the client's bytes are dropped before the connection is cut
 };
 
 }  // namespace quarvo::web

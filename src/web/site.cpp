@@ -23,8 +23,9 @@ constexpr std::pair<const char*, DocumentFormat> extensions[] = {
     {".xlsx", DocumentFormat::Workbook},
 };
 
-// The document format of a path's last segment, as sent (an escaped "." is no extension), and
-// the segment without it.
+// The document format of a path's last segment, and the segment without it: a last segment
+// that ends in one of the extensions is always a download (batch numbers are a date stamp and a
+// trailer letter, never a file name).
 std::optional<DocumentFormat> split_extension(QByteArray& segment) {
     for (const auto& [extension, format] : extensions)
         if (segment.endsWith(extension) && segment.size() > qsizetype(std::strlen(extension))) {

@@ -20,7 +20,9 @@ QByteArray svg_of(const ChartDrawing& draw, QSize size) {
     QPainter painter(&svg);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    draw(painter, QRectF(QPointF(0, 0), size));
+    // A margin as around a chart of the window, so that no title or label meets the edge.
+    constexpr qreal margin = 14;
+    draw(painter, QRectF(QPointF(0, 0), size).adjusted(margin, margin, -margin, -margin));
     painter.end();
     return bytes;
 }

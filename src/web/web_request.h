@@ -17,7 +17,7 @@ enum class Method { Get, Head, Post, Other };
 struct WebRequest {
     Method method = Method::Get;
     // The path as sent, its percent escapes still in it: a segment is decoded on its own, so
-    // that an escaped "/" or "." inside a batch number stays part of it.
+    // that an escaped "/" inside a batch number stays part of it.
     QByteArray path;
     // The query's fields, decoded (form_fields.h); a field given twice keeps its first value.
     std::map<QString, QString> query;
