@@ -19,7 +19,8 @@ RequestGuard::RequestGuard(QTcpSocket* socket, QObject* server, RequestBounds bo
     setObjectName(QStringLiteral("quarvo-request-guard"));
     // The socket holds at most a little more than a request may be: Qt's server keeps a request
     // in the socket's buffer until it is whole, and the guard must see it grow past the bound.
-    socket_->setReadBufferSize(static_cast<qint64>(bounds_.request + bounds_.headers));
+    const std::size_t buffer = bounds_.request + bounds_.headers;
+    socket_->setReadBufferSize(static_cast<qint64>(buffer));
     connect(socket_, &QTcpSocket::readyRead, this, &RequestGuard::arrived);
     quiet_.setSingleShot(true);
     connect(&quiet_, &QTimer::timeout, socket_, &QTcpSocket::disconnectFromHost);

@@ -18,8 +18,8 @@ class QTcpSocket;
 namespace quarvo::web {
 
 struct RequestBounds {
-    std::size_t headers = 16 * 1024;  // request line and headers
-    std::size_t request = 64 * 1024;  // all of it, the body included
+    std::size_t headers = 16384;  // request line and headers
+    std::size_t request = 65536;  // all of it, the body included
 };
 
 class RequestGuard : public QObject {
