@@ -60,8 +60,16 @@ echo "-- what the package holds"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/contents" || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles' || true)
-[ -z "$scripts" ] || fail "maintainer scripts or conffiles: $scripts"
+# The only maintainer scripts are those that make the web service's user and its settings'
+# folder, as packaging/debian has them; no conffile.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles' | sort | tr '\n' ' ' || true)
+[ "$scripts" = "./postinst ./postrm " ] || fail "maintainer scripts or conffiles: $scripts"
+for script in postinst postrm; do
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | cmp -s - "packaging/debian/$script" ||
+        fail "the package's $script is not packaging/debian/$script"
+done
+grep -qx './usr/lib/systemd/system/quarvo-web.service' "$work/contents" ||
+    fail "the package lacks quarvo-web.service"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"

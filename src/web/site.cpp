@@ -12,6 +12,7 @@
 #include "web/login_page.h"
 #include "web/page_work.h"
 #include "web/period_form.h"
+#include "web/worker_priority.h"
 
 namespace quarvo::web {
 namespace {
@@ -46,6 +47,15 @@ WebResponse not_allowed(const QByteArray& allow) {
         .with("Allow", allow);
 }
 
+// Work of the report pool, at the priority of its threads.
+template <class Work>
+QFuture<WebResponse> on(QThreadPool& pool, Work work) {
+    return QtConcurrent::run(&pool, [work = std::move(work)] {
+        yield_to_short_pages();
+        return work();
+    });
+}
+
 WebResponse not_found() {
     return text_response(404, QStringLiteral("There is no such page."));
 }
@@ -59,8 +69,8 @@ std::string latin1_field(const WebRequest& request, const char* name) {
 Site::Site(SiteSettings settings)
     : settings_(std::move(settings)), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
     if (settings_.report_workers > 0) reports_.setMaxThreadCount(settings_.report_workers);
-    // The list and the short pages: a few threads of their own, never behind a report.
-    quick_.setMaxThreadCount(4);
+    // The list and the logins: threads of their own, never behind a report.
+    quick_.setMaxThreadCount(8);
 }
 
 std::optional<QString> Site::session_of(const WebRequest& request) const {
@@ -110,20 +120,17 @@ Reply Site::routed(const WebRequest& request, const std::optional<QString>& acco
         std::string before = latin1_field(request, "before");
         std::string after = latin1_field(request, "after");
         if (format)
-            return QtConcurrent::run(&reports_, [=] {
+            return on(reports_, [=] {
                 return compare_document_work(context, before, after, period, *format);
             });
-        return QtConcurrent::run(&reports_,
-                                 [=] { return compare_work(context, before, after, period); });
+        return on(reports_, [=] { return compare_work(context, before, after, period); });
     }
     if (path == "/history") {
         std::string location = latin1_field(request, "location");
         if (format)
-            return QtConcurrent::run(&reports_, [=] {
-                return history_document_work(context, location, period, *format);
-            });
-        return QtConcurrent::run(&reports_,
-                                 [=] { return history_work(context, location, period); });
+            return on(reports_,
+                      [=] { return history_document_work(context, location, period, *format); });
+        return on(reports_, [=] { return history_work(context, location, period); });
     }
     return not_found();
 }
@@ -153,14 +160,12 @@ Reply Site::surveys(const WebRequest& request, const std::optional<QString>& acc
     // The batch exactly as the path gives it, once its escapes are read.
     auto batch = batch_argument(path_segment(first));
     if (!batch) return text_response(404, batch.error());
-    if (dump)
-        return QtConcurrent::run(&reports_, [=, b = *batch] { return dump_work(context, b); });
+    if (dump) return on(reports_, [=, b = *batch] { return dump_work(context, b); });
     if (format)
-        return QtConcurrent::run(&reports_, [=, b = *batch, f = *format] {
+        return on(reports_, [=, b = *batch, f = *format] {
             return report_document_work(context, b, period, f, part);
         });
-    return QtConcurrent::run(&reports_,
-                             [=, b = *batch] { return report_work(context, b, period); });
+    return on(reports_, [=, b = *batch] { return report_work(context, b, period); });
 }
 
 Reply Site::login(const WebRequest& request) {
