@@ -113,11 +113,14 @@ root="$work/root"
 admin="$root/var/lib/dpkg"
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 touch "$admin/status" "$admin/available"
+# The maintainer scripts run outside the throwaway root, which has no shell of its own; dpkg
+# gives them the root as DPKG_ROOT, and they change nothing but what lies in it.
 dpkg_here() {
     local as_user=()
     [ "$(id -u)" -ne 0 ] && as_user=(--force-not-root)
     env PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        dpkg --root="$root" --log="$work/dpkg-actions.log" "${as_user[@]}" "$@"
+        dpkg --root="$root" --log="$work/dpkg-actions.log" --force-script-chrootless \
+        "${as_user[@]}" "$@"
 }
 dpkg_here --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 dpkg_here -s quarvo 2>/dev/null | grep -q '^Status: install ok installed' || fail "dpkg does not count quarvo installed"

@@ -15,6 +15,7 @@
 #include "app/exit_status.h"
 #include "app/password_prompt.h"
 #include "app/stop_signals.h"
+#include "database/connection.h"
 #include "database/read_snapshot.h"
 #include "web/accounts.h"
 #include "web/listen_address.h"
@@ -161,6 +162,7 @@ ExitStatus run_serve(int argc, char** argv) {
     }
     const auto database = line.database();
     if (!database) return database.error();
+    read_on_many_threads();
     // A database that cannot be read is told now, not at the first page.
     if (auto snapshot = ReadSnapshot::open(*database); !snapshot)
         return told(ExitStatus::Failed, snapshot.error().message());

@@ -29,15 +29,9 @@ namespace {
 // cleanup then finds the flag cleared by the first and registers itself again, and so on without
 // end: the program spins at full processor in its exit, after its work, for ever. So its first use
 // is made once, by whichever thread comes first, while the others wait for it.
-// Before SQLite's first use, its count of the memory it holds is turned off: kept up to date
-// under one lock of the whole library, it makes readers on several threads (the web view's)
-// wait for each other at every text they read.
 void use_the_sql_module_first() {
     static std::once_flag used;
-    std::call_once(used, [] {
-        if (drivers_share_engines()) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        (void)QSqlDatabase::drivers();
-    });
+    std::call_once(used, [] { (void)QSqlDatabase::drivers(); });
 }
 
 QString unique_connection_name() {
@@ -343,6 +337,10 @@ Result<Done, DatabaseFailure> Connection::set_up_sqlite(bool new_file, SqliteAcc
     }
     if (auto wal = use_write_ahead_log(*this); !wal) return wal;
     return sqlite_settings(*this);
+}
+
+void read_on_many_threads() {
+    if (drivers_share_engines()) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 QSqlDatabase Connection::database() const {
