@@ -30,7 +30,8 @@ EDGES = {
     "report": ["database"],
     "store": ["summary", "report"],
     "ui": ["serial", "report", "summary", "store"],
-    "app": ["ui", "report", "serial", "summary", "store"],
+    "web": ["report"],
+    "app": ["ui", "web", "report", "serial", "summary", "store"],
     "tools": ["dump"],
 }
 

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/batch_argument.h"
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/console.h"
