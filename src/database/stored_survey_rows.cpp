@@ -149,13 +149,36 @@ std::optional<Result<Done, DatabaseFailure>> insert_on_server(Connection& connec
 #endif
 }
 
+// PostgreSQL: the account's rights on the kept digests, which an administrator may have given
+// otherwise than the roles script does.
+Result<std::pair<bool, bool>, DatabaseFailure> digest_rights(Connection& connection) {
+    if (connection.engine() != Engine::PostgreSQL) return std::pair{true, true};
+    auto rights = Query::run(
+        connection,
+        QLatin1String("SELECT has_table_privilege(?, 'SELECT')::int AS \"Reads\", "
+                      "has_table_privilege(?, 'INSERT')::int AS \"Adds\""),
+        {quoted(kept_digests_table), quoted(kept_digests_table)});
+    if (!rights) return fail(std::move(rights).error());
+    const Query::Column reads = rights->column("Reads");
+    const Query::Column adds = rights->column("Adds");
+    std::pair<bool, bool> found{false, false};
+    if (rights->next()) found = {rights->text(reads) == "1", rights->text(adds) == "1"};
+    if (auto finished = rights->finish(); !finished) return fail(std::move(finished).error());
+    return found;
+}
+
 }  // namespace
 
 Result<SurveySchema, DatabaseFailure> SurveySchema::read(Connection& connection) {
     auto tables = table_names(connection);
     if (!tables) return fail(std::move(tables).error());
     SurveySchema schema;
-    schema.kept_digests = listed(connection, *tables, kept_digests_table);
+    if (listed(connection, *tables, kept_digests_table)) {
+        auto rights = digest_rights(connection);
+        if (!rights) return fail(std::move(rights).error());
+        schema.kept_digests = rights->first;
+        schema.digests_added = rights->first && rights->second;
+    }
     for (std::size_t t = 0; t < survey_row_tables.size(); ++t) {
         const SurveyTable& table = survey_row_tables[t];
         if (!listed(connection, *tables, table.name)) continue;

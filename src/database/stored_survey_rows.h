@@ -25,10 +25,12 @@
 namespace quarvo {
 
 // Which of the tables and fields of survey_row_tables a database has: one made by an earlier
-// version may lack some (read as nulls and as no rows), and the digests kept (kept_digests.h).
+// version may lack some (read as nulls and as no rows), and the digests kept (kept_digests.h),
+// which an office's account may read or add to only where its rights say so.
 struct SurveySchema {
     std::array<std::vector<bool>, survey_row_tables.size()> fields;  // empty: no such table
-    bool kept_digests = false;
+    bool kept_digests = false;    // there, and readable
+    bool digests_added = false;   // and this account may add to them
 
     static Result<SurveySchema, DatabaseFailure> read(Connection& connection);
     bool has(std::size_t table) const { return !fields[table].empty(); }

@@ -188,7 +188,7 @@ SurveyStep<SideDigest> Copier::digest_of(Side& side, const std::string& batch, S
 // stored survey is refused, as is fine: the digests are worked out again next time.
 void Copier::keep_later(const Side& side, Keeping& keeping, const std::string& batch,
                         const SideDigest& digest) {
-    if (!side.schema.kept_digests || digest.kept_before == digest.kept) return;
+    if (!side.schema.digests_added || digest.kept_before == digest.kept) return;
     keeping.emplace_back(batch, digest.kept);
 }
 
@@ -299,7 +299,7 @@ SurveyStep<SurveyCopied> Copier::write_copy(const std::string& batch) {
         copied.detail = differing_tables(here.parts, there->parts);
         return copied;
     }
-    if (target_.schema.kept_digests) {
+    if (target_.schema.digests_added) {
         if (auto kept = store_kept_digest(target_.connection, batch, there->kept); !kept)
             return fail(std::move(kept).error());
     }

@@ -108,6 +108,24 @@ TEST_P(OfficeCopy, AnAccountCopiesInAndMovesOutWhatItsRoleAllows) {
     EXPECT_EQ(there.status, 0) << there.err;
 }
 
+// Rights on the kept digests given otherwise than by the script (none at all): the surveys are
+// copied in all the same, and found there again from their rows.
+TEST_P(OfficeCopy, WithoutRightsOnTheKeptDigestsSurveysAreCopiedAndFoundThereFromTheirRows) {
+    if (GetParam().copy_in != 0) GTEST_SKIP() << "this account copies nothing in";
+    ASSERT_TRUE(office_.sql("office",
+                            "REVOKE ALL ON \"Survey_Digests\" FROM quarvo_reader, "
+                            "quarvo_importer, quarvo_editor"));
+    const QString office = office_.address("clerk");
+    const CommandRun in = quarvo({"copy", "--all", "--to-database", office, "--data-dir", laptop_});
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(office_.rows_of("A"), office_.whole());
+    EXPECT_EQ(office_.value("SELECT count(*) FROM \"Survey_Digests\""), "0");
+    const CommandRun again =
+        quarvo({"copy", "--all", "--to-database", office, "--data-dir", laptop_});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("2 already there"), std::string::npos) << again.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, OfficeCopy, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<CopyRoleCase>& named) {
                              return std::string(named.param.name);
