@@ -5,7 +5,7 @@
 
 #include "dump/latin1.h"
 #include "dump/values.h"
-#include "report/report_figures.h"
+#include "report/figure_values.h"
 
 namespace quarvo {
 namespace {

@@ -1,7 +1,7 @@
 #include "report/figure_table.h"
 
 #include "dump/values.h"
-#include "report/report_figures.h"
+#include "report/figure_values.h"
 
 namespace quarvo {
 

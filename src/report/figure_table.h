@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/report.h"
+#include "report/figure_values.h"
 
 namespace quarvo {
 

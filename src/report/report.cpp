@@ -35,15 +35,6 @@ std::optional<ClockTime> clock_of_12h(std::string_view time) {
     return std::nullopt;
 }
 
-// "hh:mm" on the 24-hour clock, as the Header's Time is stored.
-std::optional<ClockTime> clock_of_24h(std::string_view time) {
-    if (time.size() != 5 || time[2] != ':') return std::nullopt;
-    const auto hour = two_digits_at(time, 0);
-    const auto minute = two_digits_at(time, 3);
-    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
-    return ClockTime{*hour, *minute};
-}
-
 // "mm/dd/yy" as the import writes a record's Date; the century is the one that puts the year
 // nearest the survey's start year.
 std::optional<Date> record_date(std::string_view text, int start_year) {
@@ -277,12 +268,6 @@ int header_year(const StoredRow& header) {
     return start ? start->year : 0;
 }
 
-std::optional<std::pair<int, int>> header_clock(std::string_view time) {
-    const auto clock = clock_of_24h(time);
-    if (!clock) return std::nullopt;
-    return std::pair{clock->hour, clock->minute};
-}
-
 std::optional<SurveyMoment> record_moment(std::string_view time, std::string_view date,
                                           int start_year) {
     const auto clock = clock_of_12h(time);
@@ -322,10 +307,10 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
         report_.limit = *limit;
     const std::optional<Date> start = read_date(report_.header_text("Date"));
     header_year_ = header_year(report_.header);
-    const std::optional<ClockTime> time = clock_of_24h(report_.header_text("Time"));
+    const auto time = header_clock(report_.header_text("Time"));
     if (start && time)
         header_start_ = MinuteKey{
-            {start->year, start->month, start->day, time->hour}, time->minute, day_number(*start)};
+            {start->year, start->month, start->day, time->first}, time->second, day_number(*start)};
 }
 
 std::optional<ReportBuilder::MinuteKey> ReportBuilder::clock_minute(

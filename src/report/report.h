@@ -17,6 +17,7 @@
 #include "database/survey_history.h"
 #include "dump/values.h"
 #include "report/confidence_intervals.h"
+#include "report/figure_values.h"
 #include "report/speed_sample.h"
 #include "report/study_period.h"
 
@@ -46,12 +47,6 @@ inline constexpr int32_t pace_width = 10;
 inline constexpr int32_t histogram_bin_width = 5;
 // Percentile speeds given, by nearest rank.
 inline constexpr std::array<int, 4> report_percentiles = {15, 50, 85, 95};
-
-// A number of vehicles and its share, in per cent, of the group's vehicles with a speed.
-struct VehicleShare {
-    std::size_t vehicles = 0;
-    double percent = 0;
-};
 
 // The pace: the range [low, high) of pace_width holding the most vehicles.
 struct Pace {
@@ -119,13 +114,6 @@ inline bool few_vehicles(const GroupFigures& group) {
 struct PeriodVehicles {
     std::size_t in_survey = 0;      // every record of the batch
     std::size_t without_clock = 0;  // of those, the records without a readable clock time
-};
-
-// A minute of the survey's clock.
-struct SurveyMoment {
-    Date date;
-    int hour = 0;  // 0 to 23
-    int minute = 0;
 };
 
 // The quarter hours of a clock hour: from hh:00, hh:15, hh:30 and hh:45.
@@ -462,8 +450,6 @@ GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sort
 // The year of the Header's Date, which decides the century of the records' dates; 0 when it
 // does not read.
 int header_year(const StoredRow& header);
-// The Header's Time, "hh:mm" on the 24-hour clock, as the report reads it: its hour and minute.
-std::optional<std::pair<int, int>> header_clock(std::string_view time);
 // The minute of a record as the report reads it: Time "hh:mm AM" or "hh:mm PM" and Date
 // "mm/dd/yy", the century the one that puts the year nearest `start_year` (header_year); none
 // when either does not read.

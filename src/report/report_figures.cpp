@@ -136,14 +136,6 @@ HourLines hour_lines(const SurveyReport& report, const ClockHour& hour) {
 
 }  // namespace
 
-std::string speed_text(double speed) {
-    return number_text(speed);
-}
-
-std::string one_decimal(double value) {
-    return format_number(value, "0.0");
-}
-
 std::string line_label(const FigureLine& line) {
     return line.unit.empty() ? line.label : line.label + " (" + line.unit + ")";
 }
@@ -160,21 +152,8 @@ std::string nothing_to_report_message(const std::string& batch) {
     return "There is nothing to report: batch " + batch + " has no vehicle records.";
 }
 
-std::string date_text(const Date& date) {
-    return format_number(date.month, "00") + "/" + format_number(date.day, "00") + "/" +
-           format_number(date.year, "0000");
-}
-
-std::string clock_text(int hour, int minute) {
-    return format_time_ampm(format_number(hour, "00") + ":" + format_number(minute, "00"));
-}
-
 std::string hour_label(const ClockHour& hour) {
     return date_text(hour.date) + " " + clock_text(hour.hour, 0);
-}
-
-std::string moment_text(const SurveyMoment& moment) {
-    return date_text(moment.date) + " " + clock_text(moment.hour, moment.minute);
 }
 
 std::string bin_label(const HistogramBin& bin) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/figure_table.h"
+#include "report/figure_values.h"
 #include "report/report.h"
 
 namespace quarvo {
@@ -113,17 +114,9 @@ std::string gap_dates(const VehicleGap& gap);
 // "no vehicle from 06/10/2001 to 12/10/2010 (3471 days)": a gap's row says so.
 std::string gap_remark(const VehicleGap& gap);
 
-// How every output writes a date and a time of day: "06/09/2001", "08:05 PM".
-std::string date_text(const Date& date);
-std::string clock_text(int hour, int minute);
 // "06/09/2001 08:00 AM": the date and the start of a clock hour.
 std::string hour_label(const ClockHour& hour);
-// "06/09/2001 08:30 AM".
-std::string moment_text(const SurveyMoment& moment);
 // "35 to 40", "over 60": the speeds of a histogram bin.
 std::string bin_label(const HistogramBin& bin);
-// A measured speed as it is; a mean, a deviation or a share with one decimal.
-std::string speed_text(double speed);
-std::string one_decimal(double value);
 
 }  // namespace quarvo

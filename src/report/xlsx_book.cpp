@@ -15,7 +15,7 @@
 
 #include "dump/latin1.h"
 #include "dump/standard_error_aside.h"
-#include "report/report_figures.h"
+#include "report/figure_values.h"
 #include "report/saved_file.h"
 
 namespace quarvo {

@@ -23,7 +23,7 @@
 
 #include "dump/result.h"
 #include "dump/values.h"
-#include "report/report.h"
+#include "report/figure_values.h"
 
 // libxlsxwriter's types, which only xlsx_book.cpp needs whole.
 struct lxw_workbook;
