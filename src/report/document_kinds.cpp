@@ -6,11 +6,13 @@
 #include <array>
 
 #include "database/read_snapshot.h"
-#include "report/compare_exports.h"
 #include "report/compare_json.h"
 #include "report/compare_xlsx.h"
-#include "report/history_exports.h"
+#include "report/comparison_csv.h"
+#include "report/comparison_pdf.h"
+#include "report/history_csv.h"
 #include "report/history_json.h"
+#include "report/history_pdf.h"
 #include "report/history_xlsx.h"
 #include "report/report_csv.h"
 #include "report/report_json.h"
