@@ -5,7 +5,7 @@
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
 #include "report/compare_surveys.h"
-#include "report/document_kinds.h"
+#include "report/comparison_documents.h"
 
 namespace quarvo {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
 #include "database/database_location.h"
-#include "report/document_kinds.h"
+#include "report/history_documents.h"
 #include "report/site_history.h"
 #include "report/study_period.h"
 #include "text/latin1_text.h"

@@ -5,7 +5,7 @@
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
 #include "database/read_snapshot.h"
-#include "report/document_kinds.h"
+#include "report/report_documents.h"
 #include "report/report_store.h"
 
 namespace quarvo {

@@ -1,10 +1,11 @@
 #pragma once
 
-// The kinds of document a survey report, a comparison and a site history are saved as, one table
-// for each: what a command, a window or a page that saves one reads, so that a kind is added,
-// named or worded in one place. A kind has its format (the file extension, the content type, the
-// file dialog's filter), the option that asks for it, the file name suggested for it, its writer,
-// and what the operator is told when it is saved and when it is not.
+// The kinds of document a survey report, a comparison and a site history are saved as: what the
+// table of each (report_documents.h, comparison_documents.h, history_documents.h) is made of and
+// what a command, a window or a page that saves one reads, so that a kind is added, named or
+// worded in one place. A kind has its format (the file extension, the content type, the file
+// dialog's filter), the option that asks for it, the file name suggested for it, its writer, and
+// what the operator is told when it is saved and when it is not.
 
 #include <QString>
 #include <QtGlobal>
@@ -18,9 +19,6 @@
 #include "database/connection.h"
 #include "database/database_location.h"
 #include "dump/result.h"
-#include "report/compare_surveys.h"
-#include "report/report.h"
-#include "report/site_history.h"
 
 namespace quarvo {
 
@@ -104,9 +102,20 @@ struct DocumentKinds {
     }
 };
 
-const DocumentKinds<SurveyReport>& report_documents();
-const DocumentKinds<SurveyComparison>& comparison_documents();
-const DocumentKinds<SiteHistory>& history_documents();
+// For the tables of kinds: a batch number or a site as part of a suggested file name, every
+// character that would not make one written as "_"; a path as the operator's system writes it;
+// and that path with a full stop, the end of most messages.
+QString file_name_part(const std::string& latin1);
+QString shown_path(const QString& path);
+QString saved_as(const WrittenDocument& written);
+
+// A kind's writer for a writer of one file, with nothing to tell but that it is written.
+template <class Subject, Result<Done, QString> (*writer)(const Subject&, const QString&)>
+Result<WrittenDocument, QString> one_file_writer(const Subject& subject, const QString& path,
+                                                 Connection*) {
+    if (auto written = writer(subject, path); !written) return fail(written.error());
+    return WrittenDocument{path, {}, 0};
+}
 
 // The file name suggested for a survey's raw dump: "dump-060901-A.log".
 QString raw_dump_file_name(const std::string& batch);

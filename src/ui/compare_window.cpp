@@ -11,7 +11,7 @@
 
 #include "report/compare_charts.h"
 #include "report/compare_figures.h"
-#include "report/document_kinds.h"
+#include "report/comparison_documents.h"
 #include "text/latin1_text.h"
 #include "ui/report_chart.h"
 #include "ui/report_widgets.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "report/document_kinds.h"
 #include "report/history_charts.h"
+#include "report/history_documents.h"
 #include "report/history_figures.h"
 #include "text/latin1_text.h"
 #include "ui/report_chart.h"

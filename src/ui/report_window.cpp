@@ -16,8 +16,8 @@
 
 #include "database/survey_delete.h"
 #include "dump/operator.h"
-#include "report/document_kinds.h"
 #include "report/report_charts.h"
+#include "report/report_documents.h"
 #include "report/report_figures.h"
 #include "report/report_history.h"
 #include "report/report_store.h"

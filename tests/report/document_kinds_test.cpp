@@ -4,6 +4,9 @@
 // and the file names the windows suggest keep only what a file name can hold.
 
 #include "report/document_kinds.h"
+#include "report/comparison_documents.h"
+#include "report/history_documents.h"
+#include "report/report_documents.h"
 
 #include <gtest/gtest.h>
 
