@@ -1,6 +1,8 @@
 #pragma once
 
-// Dump bytes are Latin-1: byte n is the character U+00nn.
+// The survey's texts escaped for where they are shown: UTF-8 for a terminal, with the control
+// characters a terminal would obey written out, and JSON string literals. Dump bytes are Latin-1:
+// byte n is the character U+00nn. (text/latin1_text.h converts them to Qt's strings and back.)
 
 #include <string>
 #include <string_view>

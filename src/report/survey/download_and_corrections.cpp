@@ -80,7 +80,7 @@ std::string download_json(const SurveyReport& report) {
     return download.str();
 }
 
-void add_history_json(json::Object& object, const SurveyReport& report) {
+void add_download_and_corrections_json(json::Object& object, const SurveyReport& report) {
     object.raw("download", download_json(report));
     std::vector<std::string> corrections;
     for (const HeaderCorrection& c : report.corrections) {
@@ -92,7 +92,7 @@ void add_history_json(json::Object& object, const SurveyReport& report) {
     object.raw("corrections", json::array(corrections));
 }
 
-void add_history_records(CsvFile& file, const SurveyReport& report) {
+void add_download_and_corrections_records(CsvFile& file, const SurveyReport& report) {
     const std::string section = "Download";
     if (report.download) {
         const DownloadFacts& facts = *report.download;
@@ -112,7 +112,7 @@ void add_history_records(CsvFile& file, const SurveyReport& report) {
                   report.corrections[i].new_value, "", ""});
 }
 
-void draw_history(PdfPages& pages, const SurveyReport& report) {
+void draw_download_and_corrections(PdfPages& pages, const SurveyReport& report) {
     const bool early = report.download && report.download->ended_early();
     pages.paragraph(from_latin1(download_line(report)), PdfPages::font(early ? 9 : 8, early),
                     PdfPages::mm(2));

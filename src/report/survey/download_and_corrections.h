@@ -1,9 +1,9 @@
 #pragma once
 
-// What a report says of a survey's history beside its figures: how its download went (from its
-// raw dump: complete, or ended early and why; or that it was stored without a dump) and every
-// correction made to its header since the import. The same words serve the window, the PDF's
-// first page, the figures CSV and the JSON. Texts are Latin-1.
+// What a report says beside its figures of how the survey came to be as it is stored: how its
+// download went (from its raw dump: complete, or ended early and why; or that it was stored
+// without a dump) and every correction made to its header since the import. The same words serve
+// the window, the PDF's first page, the figures CSV and the JSON. Texts are Latin-1.
 
 #include <optional>
 #include <string>
@@ -40,13 +40,13 @@ std::vector<std::string> correction_lines(const SurveyReport& report);
 std::string download_json(const SurveyReport& report);
 
 // The JSON members "download" (download_json) and "corrections" ([{at, field, old, new}]).
-void add_history_json(json::Object& object, const SurveyReport& report);
+void add_download_and_corrections_json(json::Object& object, const SurveyReport& report);
 
 // The records of the sections "Download" and "Corrections" of the figures CSV.
-void add_history_records(CsvFile& file, const SurveyReport& report);
+void add_download_and_corrections_records(CsvFile& file, const SurveyReport& report);
 
 // On the PDF's first page, below the survey's table: the download and the corrections; an early
 // end in bold.
-void draw_history(PdfPages& pages, const SurveyReport& report);
+void draw_download_and_corrections(PdfPages& pages, const SurveyReport& report);
 
 }  // namespace quarvo

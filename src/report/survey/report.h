@@ -273,7 +273,7 @@ struct SurveyReport {
     PeriodVehicles survey_vehicles;
     // How its download went, from its raw dump; none for a survey stored without one.
     std::optional<DownloadFacts> download;
-    // The corrections of its header since the import, in order (report_history.h).
+    // The corrections of its header since the import, in order (download_and_corrections.h).
     std::vector<HeaderCorrection> corrections;
     // The AM and PM peak hours of 60 minutes from a quarter hour; see quarter_hours.h.
     PeakHours peak_hours;

@@ -203,7 +203,7 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
         file.add({"Study period", label, "", CsvCell::number(value), "", ""});
     for (const auto& [label, value] : header_lines(report))
         file.add({"Survey", label, "", value, "", ""});
-    add_history_records(file, report);
+    add_download_and_corrections_records(file, report);
     add_lines(file, "Figures", figure_lines(report));
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))

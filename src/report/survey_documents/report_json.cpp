@@ -288,7 +288,7 @@ std::string report_json(const SurveyReport& report) {
     for (const StoredField& field : report.header)
         field.value ? header.text(field.name, *field.value) : header.null(field.name);
     o.raw("header", header.str());
-    add_history_json(o, report);
+    add_download_and_corrections_json(o, report);
     o.text("unit", report.unit);
     if (report.limit)
         o.number("posted_limit", *report.limit);

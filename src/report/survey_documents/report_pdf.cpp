@@ -65,7 +65,7 @@ void survey_section(PdfPages& pages, const SurveyReport& report) {
                  false,
                  8,
                  3});
-    draw_history(pages, report);
+    draw_download_and_corrections(pages, report);
     if (const std::vector<LabelledText> period = period_lines(report); !period.empty()) {
         pages.heading(QStringLiteral("Study period"), mm(15));
         pages.table({pairs_in_columns(period, 1), {0.4, 0.6}, {true, true}, false, 8, 3});
