@@ -1,7 +1,7 @@
 #pragma once
 
 // Writing JSON by hand, member by member in a fixed order, so that scripts find the keys where
-// the README puts them. Keys and texts are Latin-1 and come out escaped UTF-8.
+// docs/engineer.md puts them. Keys and texts are Latin-1 and come out escaped UTF-8.
 
 #include <cstddef>
 #include <string>
