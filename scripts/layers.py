@@ -42,7 +42,8 @@ EDGES = {
     "ui/documents": ["ui/controls", "report", "summary"],
     "ui/window": ["ui/documents", "serial", "store"],
     "ui": ["ui/window"],
-    "app": ["ui", "report", "serial", "summary", "store"],
+    "web": ["report"],
+    "app": ["ui", "web", "report", "serial", "summary", "store"],
     "tools": ["dump"],
 }
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/batch_argument.h"
 #include "app/database_options.h"
+#include "database/batch_argument.h"
 
 namespace quarvo {
 

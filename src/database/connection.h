@@ -115,6 +115,12 @@ class Connection {
     std::unique_ptr<StallWatch> watch_;  // PostgreSQL only
 };
 
+// For a program that reads on many threads at once (quarvo serve), before its first connection:
+// SQLite's count of the memory it holds, kept up to date under one lock of the whole library,
+// is turned off, so that readers do not wait for each other at every text they read. Where the
+// driver carries its own SQLite, nothing changes.
+void read_on_many_threads();
+
 // Identifiers are always quoted, so that the same statements run on SQLite and PostgreSQL and
 // mixed-case names keep their case.
 QString quoted(const QString& identifier);

@@ -200,7 +200,8 @@ Result<Gathered, ReportFailure> gather(Connection& connection,
 }
 
 Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, SiteHistory history,
-                                              const std::optional<std::string>& location) {
+                                              const std::optional<std::string>& location,
+                                              HistoryKeeping keeping) {
     Gathered gathered;
     {
         auto snapshot = ReadSnapshot::open(where);
@@ -244,7 +245,8 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
         std::count_if(history.surveys.begin(), history.surveys.end(),
                       [](const HistorySurvey& s) { return s.worked_out; }));
     // With the reading connection closed, so that on SQLite nothing of ours stands in the way.
-    history.kept_now = keep_worked_out(where, gathered.to_keep);
+    if (keeping == HistoryKeeping::KeepWorkedOut)
+        history.kept_now = keep_worked_out(where, gathered.to_keep);
     return history;
 }
 
@@ -273,22 +275,24 @@ std::vector<std::string> SiteHistory::units() const {
 
 Result<SiteHistory, ReportFailure> load_site_history(const DatabaseLocation& where,
                                                      const std::string& location,
-                                                     const StudyPeriod& period) {
+                                                     const StudyPeriod& period,
+                                                     HistoryKeeping keeping) {
     SiteHistory history;
     history.site = site_words(location);
     history.period = period;
-    return history_of(where, std::move(history), location);
+    return history_of(where, std::move(history), location, keeping);
 }
 
 Result<SiteHistory, ReportFailure> load_chosen_history(const DatabaseLocation& where,
                                                        const std::vector<std::string>& batches,
-                                                       const StudyPeriod& period) {
+                                                       const StudyPeriod& period,
+                                                       HistoryKeeping keeping) {
     SiteHistory history;
     history.period = period;
     std::set<std::string> seen;
     for (const std::string& batch : batches)
         if (seen.insert(batch).second) history.chosen.push_back(batch);
-    return history_of(where, std::move(history), std::nullopt);
+    return history_of(where, std::move(history), std::nullopt, keeping);
 }
 
 std::string no_survey_at_message(const std::string& location) {

@@ -82,16 +82,20 @@ struct SiteHistory {
     std::vector<std::string> units() const;
 };
 
+// Whether a history keeps the figures it worked out (best effort, as above), or only reads: a
+// reader that must never write, such as the web view, reads them all the same.
+enum class HistoryKeeping { KeepWorkedOut, ReadOnly };
+
 // Every stored survey whose Location is `location` once both are read as site_key reads them.
 // NotStored when no survey is there.
-Result<SiteHistory, ReportFailure> load_site_history(const DatabaseLocation& where,
-                                                     const std::string& location,
-                                                     const StudyPeriod& period = {});
+Result<SiteHistory, ReportFailure> load_site_history(
+    const DatabaseLocation& where, const std::string& location, const StudyPeriod& period = {},
+    HistoryKeeping keeping = HistoryKeeping::KeepWorkedOut);
 // The surveys of `batches`, each matched exactly, whatever their locations; a batch number given
 // twice counts once. NotStored names the first batch that is not stored.
-Result<SiteHistory, ReportFailure> load_chosen_history(const DatabaseLocation& where,
-                                                       const std::vector<std::string>& batches,
-                                                       const StudyPeriod& period = {});
+Result<SiteHistory, ReportFailure> load_chosen_history(
+    const DatabaseLocation& where, const std::vector<std::string>& batches,
+    const StudyPeriod& period = {}, HistoryKeeping keeping = HistoryKeeping::KeepWorkedOut);
 
 // "No stored survey has the location "Elm Street"."
 std::string no_survey_at_message(const std::string& location);

@@ -164,13 +164,17 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const DatabaseLocation& location) {
     auto snapshot = ReadSnapshot::open(location);
     if (!snapshot) return fail(std::move(snapshot).error());
-    Connection* connection = &snapshot->connection();
+    return stored_surveys(snapshot->connection());
+}
+
+Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(Connection& reading) {
+    Connection* connection = &reading;
     // From the count stored with each survey, not by counting the vehicle rows of all of them.
     auto counts = stored_counts(*connection, "h");
     if (!counts) return fail(std::move(counts).error());
     auto query = Query::run(
         *connection, QLatin1String("SELECT h.\"Batch_Number\", h.\"Date\", h.\"Time\", "
-                                   "h.\"Location\", ") +
+                                   "h.\"Location\", h.\"Radar_Mode\", h.\"Violation_Alert\", ") +
                          counts->column + QLatin1String(" FROM \"Header\" h") + counts->join);
     if (!query) return fail(std::move(query).error());
     const Query::Column batch = query->column("Batch_Number");
@@ -178,6 +182,8 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
     const Query::Column time = query->column("Time");
     const Query::Column place = query->column("Location");
     const Query::Column vehicles = query->column("Vehicles");
+    const Query::Column mode = query->column("Radar_Mode");
+    const Query::Column posted = query->column("Violation_Alert");
     std::vector<StoredSurvey> surveys;
     std::vector<std::optional<std::string>> stored;
     while (query->next()) {
@@ -186,6 +192,8 @@ Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(
         survey.date = query->text(date).value_or(std::string());
         survey.time = query->text(time).value_or(std::string());
         survey.location = query->text(place).value_or(std::string());
+        survey.source = FiguresSource{query->text(mode), query->text(posted), query->text(date),
+                                      query->text(time)};
         surveys.push_back(std::move(survey));
         stored.push_back(query->text(vehicles));
     }

@@ -15,6 +15,7 @@
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
+#include "database/kept_figures.h"
 #include "report/survey/report.h"
 
 namespace quarvo {
@@ -60,9 +61,12 @@ struct StoredSurvey {
     // How its download ended, from its raw dump's row: empty when complete, the reason when it
     // ended early; none for a survey stored without a raw dump.
     std::optional<std::string> early_end;
+    // The Header fields that decide its figures, to tell the figures kept with it from stale ones.
+    FiguresSource source;
 };
 
-// Every stored survey, the latest start first.
+// Every stored survey, the latest start first; in a snapshot of its own, or in the caller's.
 Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(const DatabaseLocation& location);
+Result<std::vector<StoredSurvey>, DatabaseFailure> stored_surveys(Connection& connection);
 
 }  // namespace quarvo

@@ -1,9 +1,9 @@
 #pragma once
 
-// A batch number given on a command line, for the commands that work on a stored batch. The
-// survey database holds batch numbers as Latin-1 texts and compares them exactly; a character
-// beyond Latin-1 would turn into "?" on the way and name another batch, so it is refused,
-// naming the character, as the import refuses it in the texts it stores.
+// A batch number given on a command line or in the path of a web page, for what works on a
+// stored batch. The survey database holds batch numbers as Latin-1 texts and compares them exactly;
+// a character beyond Latin-1 would turn into "?" on the way and name another batch, so it is
+// refused, naming the character, as the import refuses it in the texts it stores.
 
 #include <QString>
 
