@@ -22,8 +22,8 @@
 
 #include "app/console.h"
 #include "app/exit_status.h"
+#include "base/result.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

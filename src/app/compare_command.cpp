@@ -4,8 +4,8 @@
 #include "app/commands.h"
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
-#include "report/compare_surveys.h"
-#include "report/document_kinds.h"
+#include "report/comparison/compare_surveys.h"
+#include "report/comparison/comparison_documents.h"
 
 namespace quarvo {
 namespace {

@@ -18,10 +18,10 @@
 #include "database/copy_messages.h"
 #include "database/database_location.h"
 #include "database/survey_copy.h"
-#include "dump/latin1.h"
+#include "dump/text_escapes.h"
 #include "dump/values.h"
-#include "report/report_store.h"
-#include "report/site_history.h"
+#include "report/history/site_history.h"
+#include "report/survey/report_store.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

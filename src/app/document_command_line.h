@@ -26,8 +26,8 @@
 #include "app/output_paths.h"
 #include "app/period_options.h"
 #include "database/connection.h"
-#include "report/document_kinds.h"
-#include "report/study_period.h"
+#include "report/rendering/document_kinds.h"
+#include "report/survey/study_period.h"
 
 namespace quarvo {
 

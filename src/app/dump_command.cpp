@@ -12,8 +12,8 @@
 #include "app/exit_status.h"
 #include "database/survey_delete.h"
 #include "database/survey_dumps.h"
-#include "report/dump_file.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
+#include "report/survey_documents/dump_file.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/console.h"
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo {
 

@@ -11,8 +11,8 @@
 #include "app/console.h"
 #include "app/exit_status.h"
 #include "database/database_location.h"
-#include "report/report_intervals.h"
-#include "report/tidy_csv.h"
+#include "report/survey/report_intervals.h"
+#include "report/survey_documents/tidy_csv.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

@@ -11,9 +11,9 @@
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
 #include "database/database_location.h"
-#include "report/document_kinds.h"
-#include "report/site_history.h"
-#include "report/study_period.h"
+#include "report/history/history_documents.h"
+#include "report/history/site_history.h"
+#include "report/survey/study_period.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

@@ -8,7 +8,7 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/exit_status.h"
-#include "dump/application.h"
+#include "base/application.h"
 #include "dump/standard_error_aside.h"
 #include "text/latin1_text.h"
 

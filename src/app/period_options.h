@@ -12,8 +12,8 @@
 
 #include "app/console.h"
 #include "app/exit_status.h"
-#include "dump/result.h"
-#include "report/study_period.h"
+#include "base/result.h"
+#include "report/survey/study_period.h"
 
 namespace quarvo {
 

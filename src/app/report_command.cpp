@@ -5,8 +5,8 @@
 #include "app/document_command_line.h"
 #include "app/exit_status.h"
 #include "database/read_snapshot.h"
-#include "report/document_kinds.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
+#include "report/survey_documents/report_documents.h"
 
 namespace quarvo {
 namespace {

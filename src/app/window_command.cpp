@@ -12,7 +12,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "serial/port_devices.h"
-#include "ui/download.h"
+#include "ui/window/download.h"
 
 namespace quarvo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "dump/result.h"
+#include "base/result.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

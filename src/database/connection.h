@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/stall_watch.h"
-#include "dump/result.h"
 #include "text/latin1_text.h"
 
 class QSqlError;

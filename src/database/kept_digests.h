@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/survey_digest.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

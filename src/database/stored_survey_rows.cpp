@@ -153,11 +153,11 @@ std::optional<Result<Done, DatabaseFailure>> insert_on_server(Connection& connec
 // otherwise than the roles script does.
 Result<std::pair<bool, bool>, DatabaseFailure> digest_rights(Connection& connection) {
     if (connection.engine() != Engine::PostgreSQL) return std::pair{true, true};
-    auto rights = Query::run(
-        connection,
-        QLatin1String("SELECT has_table_privilege(?, 'SELECT')::int AS \"Reads\", "
-                      "has_table_privilege(?, 'INSERT')::int AS \"Adds\""),
-        {quoted(kept_digests_table), quoted(kept_digests_table)});
+    auto rights =
+        Query::run(connection,
+                   QLatin1String("SELECT has_table_privilege(?, 'SELECT')::int AS \"Reads\", "
+                                 "has_table_privilege(?, 'INSERT')::int AS \"Adds\""),
+                   {quoted(kept_digests_table), quoted(kept_digests_table)});
     if (!rights) return fail(std::move(rights).error());
     const Query::Column reads = rights->column("Reads");
     const Query::Column adds = rights->column("Adds");

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/survey_digest.h"
 #include "database/survey_tables.h"
-#include "dump/result.h"
 
 namespace quarvo {
 
@@ -29,8 +29,8 @@ namespace quarvo {
 // which an office's account may read or add to only where its rights say so.
 struct SurveySchema {
     std::array<std::vector<bool>, survey_row_tables.size()> fields;  // empty: no such table
-    bool kept_digests = false;    // there, and readable
-    bool digests_added = false;   // and this account may add to them
+    bool kept_digests = false;                                       // there, and readable
+    bool digests_added = false;  // and this account may add to them
 
     static Result<SurveySchema, DatabaseFailure> read(Connection& connection);
     bool has(std::size_t table) const { return !fields[table].empty(); }

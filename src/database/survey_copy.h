@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

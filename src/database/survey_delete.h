@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

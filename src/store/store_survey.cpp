@@ -1,6 +1,6 @@
 #include "store/store_survey.h"
 
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
 
 namespace quarvo {
 

@@ -7,12 +7,12 @@
 
 #include <string_view>
 
+#include "base/operator.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
 #include "dump/capture_origin.h"
-#include "dump/operator.h"
 #include "summary/summary.h"
 
 namespace quarvo {

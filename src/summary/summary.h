@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "base/operator.h"
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
-#include "dump/operator.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

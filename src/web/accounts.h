@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo::web {
 

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "report/compare_charts.h"
-#include "report/compare_figures.h"
-#include "report/report_figures.h"
+#include "report/comparison/comparison_chart_drawing.h"
+#include "report/comparison/comparison_figures.h"
+#include "report/survey/report_figures.h"
 #include "web/form_fields.h"
 #include "web/html.h"
 #include "web/period_form.h"

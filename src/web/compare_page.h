@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report/compare_surveys.h"
-#include "report/study_period.h"
+#include "report/comparison/compare_surveys.h"
+#include "report/survey/study_period.h"
 #include "web/page_frame.h"
 #include "web/survey_list.h"
 

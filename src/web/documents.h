@@ -8,9 +8,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "base/result.h"
 #include "database/connection.h"
-#include "dump/result.h"
-#include "report/document_kinds.h"
+#include "report/rendering/document_kinds.h"
 
 namespace quarvo::web {
 

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "report/history_charts.h"
-#include "report/history_figures.h"
+#include "report/history/history_chart_drawing.h"
+#include "report/history/history_figures.h"
 #include "web/form_fields.h"
 #include "web/html.h"
 #include "web/period_form.h"

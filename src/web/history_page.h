@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "report/site_history.h"
-#include "report/study_period.h"
+#include "report/history/site_history.h"
+#include "report/survey/study_period.h"
 #include "web/page_frame.h"
 
 namespace quarvo::web {

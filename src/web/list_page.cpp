@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "report/report_figures.h"
+#include "report/survey/report_figures.h"
 #include "text/latin1_text.h"
 #include "web/form_fields.h"
 #include "web/html.h"

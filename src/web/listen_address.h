@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo::web {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "database/database_location.h"
-#include "report/document_kinds.h"
-#include "report/study_period.h"
+#include "report/rendering/document_kinds.h"
+#include "report/survey/study_period.h"
 #include "web/documents.h"
 #include "web/page_frame.h"
 #include "web/survey_list.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dump/result.h"
-#include "report/study_period.h"
+#include "base/result.h"
+#include "report/survey/study_period.h"
 #include "web/html.h"
 #include "web/web_request.h"
 

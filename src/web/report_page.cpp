@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "report/quarter_hours.h"
-#include "report/report_charts.h"
-#include "report/report_figures.h"
-#include "report/report_history.h"
-#include "report/speed_classes.h"
-#include "report/weekdays.h"
+#include "report/survey/download_and_corrections.h"
+#include "report/survey/quarter_hours.h"
+#include "report/survey/report_figures.h"
+#include "report/survey/speed_classes.h"
+#include "report/survey/weekdays.h"
+#include "report/survey_documents/report_chart_drawing.h"
 #include "web/form_fields.h"
 #include "web/html.h"
 #include "web/period_form.h"

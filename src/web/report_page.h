@@ -8,8 +8,8 @@
 
 #include <QByteArray>
 
-#include "report/report.h"
-#include "report/study_period.h"
+#include "report/survey/report.h"
+#include "report/survey/study_period.h"
 #include "web/page_frame.h"
 
 namespace quarvo::web {

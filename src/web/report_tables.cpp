@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "report/quarter_hours.h"
-#include "report/report_figures.h"
-#include "report/speed_classes.h"
-#include "report/survey_figure_table.h"
-#include "report/weekdays.h"
+#include "report/survey/quarter_hours.h"
+#include "report/survey/report_figures.h"
+#include "report/survey/speed_classes.h"
+#include "report/survey/survey_figure_table.h"
+#include "report/survey/weekdays.h"
 
 namespace quarvo::web {
 namespace {

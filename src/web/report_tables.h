@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/report.h"
+#include "report/survey/report.h"
 
 namespace quarvo::web {
 

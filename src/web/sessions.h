@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo::web {
 

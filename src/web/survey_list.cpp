@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "database/kept_figures.h"
-#include "report/report_store.h"
-#include "report/site_history.h"
+#include "report/history/site_history.h"
+#include "report/survey/report_store.h"
 #include "text/latin1_text.h"
 
 namespace quarvo::web {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 #include "dump/values.h"
 #include "web/web_request.h"
 

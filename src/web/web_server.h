@@ -15,7 +15,7 @@
 #include <optional>
 #include <variant>
 
-#include "dump/result.h"
+#include "base/result.h"
 #include "web/request_guard.h"
 #include "web/web_request.h"
 #include "web/web_response.h"

@@ -3,7 +3,10 @@
 // format it is listed as to the path it is given, files beside it included, and tells that path;
 // and the file names the windows suggest keep only what a file name can hold.
 
-#include "report/document_kinds.h"
+#include "report/rendering/document_kinds.h"
+#include "report/comparison/comparison_documents.h"
+#include "report/history/history_documents.h"
+#include "report/survey_documents/report_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,7 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "tests/database/database_test_support.h"
 #include "tests/file_bytes.h"
 #include "tests/report/gui_application.h"

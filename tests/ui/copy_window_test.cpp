@@ -25,9 +25,9 @@
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "ui/copy_dialog.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
+#include "ui/documents/copy_dialog.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
 
 namespace quarvo::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "tests/serial/pty_pair.h"
 #include "tests/ui/sign_dumps.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
+#include "ui/controls/controls.h"
 
 namespace quarvo::testing {
 

@@ -31,8 +31,8 @@
 #include "tests/serial/pty_pair.h"
 #include "tests/ui/recording_operator.h"
 #include "tests/ui/sign_dumps.h"
-#include "ui/download_session.h"
-#include "ui/survey_log_messages.h"
+#include "ui/window/download_session.h"
+#include "ui/window/survey_log_messages.h"
 
 namespace quarvo::testing {
 namespace {

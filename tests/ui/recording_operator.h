@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/operator.h"
+#include "base/operator.h"
 
 namespace quarvo::testing {
 

@@ -45,14 +45,14 @@
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "ui/compare_window.h"
-#include "ui/report_chart.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
-#include "ui/report_window.h"
-#include "ui/screen_fit.h"
-#include "ui/study_period_dialog.h"
-#include "ui/twips.h"
+#include "ui/controls/screen_fit.h"
+#include "ui/controls/twips.h"
+#include "ui/documents/compare_window.h"
+#include "ui/documents/report_chart_widget.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
+#include "ui/documents/report_window.h"
+#include "ui/documents/study_period_dialog.h"
 
 namespace quarvo::testing {
 namespace {

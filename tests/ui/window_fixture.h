@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "dump/operator.h"
+#include "base/operator.h"
 #include "serial/port_devices.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
 #include "tests/ui/recording_operator.h"
-#include "ui/download.h"
+#include "ui/window/download.h"
 
 namespace quarvo::testing {
 
