@@ -28,7 +28,7 @@ namespace quarvo {
 inline constexpr const char* kept_figures_table = "Survey_Figures";
 // Counted up whenever the figures are worked out otherwise, so that those kept by an earlier
 // version are worked out again rather than shown.
-inline constexpr int kept_figures_version = 1;
+inline constexpr int kept_figures_version = 2;
 
 // The Header fields that decide the figures, as they were when the figures were worked out: the
 // unit and the bands (Radar_Mode), the posted limit (Violation_Alert), the century of the
@@ -52,6 +52,8 @@ struct KeptGroup {
     // None when the posted limit does not read or nothing was measured.
     std::optional<std::size_t> over_limit;
     std::optional<double> over_limit_percent;
+    // The group's vehicles per complete day; none without a complete day.
+    std::optional<double> average_daily_traffic;
     friend bool operator==(const KeptGroup&, const KeptGroup&) = default;
 };
 
@@ -66,7 +68,7 @@ struct KeptFigures {
     std::optional<Date> first_day;
     std::optional<Date> last_day;
     std::int64_t calendar_days = 0;
-    std::optional<double> average_daily_traffic;  // none without a complete day
+    std::optional<double> average_daily_traffic;  // all vehicles'; none without a complete day
     std::string unit;                             // "mph", "km/h" or empty
     std::optional<std::int32_t> posted_limit;
     std::vector<KeptGroup> groups;  // all, "+", "-", "?"

@@ -255,7 +255,8 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     ASSERT_EQ(groups.size(), 4);
     const QJsonObject all = groups[0].toObject();
     EXPECT_EQ(all.keys(),
-              (QStringList{"direction", "few_vehicles", "mean_difference", "mean_difference_ci95",
+              (QStringList{"compliance_share_difference", "compliance_share_difference_ci95",
+                           "direction", "few_vehicles", "mean_difference", "mean_difference_ci95",
                            "over_limit_share_difference", "over_limit_share_difference_ci95",
                            "p50_difference", "p50_difference_ci95", "p85_difference",
                            "p85_difference_ci95"}));

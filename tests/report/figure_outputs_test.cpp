@@ -270,6 +270,8 @@ std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
         return {at(group, {"pace", "vehicles"}), at(group, {"pace", "percent"})};
     if (label.starts_with("Over the posted limit of "))
         return {at(group, {"over_limit", "vehicles"}), at(group, {"over_limit", "percent"})};
+    if (label.starts_with("Compliance: at or under the posted limit of "))
+        return {at(group, {"compliance", "vehicles"}), at(group, {"compliance", "percent"})};
     const QJsonObject peak = at(report, {"hourly", "peak", group_keys[g]}).toObject();
     if (label == "Busiest clock hour")
         return {peak.isEmpty() ? QJsonValue() : QString::fromStdString(iso_of_hour(peak)), {}};
@@ -489,11 +491,20 @@ const ComparedFigure compared_figures[] = {
      {"over_limit", "vehicles"},
      nullptr,
      true},
+    {"Compliance: at or under the posted limit, share",
+     "Compliance: at or under the posted limit, share (vehicles)",
+     {"compliance", "percent"},
+     "compliance_share"},
+    {"Compliance: at or under the posted limit, vehicles",
+     "Compliance: at or under the posted limit, share (vehicles)",
+     {"compliance", "vehicles"},
+     nullptr,
+     true},
 };
 
 class ComparisonFigureOutputs : public ::testing::TestWithParam<ComparisonCase> {};
 
-// Eight rows a group: direction, figure, unit, before, after, the difference and its interval.
+// Ten rows a group: direction, figure, unit, before, after, the difference and its interval.
 TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     const ComparisonCase& c = GetParam();
     const auto db = database_of({c.before, c.after});
@@ -507,11 +518,12 @@ TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     ASSERT_TRUE(write_comparison_workbook(*comparison, book_path).ok());
     CsvSection csv(csv_of(csv_path), "Figures");
     const QJsonArray rows = sheet_rows(testing_support::openpyxl_reading(book_path), "Figures");
-    ASSERT_EQ(rows.size(), 4 * 8);
+    constexpr qsizetype per_group = std::size(compared_figures);
+    ASSERT_EQ(rows.size(), 4 * per_group);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QJsonArray row = rows[r].toArray();
-        const int g = static_cast<int>(r / 8);
-        const ComparedFigure& f = compared_figures[r % 8];
+        const int g = static_cast<int>(r / per_group);
+        const ComparedFigure& f = compared_figures[r % per_group];
         SCOPED_TRACE(std::string(f.label) + ", " + group_keys[g]);
         EXPECT_EQ(cell(row, 1)["v"].toString(), f.label);
         const QJsonObject differences = json["groups"].toArray().at(g).toObject();

@@ -158,7 +158,10 @@ TEST_P(SiteHistoryStore, KeptFiguresReadBackAsTheVeryNumbersWorkedOut) {
     for (const char* direction : {"all", "+", "-", "?"})
         figures.groups.push_back({direction, 7, 6, hard[figures.groups.size()],
                                   hard[figures.groups.size() + 1], std::nullopt, std::nullopt,
-                                  std::nullopt});
+                                  std::nullopt, hard[figures.groups.size() + 2]});
+    // Each group keeps its own average daily traffic; the survey's is that of all vehicles.
+    figures.groups[0].average_daily_traffic = figures.average_daily_traffic;
+    figures.groups[3].average_daily_traffic = std::nullopt;
     figures.groups[0].over_limit = 3;
     figures.groups[0].over_limit_percent = hard[5];
     {

@@ -194,7 +194,9 @@ TEST_F(HistoryWindowTest, OneSurveyChosenOpensItsSitesHistory) {
     auto* all = window->findChild<QTableWidget*>("HistoryFigures(0)");
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(column(all, 2), (std::vector<QString>{"80", "120", "20"}));
-    EXPECT_EQ(column(all, 9), (std::vector<QString>{"no", "no", "yes"}));
+    // Batch, first day, vehicles, measured, average daily traffic, mean, p50, p85, unit, over
+    // the limit, compliance, few vehicles.
+    EXPECT_EQ(column(all, 11), (std::vector<QString>{"no", "no", "yes"}));
     // The charts follow the direction whose figures are shown.
     auto* tabs = window->findChild<QTabWidget*>("HistoryTabs");
     tabs->setCurrentIndex(2);

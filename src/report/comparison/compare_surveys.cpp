@@ -12,10 +12,6 @@
 namespace quarvo {
 namespace {
 
-std::string group_words(ReportDirection d) {
-    return std::string(direction_words(d));
-}
-
 std::string limit_words(const SurveyReport& report) {
     if (!report.limit) return "\"" + report.header_text("Violation_Alert") + "\"";
     return number_text(*report.limit) + (report.unit.empty() ? "" : " " + report.unit);
@@ -77,12 +73,12 @@ void compare_percentiles(const GroupFigures& before, const GroupFigures& after,
 }
 
 void compare_shares(const GroupFigures& before, const GroupFigures& after, GroupComparison& into,
-                    std::vector<std::string>& notes) {
+                    const std::string& group, std::vector<std::string>& notes) {
     if (!before.over_limit || !after.over_limit) return;  // told once for the whole comparison
     const auto d = share_difference_interval({before.over_limit->vehicles, before.measured},
                                              {after.over_limit->vehicles, after.measured});
     if (!d) {
-        notes.push_back(group_words(into.direction) +
+        notes.push_back(group +
                         ": the share over the limit is not compared, as a survey has no "
                         "vehicle with a measured speed there.");
         return;
@@ -158,14 +154,14 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
         into.direction = d;
         const GroupFigures& b = c.before.group(d);
         const GroupFigures& a = c.after.group(d);
-        const std::string group = group_words(d);
+        const std::string group = c.group_words(d);
         if (c.same_unit && (!b.speeds || !a.speeds)) {
             group_notes.push_back(no_speeds_note(b, a, c, group));
         } else if (c.same_unit) {
             compare_mean(b, a, into, group, group_notes);
             compare_percentiles(b, a, into, group, group_notes);
         }
-        compare_shares(b, a, into, group_notes);
+        compare_shares(b, a, into, group, group_notes);
         percentile_outside = percentile_outside ||
                              outside(into.p50_difference, into.p50_difference_ci95) ||
                              outside(into.p85_difference, into.p85_difference_ci95);

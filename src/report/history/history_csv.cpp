@@ -53,9 +53,8 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                  value("p85"), f.unit, CsvCell::number(over.value), CsvCell::number(over.share),
                  CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
                  figure_text(figures.cell("few_vehicles", g)).value,
-                 CsvCell::number(direction == "all" ? optional_number(f.average_daily_traffic, true)
-                                                    : ""),
-                 period, download_end_words(survey.early_end)});
+                 CsvCell::number(optional_number(f.groups[g].average_daily_traffic, true)), period,
+                 download_end_words(survey.early_end)});
         }
     }
     if (!file.commit()) return fail(file.failure());

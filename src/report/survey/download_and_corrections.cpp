@@ -61,10 +61,16 @@ std::string download_end_json(const std::optional<std::string>& early_end) {
 
 std::vector<std::string> correction_lines(const SurveyReport& report) {
     std::vector<std::string> lines;
-    for (const HeaderCorrection& c : report.corrections)
-        lines.push_back(capitalised(header_field_words(c.field)) + " corrected from " +
-                        c.old_value.value_or("nothing") + " to " + c.new_value + " on " +
-                        c.at.substr(0, 10) + ".");
+    for (const HeaderCorrection& c : report.corrections) {
+        const std::string what = capitalised(header_field_words(c.field));
+        const std::string on = " on " + c.at.substr(0, 10) + ".";
+        // A direction named for the first time had no name to correct.
+        if (!c.old_value && is_direction_name_field(c.field))
+            lines.push_back(what + " set to " + c.new_value + on);
+        else
+            lines.push_back(what + " corrected from " + c.old_value.value_or("nothing") + " to " +
+                            c.new_value + on);
+    }
     return lines;
 }
 
@@ -90,6 +96,15 @@ void add_download_and_corrections_json(json::Object& object, const SurveyReport&
         corrections.push_back(correction.text("new", c.new_value).str());
     }
     object.raw("corrections", json::array(corrections));
+    add_direction_names_json(object, report.direction_names);
+}
+
+void add_direction_names_json(json::Object& object, const DirectionNames& names) {
+    if (names.empty()) return;
+    json::Object named;
+    if (names.approaching) named.text("+", *names.approaching);
+    if (names.receding) named.text("-", *names.receding);
+    object.raw("direction_names", named.str());
 }
 
 void add_download_and_corrections_records(CsvFile& file, const SurveyReport& report) {

@@ -77,8 +77,11 @@ KeptFigures survey_figures(const SurveyReport& report) {
     figures.unit = report.unit;
     figures.posted_limit = report.limit;
     const FigureTable table = survey_figure_table(report);
-    for (ReportDirection direction : report_directions)
+    for (ReportDirection direction : report_directions) {
         figures.groups.push_back(group_of(table, direction));
+        figures.groups.back().average_daily_traffic =
+            report.daily.group_average_daily_traffic[static_cast<std::size_t>(direction)];
+    }
     return figures;
 }
 

@@ -19,7 +19,8 @@
 
 namespace quarvo {
 
-// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour.
+// Vehicles, speed figures, pace, the limit (over it, and the compliance at or under it) and its
+// bands, the busiest clock hour.
 FigureTable survey_figure_table(const SurveyReport& report);
 
 // The sections of survey_figure_table, each adding its rows in order.
@@ -41,5 +42,8 @@ FigureCell measured_share(std::size_t measured, std::size_t vehicles);
 std::string percentile_label(int percentile);
 // "Over the posted limit of 35 mph".
 std::string over_limit_label(const SurveyReport& report);
+// "Compliance: at or under the posted limit of 35 mph", the share of the measured vehicles
+// beside those over it: the two make up every measured vehicle.
+std::string compliance_label(const SurveyReport& report);
 
 }  // namespace quarvo

@@ -41,8 +41,8 @@ Rows pairs_in_columns(const std::vector<LabelledText>& lines, std::size_t column
     return rows;
 }
 
-QString group_heading(ReportDirection d) {
-    return from_latin1(std::string(direction_words(d)));
+QString group_heading(const SurveyReport& report, ReportDirection d) {
+    return from_latin1(report.group_words(d));
 }
 
 void survey_section(PdfPages& pages, const SurveyReport& report) {
@@ -77,7 +77,7 @@ void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
     if (report.hourly.hours.empty()) return;
     pages.heading(QStringLiteral("Busiest clock hour and peak hours"), mm(30));
     Rows rows{{QStringLiteral("Hour")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     std::vector<FigureLine> lines = busiest_hour_lines(report);
     for (FigureLine& peak : peak_hour_lines(report)) lines.push_back(std::move(peak));
     for (const FigureLine& line : lines) {
@@ -94,7 +94,7 @@ void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
 void figures_section(PdfPages& pages, const SurveyReport& report) {
     pages.heading(QStringLiteral("Figures"), mm(30));
     Rows rows{{QStringLiteral("Figure")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     for (const FigureLine& line : figure_lines(report)) {
         std::vector<QString> row{from_latin1(line_label(line))};
         for (std::size_t g = 0; g < report_groups; ++g)
@@ -194,7 +194,7 @@ void days_section(PdfPages& pages, const SurveyReport& report) {
     if (report.daily.days.empty()) return;
     pages.heading(QStringLiteral("Days"), mm(20));
     Rows rows{{QStringLiteral("Date")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     rows[0].push_back(QStringLiteral("Remarks"));
     for (const FigureLine& day : daily_lines(report)) {
         std::vector<QString> row{from_latin1(day.label)};

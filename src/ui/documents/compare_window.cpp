@@ -51,7 +51,7 @@ QTabWidget* group_tabs(const SurveyComparison& c, QWidget* parent) {
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int column = 1; column < 4; ++column)
             table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-        tabs->addTab(table, from_latin1(std::string(direction_words(group.direction))));
+        tabs->addTab(table, from_latin1(c.group_words(group.direction)));
     }
     return tabs;
 }

@@ -34,13 +34,6 @@
 namespace quarvo {
 namespace {
 
-QStringList group_headings(const QString& first) {
-    QStringList headings{first};
-    for (ReportDirection d : report_directions)
-        headings << from_latin1(std::string(direction_words(d)));
-    return headings;
-}
-
 TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false) {
     TextRows rows;
     for (const FigureLine& line : lines) {
@@ -106,7 +99,7 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
         layout->addWidget(warning);
     }
     layout->addWidget(
-        read_only_table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
+        read_only_table(QStringLiteral("Figures"), group_headings(r, QStringLiteral("Figure")),
                         figure_rows(figure_lines(r)), page),
         5);
     layout->addWidget(notes_view(QStringLiteral("Notes"), notes_below_the_clock(r), page), 2);
@@ -129,10 +122,7 @@ TextRows hourly_speed_rows(const std::vector<HourLines>& hours, std::size_t grou
 QWidget* hourly_speeds_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    auto* direction = new QComboBox(page);
-    direction->setObjectName(QStringLiteral("HourlyDirection"));
-    for (ReportDirection d : report_directions)
-        direction->addItem(from_latin1(std::string(direction_words(d))));
+    QComboBox* direction = direction_choice(r, QStringLiteral("HourlyDirection"), page);
     QStringList headings;
     for (const std::string& heading : hourly_speed_headings(r)) headings << from_latin1(heading);
     auto hours = std::make_shared<const std::vector<HourLines>>(hourly_speed_lines(r));
@@ -155,7 +145,7 @@ QWidget* hourly_speeds_page(const SurveyReport& r, QWidget* parent) {
 QWidget* days_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    QStringList headings = group_headings(QStringLiteral("Date"));
+    QStringList headings = group_headings(r, QStringLiteral("Date"));
     headings << QStringLiteral("Remarks");
     layout->addWidget(read_only_table(QStringLiteral("Days"), headings,
                                       figure_rows(daily_lines(r), true), page, {5}),
@@ -227,7 +217,7 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     tabs->addTab(speed_classes_page(r, tabs), QStringLiteral("Speed classes"));
     tabs->addTab(
         read_only_table(QStringLiteral("HourlyVolume"),
-                        group_headings(QStringLiteral("Hour")) << QStringLiteral("Remarks"),
+                        group_headings(r, QStringLiteral("Hour")) << QStringLiteral("Remarks"),
                         figure_rows(hourly_lines(r), true), tabs, {5}),
         QStringLiteral("Hourly volume"));
     tabs->addTab(quarter_hours_page(r, tabs), QStringLiteral("Peak hours, 15 minutes"));
