@@ -4,11 +4,13 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -1306,14 +1309,27 @@ StudyPeriodDialog* shown_dialog(QWidget* window) {
     return nullptr;
 }
 
-// Fills the study period's dialog of `window` and presses OK; the dialog, still open when
-// the period was refused.
+// The clock windows the dialog lists, as it shows them.
+QStringList listed_windows(const StudyPeriodDialog* dialog) {
+    auto* list = dialog->findChild<QListWidget*>("PeriodHours");
+    QStringList windows;
+    for (int i = 0; i < list->count(); ++i) windows << list->item(i)->text();
+    return windows;
+}
+
+// Fills the study period's dialog of `window`, the clock windows ("08:00-09:00,...") picked one
+// at a time, and presses OK; the dialog, still open when the period was refused.
 StudyPeriodDialog* choose_period(QWidget* window, const QString& hours,
                                  const std::vector<int>& days = {}) {
     window->findChild<QPushButton*>("StudyPeriodButton")->click();
     StudyPeriodDialog* dialog = shown_dialog(window);
     if (dialog == nullptr) return nullptr;
-    dialog->findChild<QLineEdit*>("PeriodHours")->setText(hours);
+    for (const QString& w : hours.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = w.split(QLatin1Char('-'));
+        dialog->findChild<QTimeEdit*>("WindowFrom")->setTime(QTime::fromString(ends[0], "HH:mm"));
+        dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime::fromString(ends[1], "HH:mm"));
+        dialog->findChild<QPushButton*>("AddWindow")->click();
+    }
     for (int d : days)
         dialog->findChild<QCheckBox*>(QStringLiteral("PeriodDay(%1)").arg(d))->setChecked(true);
     dialog->findChild<QPushButton*>("PeriodOk")->click();
@@ -1329,12 +1345,34 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
               "Study period: the whole survey");
     EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Study Period...");
 
-    // A value that cannot be read is told in the dialog, which stays open.
-    StudyPeriodDialog* dialog = choose_period(report, "25:00-06:00");
+    // Dates and times are picked and shown as the rest of the program shows them. A period
+    // that cannot be read is told in the dialog, which stays open.
+    report->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* dialog = shown_dialog(report);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
+    auto* from = dialog->findChild<QDateTimeEdit*>("PeriodFrom");
+    auto* to = dialog->findChild<QDateTimeEdit*>("PeriodTo");
+    EXPECT_FALSE(from->isEnabled());
+    dialog->findChild<QCheckBox*>("PeriodFromGiven")->setChecked(true);
+    dialog->findChild<QCheckBox*>("PeriodToGiven")->setChecked(true);
+    EXPECT_TRUE(from->isEnabled());
+    from->setDateTime(QDateTime(QDate(2001, 6, 10), QTime(20, 0)));
+    to->setDateTime(QDateTime(QDate(2001, 6, 9), QTime(20, 0)));
+    EXPECT_EQ(from->text(), "06/10/2001 08:00 PM");
+    dialog->findChild<QTimeEdit*>("WindowFrom")->setTime(QTime(22, 0));
+    dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime(0, 0));
+    dialog->findChild<QPushButton*>("AddWindow")->click();
+    // An empty window is refused as --hours refuses it, and not listed.
+    dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime(22, 0));
+    dialog->findChild<QPushButton*>("AddWindow")->click();
     EXPECT_EQ(dialog->findChild<QLabel*>("PeriodMessage")->text(),
-              "--hours 25:00-06:00 is not a clock time window: give HH:MM-HH:MM.");
+              "--hours 22:00-24:00,22:00-22:00 holds the window 22:00-22:00, which ends where it "
+              "starts: give a window of at least a minute.");
+    EXPECT_EQ(listed_windows(dialog), (QStringList{"10:00 PM to 12:00 AM"}));
+    dialog->findChild<QPushButton*>("PeriodOk")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("PeriodMessage")->text().toStdString().find("--to"), 0u)
+        << dialog->findChild<QLabel*>("PeriodMessage")->text().toStdString();
     dialog->findChild<QPushButton*>("PeriodCancel")->click();
     EXPECT_FALSE(launcher->period().restricted());
 
@@ -1363,10 +1401,10 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     next->findChild<QPushButton*>("StudyPeriodButton")->click();
     StudyPeriodDialog* again = shown_dialog(next);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "08:00-09:00");
+    EXPECT_EQ(listed_windows(again), (QStringList{"08:00 AM to 09:00 AM"}));
     EXPECT_TRUE(again->findChild<QCheckBox*>("PeriodDay(5)")->isChecked());
     again->findChild<QPushButton*>("WholeSurvey")->click();
-    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "");
+    EXPECT_EQ(listed_windows(again), QStringList());
     QSignalSpy whole(next, &ReportWindow::period_shown);
     again->findChild<QPushButton*>("PeriodOk")->click();
     ASSERT_TRUE(wait_until([&] { return whole.count() == 1; }));

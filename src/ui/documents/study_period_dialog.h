@@ -1,19 +1,25 @@
 #pragma once
 
 // "Study Period": the choices of quarvo report's --from, --to, --hours and --days in a small
-// dialog of the report and comparison windows. A value it cannot read is told in the dialog, in
-// the words of the command line, and the dialog stays open.
+// dialog of the report and comparison windows. Dates and times are picked, shown as the rest of
+// the program shows them (06/09/2001 08:00 PM); the clock windows are added one at a time. A
+// period it cannot read is told in the dialog, in the words of the command line, and the dialog
+// stays open.
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "report/survey/study_period.h"
 
 class QCheckBox;
+class QDateTimeEdit;
 class QLabel;
-class QLineEdit;
+class QListWidget;
+class QTimeEdit;
 
 namespace quarvo {
 
@@ -29,18 +35,27 @@ class StudyPeriodDialog : public QDialog {
     void take();
     // Empties every control: the whole survey.
     void clear();
+    // Adds the window of the two time pickers to the clock windows, or tells why not.
+    void add_window();
 
   signals:
     void chosen(const quarvo::StudyPeriod& period);
 
   private:
     void show_period(const StudyPeriod& period);
+    void show_windows(const std::string& hours);
     void choose_days(const std::array<bool, 7>& days);
+    // The clock windows listed, as --hours takes them.
+    std::string hours_text() const;
 
     StudyPeriod period_;
-    QLineEdit* from_ = nullptr;
-    QLineEdit* to_ = nullptr;
-    QLineEdit* hours_ = nullptr;
+    QCheckBox* from_given_ = nullptr;
+    QDateTimeEdit* from_ = nullptr;
+    QCheckBox* to_given_ = nullptr;
+    QDateTimeEdit* to_ = nullptr;
+    QTimeEdit* window_from_ = nullptr;
+    QTimeEdit* window_to_ = nullptr;
+    QListWidget* hours_ = nullptr;
     std::array<QCheckBox*, 7> days_{};
     QLabel* message_ = nullptr;
 };
