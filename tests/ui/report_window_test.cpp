@@ -337,7 +337,7 @@ TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
     ASSERT_NE(report, nullptr);
     auto* button = report->findChild<QPushButton*>("SaveWorkbook");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "Save Workbook...");
+    EXPECT_EQ(button->text(), "Save &Workbook...");
     std::vector<QUrl> opened;
     report->set_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -357,7 +357,7 @@ TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
         if (b->isVisible()) box = b;
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* choice : box->buttons())
-        if (choice->text() == "Open Workbook") choice->click();
+        if (choice->text() == "Open &Workbook") choice->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
 
@@ -451,7 +451,7 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
         if (table->item(row, 0)->text() == "060901-A") table->selectRow(row);
     auto* delete_button = list->findChild<QPushButton*>("DeleteSurvey");
     ASSERT_NE(delete_button, nullptr);
-    EXPECT_EQ(delete_button->text(), "Delete Survey...");
+    EXPECT_EQ(delete_button->text(), "&Delete Survey...");
 
     QSignalSpy deleted(list, &ReportList::deleted);
     QString asked;
@@ -561,20 +561,20 @@ TEST_F(ReportWindowTest, TheReportComparisonAndHistoryShareOneFrameAndTabFollows
         QStringList captions;  // the buttons'
     };
     const QStringList saves{"SavePdf", "SaveCsv", "SaveWorkbook"};
-    const QStringList save_captions{"Save PDF...", "Save CSV...", "Save Workbook..."};
+    const QStringList save_captions{"Save &PDF...", "Save CS&V...", "Save &Workbook..."};
     const Frame frames[] = {
         {report,
          QStringList{"ReportStatus", "ComputeSummary", "StudyPeriodButton"} + saves +
              QStringList{"SaveRawDump", "CloseReport"},
-         QStringList{"Compute Summary", "Study Period..."} + save_captions +
-             QStringList{"Save Raw Dump...", "Close"}},
+         QStringList{"Compute &Summary", "Stud&y Period..."} + save_captions +
+             QStringList{"Save &Raw Dump...", "&Close"}},
         {compared.at(0).at(0).value<CompareWindow*>(),
          QStringList{"ComparisonStatus", "StudyPeriodButton"} + saves +
              QStringList{"CloseComparison"},
-         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+         QStringList{"Stud&y Period..."} + save_captions + QStringList{"&Close"}},
         {histories.at(0).at(0).value<QWidget*>(),
          QStringList{"HistoryStatus", "StudyPeriodButton"} + saves + QStringList{"CloseHistory"},
-         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+         QStringList{"Stud&y Period..."} + save_captions + QStringList{"&Close"}},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.window->objectName().toStdString());
@@ -619,7 +619,7 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
     auto* compute = report->findChild<QPushButton*>("ComputeSummary");
     ASSERT_NE(compute, nullptr);
-    EXPECT_EQ(compute->text(), "Compute Summary");
+    EXPECT_EQ(compute->text(), "Compute &Summary");
     EXPECT_TRUE(compute->isVisible());
 
     QSignalSpy computed(report, &ReportWindow::summary_computed);
@@ -1040,8 +1040,8 @@ TEST_F(ReportWindowTest, SavingOffersToOpenTheFileOrItsFolderWithoutBlocking) {
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(box->text(), "The report is saved as " + pdf + ".");
-    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Folder", "Open PDF"}));
-    click(box, "Open Folder");
+    EXPECT_EQ(captions(box), (QStringList{"C&lose", "Open &PDF", "Open F&older"}));
+    click(box, "Open F&older");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
 
@@ -1050,15 +1050,16 @@ TEST_F(ReportWindowTest, SavingOffersToOpenTheFileOrItsFolderWithoutBlocking) {
     ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
     box = offer();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Figures", "Open Folder", "Open Records"}));
-    click(box, "Open Figures");
+    EXPECT_EQ(captions(box),
+              (QStringList{"C&lose", "Open &Figures", "Open &Records", "Open F&older"}));
+    click(box, "Open &Figures");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(folder.filePath("report-figures.csv")));
 
     // Nothing on the desktop opens it: the window says so, and still blocks nothing.
     opens = false;
     report->save_pdf(pdf);
-    click(offer(), "Open PDF");
+    click(offer(), "Open &PDF");
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(pdf));
     QMessageBox* told = nullptr;
@@ -1240,7 +1241,7 @@ TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
     auto* compare = list->findChild<QPushButton*>("CompareSurveys");
     auto* remove = list->findChild<QPushButton*>("DeleteSurvey");
     ASSERT_TRUE(compare && remove);
-    EXPECT_EQ(compare->text(), "Compare...");
+    EXPECT_EQ(compare->text(), "Co&mpare...");
     // One chosen: it can be deleted, not compared; two chosen: the other way round.
     table->selectRow(0);
     EXPECT_FALSE(compare->isEnabled());
@@ -1343,7 +1344,7 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->findChild<QLabel*>("StudyPeriodLine")->text(),
               "Study period: the whole survey");
-    EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Study Period...");
+    EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Stud&y Period...");
 
     // Dates and times are picked and shown as the rest of the program shows them. A period
     // that cannot be read is told in the dialog, which stays open.

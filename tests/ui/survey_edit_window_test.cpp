@@ -140,7 +140,7 @@ TEST_F(SurveyWindows, EditSurveyShowsTheStoredFieldsRefusesAsTheImportAndStoresT
     ASSERT_NE(list, nullptr);
     auto* edit = list->findChild<QPushButton*>("EditSurvey");
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->text(), "Edit Survey...");
+    EXPECT_EQ(edit->text(), "&Edit Survey...");
     EXPECT_TRUE(edit->isEnabled());
 
     QString shown_location, shown_posted, shown_mode, refusal;
@@ -271,7 +271,7 @@ TEST_F(SurveyWindows, SaveRawDumpWritesTheStoredCaptureFromTheListAndTheReport) 
     import("A");
     ReportList* list = list_choosing("060901-A");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->findChild<QPushButton*>("SaveRawDump")->text(), "Save Raw Dump...");
+    EXPECT_EQ(list->findChild<QPushButton*>("SaveRawDump")->text(), "Save &Raw Dump...");
     std::vector<QUrl> opened;
     list->set_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -289,7 +289,7 @@ TEST_F(SurveyWindows, SaveRawDumpWritesTheStoredCaptureFromTheListAndTheReport) 
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->windowModality(), Qt::NonModal);
     for (QAbstractButton* button : offer->buttons())
-        if (button->text() == "Open Dump") button->click();
+        if (button->text() == "Open &Dump") button->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(from_list));
 

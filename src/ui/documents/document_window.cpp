@@ -23,11 +23,11 @@ struct SaveCaption {
 
 // The "Save ..." button of each format, by DocumentFormat; JSON is printed, never saved here.
 constexpr std::array<SaveCaption, 5> save_captions{{
-    {DocumentFormat::Json, "Save JSON...", "SaveJson"},
-    {DocumentFormat::Pdf, "Save PDF...", "SavePdf"},
-    {DocumentFormat::Csv, "Save CSV...", "SaveCsv"},
-    {DocumentFormat::Workbook, "Save Workbook...", "SaveWorkbook"},
-    {DocumentFormat::RawDump, "Save Raw Dump...", "SaveRawDump"},
+    {DocumentFormat::Json, "Save &JSON...", "SaveJson"},
+    {DocumentFormat::Pdf, "Save &PDF...", "SavePdf"},
+    {DocumentFormat::Csv, "Save CS&V...", "SaveCsv"},
+    {DocumentFormat::Workbook, "Save &Workbook...", "SaveWorkbook"},
+    {DocumentFormat::RawDump, "Save &Raw Dump...", "SaveRawDump"},
 }};
 // Each at its format's place.
 static_assert([] {
@@ -89,7 +89,7 @@ std::vector<QPushButton*> DocumentWindow::build_frame(const QString& title, cons
         made.push_back(one);
     }
     study_period_ =
-        button(QStringLiteral("Study Period..."), QStringLiteral("StudyPeriodButton"), this);
+        button(QStringLiteral("Stud&y Period..."), QStringLiteral("StudyPeriodButton"), this);
     connect(study_period_, &QPushButton::clicked, this, &DocumentWindow::choose_period);
     row->addWidget(study_period_);
     for (const SaveButton& save : saves) {
@@ -99,7 +99,7 @@ std::vector<QPushButton*> DocumentWindow::build_frame(const QString& title, cons
         row->addWidget(one);
         save_buttons_[static_cast<std::size_t>(save.format)] = one;
     }
-    QPushButton* close = button(QStringLiteral("Close"), QLatin1String(names_.close), this);
+    QPushButton* close = button(QStringLiteral("&Close"), QLatin1String(names_.close), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(close);
 

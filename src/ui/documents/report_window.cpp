@@ -294,7 +294,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     // before the summary was kept with it) can have it computed here.
     compute_summary_ =
         build_frame(from_latin1(report_title(r)), QString(),
-                    {{"Compute Summary", "ComputeSummary", [this] { compute_summary(); }}}, saves)
+                    {{"Compute &Summary", "ComputeSummary", [this] { compute_summary(); }}}, saves)
             .front();
     compute_summary_->setVisible(!r.stored_summary.has_value());
     // A survey stored by an earlier version has none.
