@@ -297,7 +297,7 @@ ChartPlan daily_plan(const SurveyReport& report) {
     if (report.daily.average_daily_traffic)
         plan.legend.push_back({limit_colour,
                                QStringLiteral("average daily traffic ") +
-                                   from_latin1(one_decimal(*report.daily.average_daily_traffic)),
+                                   from_latin1(whole_vehicles(*report.daily.average_daily_traffic)),
                                Mark::DashedLine});
     std::size_t largest = 0;
     for (const SurveyDay& day : report.daily.days) largest = std::max(largest, day.vehicles[0]);

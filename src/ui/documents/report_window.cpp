@@ -98,10 +98,12 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
         warning->setFont(bold);
         layout->addWidget(warning);
     }
-    layout->addWidget(
+    QTableWidget* figures =
         read_only_table(QStringLiteral("Figures"), group_headings(r, QStringLiteral("Figure")),
-                        figure_rows(figure_lines(r)), page),
-        5);
+                        figure_rows(figure_lines(r)), page);
+    // Beside the charts at 1024 x 768 every group's column stays in sight.
+    fit_columns_to_width(figures, 0.3);
+    layout->addWidget(figures, 5);
     layout->addWidget(notes_view(QStringLiteral("Notes"), notes_below_the_clock(r), page), 2);
     return page;
 }
