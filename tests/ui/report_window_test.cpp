@@ -32,6 +32,7 @@
 
 #include "database/record_set.h"
 #include "database/schema.h"
+#include "database/survey_edit.h"
 #include "database/survey_import.h"
 #include "database/vehicle_rows.h"
 #include "dump/capture.h"
@@ -1411,6 +1412,68 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     ASSERT_TRUE(wait_until([&] { return whole.count() == 1; }));
     EXPECT_EQ(next->report().group(ReportDirection::All).vehicles, 10u);
     EXPECT_FALSE(launcher->period().restricted());
+}
+
+// Every column of a table in sight within its width, and every text of it whole: a wrapped
+// name as tall as its row allows.
+void expect_fits(QTableWidget* table) {
+    ASSERT_NE(table, nullptr);
+    SCOPED_TRACE(table->objectName().toStdString());
+    int widths = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        widths += table->columnWidth(c);
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(heading))
+            << heading.toStdString();
+    }
+    EXPECT_LE(widths, table->viewport()->width());
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = table->item(r, c)->text();
+            const QRect needed = table->fontMetrics().boundingRect(
+                QRect(0, 0, table->columnWidth(c) - 6, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(needed.height(), table->rowHeight(r)) << text.toStdString();
+        }
+}
+
+// At 1024 x 768 (the window within 1000 x 700 of it), the report's figures and the
+// comparison's show every group's column and every figure's name whole, with a survey's names
+// for its directions.
+TEST_F(ReportWindowTest, TheFiguresFitAWindowOf1024By768) {
+    store("060901-A", "Elm Rd", worked_example(), "06/09/2001");
+    store("061601-A", "Elm Rd", {{"+", "30", "08:40 AM", "06/16/01"}}, "06/16/2001");
+    RecordingOperator op;
+    HeaderEdit names;
+    names.approaching = "Northbound";
+    names.receding = "Southbound";
+    ASSERT_EQ(edit_survey(location, "060901-A", names, "2027-01-05T04:00:00Z", op).status,
+              EditStatus::Edited);
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    report->resize(1000, 700);
+    report->show();
+    QApplication::processEvents();
+    expect_fits(report->findChild<QTableWidget*>("Figures"));
+    const QString shots = QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS"));
+    report->grab().save(shots + "/report-1000x700.png");
+
+    QSignalSpy opened(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "061601-A");
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* compared = opened.at(0).at(0).value<CompareWindow*>();
+    compared->resize(1000, 700);
+    compared->show();
+    QApplication::processEvents();
+    expect_fits(compared->findChild<QTableWidget*>("ComparedSurveys"));
+    auto* tabs = compared->findChild<QTabWidget*>("ComparisonTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(1), "+ Northbound / approaching");
+    for (int g = 0; g < tabs->count(); ++g) {
+        tabs->setCurrentIndex(g);
+        QApplication::processEvents();
+        expect_fits(compared->findChild<QTableWidget*>(QStringLiteral("Comparison(%1)").arg(g)));
+    }
+    compared->grab().save(shots + "/comparison-1000x700.png");
 }
 
 TEST_F(ReportWindowTest, TheComparisonHasItsStudyPeriodToo) {
