@@ -1355,6 +1355,8 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     auto* from = dialog->findChild<QDateTimeEdit*>("PeriodFrom");
     auto* to = dialog->findChild<QDateTimeEdit*>("PeriodTo");
     EXPECT_FALSE(from->isEnabled());
+    // Until given, the pickers stand at the survey's start, not at today's date.
+    EXPECT_EQ(from->date(), QDate(2001, 6, 9));
     dialog->findChild<QCheckBox*>("PeriodFromGiven")->setChecked(true);
     dialog->findChild<QCheckBox*>("PeriodToGiven")->setChecked(true);
     EXPECT_TRUE(from->isEnabled());

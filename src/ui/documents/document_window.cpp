@@ -1,5 +1,6 @@
 #include "ui/documents/document_window.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
@@ -128,7 +129,12 @@ void DocumentWindow::replace_content() {
 }
 
 void DocumentWindow::choose_period() {
-    open_study_period_dialog(this, shown_period(), [this](const StudyPeriod& period) {
+    // The pickers of a moment not given show the survey's start, not today's date.
+    QDateTime start;
+    if (const std::optional<SurveyMoment> first = first_moment())
+        start = QDateTime(QDate(first->date.year, first->date.month, first->date.day),
+                          QTime(first->hour, 0));
+    open_study_period_dialog(this, shown_period(), start, [this](const StudyPeriod& period) {
         emit period_chosen(period);
         show_period(period);
     });

@@ -35,8 +35,9 @@ QPushButton* small_button(const QString& caption, const QString& name, QWidget* 
     return button;
 }
 
-QDateTimeEdit* moment_picker(const QString& name, QWidget* parent) {
-    auto* edit = new QDateTimeEdit(QDateTime(QDate::currentDate(), QTime(0, 0)), parent);
+QDateTimeEdit* moment_picker(const QString& name, const QDateTime& unpicked, QWidget* parent) {
+    auto* edit = new QDateTimeEdit(
+        unpicked.isValid() ? unpicked : QDateTime(QDate::currentDate(), QTime(0, 0)), parent);
     edit->setObjectName(name);
     // AM and PM whatever the desktop's language, as the rest of the program writes them.
     edit->setLocale(QLocale::c());
@@ -83,17 +84,18 @@ QString window_caption(const QString& window) {
 
 }  // namespace
 
-StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, QWidget* parent)
+StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime& unpicked,
+                                     QWidget* parent)
     : QDialog(parent), period_(period) {
     setObjectName(QStringLiteral("StudyPeriod"));
     setWindowTitle(QStringLiteral("Study Period"));
 
     from_given_ = new QCheckBox(QStringLiteral("&From (included):"), this);
     from_given_->setObjectName(QStringLiteral("PeriodFromGiven"));
-    from_ = moment_picker(QStringLiteral("PeriodFrom"), this);
+    from_ = moment_picker(QStringLiteral("PeriodFrom"), unpicked, this);
     to_given_ = new QCheckBox(QStringLiteral("&To (not included):"), this);
     to_given_->setObjectName(QStringLiteral("PeriodToGiven"));
-    to_ = moment_picker(QStringLiteral("PeriodTo"), this);
+    to_ = moment_picker(QStringLiteral("PeriodTo"), unpicked, this);
 
     window_from_ = time_picker(QStringLiteral("WindowFrom"), QTime(7, 0), this);
     window_to_ = time_picker(QStringLiteral("WindowTo"), QTime(9, 0), this);
@@ -254,8 +256,9 @@ void StudyPeriodDialog::take() {
 }
 
 void open_study_period_dialog(QWidget* parent, const StudyPeriod& current,
+                              const QDateTime& unpicked,
                               const std::function<void(const StudyPeriod&)>& chosen) {
-    auto* dialog = new StudyPeriodDialog(current, parent);
+    auto* dialog = new StudyPeriodDialog(current, unpicked, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &StudyPeriodDialog::chosen, parent, chosen);
     dialog->open();

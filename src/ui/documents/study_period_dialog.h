@@ -16,6 +16,7 @@
 #include "report/survey/study_period.h"
 
 class QCheckBox;
+class QDateTime;
 class QDateTimeEdit;
 class QLabel;
 class QListWidget;
@@ -26,7 +27,8 @@ namespace quarvo {
 class StudyPeriodDialog : public QDialog {
     Q_OBJECT
   public:
-    StudyPeriodDialog(const StudyPeriod& period, QWidget* parent);
+    // `unpicked`: what "From" and "To" show until they are given, such as the survey's start.
+    StudyPeriodDialog(const StudyPeriod& period, const QDateTime& unpicked, QWidget* parent);
 
     // The period shown, as the controls were last read by OK.
     const StudyPeriod& period() const { return period_; }
@@ -60,9 +62,11 @@ class StudyPeriodDialog : public QDialog {
     QLabel* message_ = nullptr;
 };
 
-// Opens the dialog over `parent`, window-modal, showing `current`; `chosen` is called with the
-// period the operator takes. The dialog goes when it is closed.
+// Opens the dialog over `parent`, window-modal, showing `current` (and `unpicked` in the pickers
+// of a moment not given); `chosen` is called with the period the operator takes. The dialog goes
+// when it is closed.
 void open_study_period_dialog(QWidget* parent, const StudyPeriod& current,
+                              const QDateTime& unpicked,
                               const std::function<void(const StudyPeriod&)>& chosen);
 
 }  // namespace quarvo
