@@ -236,6 +236,7 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
         for (HistorySurvey& survey : gathered.surveys)
             survey.early_end = download_end_of(*ends, survey.figures.batch);
         std::vector<std::string> batches;
+        batches.reserve(headers.size());
         for (const StoredHeader& stored : headers) batches.push_back(stored.batch);
         auto names = stored_direction_names(connection, batches);
         if (!names) return database_stop(names.error());

@@ -62,14 +62,20 @@ std::string download_end_json(const std::optional<std::string>& early_end) {
 std::vector<std::string> correction_lines(const SurveyReport& report) {
     std::vector<std::string> lines;
     for (const HeaderCorrection& c : report.corrections) {
-        const std::string what = capitalised(header_field_words(c.field));
-        const std::string on = " on " + c.at.substr(0, 10) + ".";
+        std::string line = capitalised(header_field_words(c.field));
         // A direction named for the first time had no name to correct.
-        if (!c.old_value && is_direction_name_field(c.field))
-            lines.push_back(what + " set to " + c.new_value + on);
-        else
-            lines.push_back(what + " corrected from " + c.old_value.value_or("nothing") + " to " +
-                            c.new_value + on);
+        if (!c.old_value && is_direction_name_field(c.field)) {
+            line += " set to ";
+        } else {
+            line += " corrected from ";
+            line += c.old_value.value_or("nothing");
+            line += " to ";
+        }
+        line += c.new_value;
+        line += " on ";
+        line += c.at.substr(0, 10);
+        line += ".";
+        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -376,9 +376,8 @@ void ReportList::copy_surveys_shown() {
     std::reverse(rows.begin(), rows.end());
     chosen.reserve(rows.size());
     for (std::size_t row : rows) chosen.push_back(surveys_[row].batch);
-    const std::vector<std::size_t> rows_shown = shown_surveys();
-    for (auto r = rows_shown.rbegin(); r != rows_shown.rend(); ++r)
-        shown.push_back(surveys_[*r].batch);
+    for (std::size_t r : shown_surveys()) shown.push_back(surveys_[r].batch);
+    std::reverse(shown.begin(), shown.end());
     if (shown.empty()) return;
     auto* dialog = new CopyDialog(launcher_.location(), std::move(chosen), std::move(shown), this);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);

@@ -67,7 +67,7 @@ QHBoxLayout* given_row(QCheckBox* given, QDateTimeEdit* picker) {
 // "2001-06-11 07:00" or "2001-06-11", as period_texts gives --from and --to.
 QDateTime moment_of(const std::string& text) {
     const QString typed = QString::fromStdString(text);
-    const QDateTime moment = QDateTime::fromString(typed, option_moment);
+    QDateTime moment = QDateTime::fromString(typed, option_moment);
     if (moment.isValid()) return moment;
     return QDateTime(QDate::fromString(typed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
 }
@@ -84,19 +84,7 @@ QString window_caption(const QString& window) {
 
 }  // namespace
 
-StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime& unpicked,
-                                     QWidget* parent)
-    : QDialog(parent), period_(period) {
-    setObjectName(QStringLiteral("StudyPeriod"));
-    setWindowTitle(QStringLiteral("Study Period"));
-
-    from_given_ = new QCheckBox(QStringLiteral("&From (included):"), this);
-    from_given_->setObjectName(QStringLiteral("PeriodFromGiven"));
-    from_ = moment_picker(QStringLiteral("PeriodFrom"), unpicked, this);
-    to_given_ = new QCheckBox(QStringLiteral("&To (not included):"), this);
-    to_given_->setObjectName(QStringLiteral("PeriodToGiven"));
-    to_ = moment_picker(QStringLiteral("PeriodTo"), unpicked, this);
-
+QHBoxLayout* StudyPeriodDialog::build_window_row() {
     window_from_ = time_picker(QStringLiteral("WindowFrom"), QTime(7, 0), this);
     window_to_ = time_picker(QStringLiteral("WindowTo"), QTime(9, 0), this);
     QPushButton* add =
@@ -120,7 +108,10 @@ StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime&
     window_row->addWidget(add);
     window_row->addWidget(remove);
     window_row->addStretch(1);
+    return window_row;
+}
 
+QHBoxLayout* StudyPeriodDialog::build_day_row() {
     auto* day_row = new QHBoxLayout;
     for (std::size_t d = 0; d < days_.size(); ++d) {
         days_[d] = new QCheckBox(QLatin1String(day_captions[d]), this);
@@ -139,6 +130,40 @@ StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime&
     });
     day_row->addWidget(weekdays);
     day_row->addWidget(weekends);
+    return day_row;
+}
+
+QDialogButtonBox* StudyPeriodDialog::build_buttons() {
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("PeriodOk"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("PeriodCancel"));
+    QPushButton* whole =
+        buttons->addButton(QStringLiteral("W&hole Survey"), QDialogButtonBox::ResetRole);
+    whole->setObjectName(QStringLiteral("WholeSurvey"));
+    connect(whole, &QPushButton::clicked, this, &StudyPeriodDialog::clear);
+    connect(buttons, &QDialogButtonBox::accepted, this, &StudyPeriodDialog::take);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    return buttons;
+}
+
+StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime& unpicked,
+                                     QWidget* parent)
+    : QDialog(parent), period_(period) {
+    setObjectName(QStringLiteral("StudyPeriod"));
+    setWindowTitle(QStringLiteral("Study Period"));
+
+    from_given_ = new QCheckBox(QStringLiteral("&From (included):"), this);
+    from_given_->setObjectName(QStringLiteral("PeriodFromGiven"));
+    from_ = moment_picker(QStringLiteral("PeriodFrom"), unpicked, this);
+    to_given_ = new QCheckBox(QStringLiteral("&To (not included):"), this);
+    to_given_->setObjectName(QStringLiteral("PeriodToGiven"));
+    to_ = moment_picker(QStringLiteral("PeriodTo"), unpicked, this);
+
+    QHBoxLayout* window_row = build_window_row();
+    QHBoxLayout* day_row = build_day_row();
 
     auto* form = new QFormLayout;
     form->addRow(given_row(from_given_, from_));
@@ -159,18 +184,7 @@ StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime&
     message_->setWordWrap(true);
     message_->setStyleSheet(QStringLiteral("color: #a00000"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("PeriodOk"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("PeriodCancel"));
-    QPushButton* whole =
-        buttons->addButton(QStringLiteral("W&hole Survey"), QDialogButtonBox::ResetRole);
-    whole->setObjectName(QStringLiteral("WholeSurvey"));
-    connect(whole, &QPushButton::clicked, this, &StudyPeriodDialog::clear);
-    connect(buttons, &QDialogButtonBox::accepted, this, &StudyPeriodDialog::take);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = build_buttons();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation);

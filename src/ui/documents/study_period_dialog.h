@@ -18,6 +18,8 @@
 class QCheckBox;
 class QDateTime;
 class QDateTimeEdit;
+class QDialogButtonBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QTimeEdit;
@@ -44,6 +46,11 @@ class StudyPeriodDialog : public QDialog {
     void chosen(const quarvo::StudyPeriod& period);
 
   private:
+    // The clock windows' pickers and buttons; the days' boxes and buttons; OK, Cancel and
+    // Whole Survey.
+    QHBoxLayout* build_window_row();
+    QHBoxLayout* build_day_row();
+    QDialogButtonBox* build_buttons();
     void show_period(const StudyPeriod& period);
     void show_windows(const std::string& hours);
     void choose_days(const std::array<bool, 7>& days);
