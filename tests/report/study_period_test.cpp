@@ -428,9 +428,10 @@ TEST(StudyPeriodAverageDay, HoursOutsideTheWindowsReadAsOutsideThePeriod) {
         const bool inside = h == 0 || h == 7 || h == 8 || h == 22 || h == 23;
         EXPECT_EQ(shown[static_cast<std::size_t>(h)].values[0] == "outside the period", !inside);
         EXPECT_NE(kept[static_cast<std::size_t>(h)].values[0], "outside the period");
-        if (inside)
+        if (inside) {
             EXPECT_EQ(shown[static_cast<std::size_t>(h)].values[0],
                       kept[static_cast<std::size_t>(h)].values[0]);
+        }
     }
     // 07:30-08:15 holds none of the hour's vehicles at 07:10 to 07:12: in the period, and 0.
     EXPECT_EQ(shown[7].values[0], "0.0");
