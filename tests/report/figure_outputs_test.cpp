@@ -613,6 +613,9 @@ void expect_history_figures(const QJsonObject& book, const CsvRows& csv,
         {"p85", {"p85"}},
         {"Over the limit", {"over_limit", "vehicles"}},
         {"Over the limit (%)", {"over_limit", "percent"}},
+        {"Compliance", {"compliance", "vehicles"}},
+        {"Compliance (%)", {"compliance", "percent"}},
+        {"Average daily traffic", {"average_daily_traffic"}},
         {"Few vehicles", {"few_vehicles"}}};
     for (qsizetype r = 0; r < figures.size(); ++r) {
         auto sheet = by_heading(headings_of(book, "Figures"), figures[r].toArray(), sheet_cell);

@@ -32,7 +32,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
     if (!file.open()) return fail(file.failure());
     file.add({"Batch", "Location", "First day", "Last day", "Days", "Direction", "Vehicles",
               "Measured", "Mean speed", "p50", "p85", "Unit", "Over the limit",
-              "Over the limit (%)", "Posted limit", "Few vehicles", "Average daily traffic",
+              "Over the limit (%)", "Compliance", "Compliance (%)", "Posted limit", "Few vehicles", "Average daily traffic",
               "Study period", "Download"});
     const std::string period = history.period.restricted() ? period_words(history.period)
                                                            : std::string("the whole survey");
@@ -44,6 +44,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                 return CsvCell::number(figure_text(figures.cell(key, g)).value);
             };
             const FigureText over = figure_text(figures.cell("over_limit", g));
+            const FigureText compliance = figure_text(figures.cell("compliance", g));
             const std::string& direction = f.groups[g].direction;
             file.add(
                 {f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
@@ -51,6 +52,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                                              : ""),
                  direction, value("vehicles"), value("measured"), value("mean"), value("p50"),
                  value("p85"), f.unit, CsvCell::number(over.value), CsvCell::number(over.share),
+                 CsvCell::number(compliance.value), CsvCell::number(compliance.share),
                  CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
                  figure_text(figures.cell("few_vehicles", g)).value,
                  CsvCell::number(optional_number(f.groups[g].average_daily_traffic, true)), period,
