@@ -30,10 +30,27 @@ std::string optional_number(const std::optional<double>& value, bool one) {
 Result<Done, QString> write_history_csv(const SiteHistory& history, const QString& path) {
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
-    file.add({"Batch", "Location", "First day", "Last day", "Days", "Direction", "Vehicles",
-              "Measured", "Mean speed", "p50", "p85", "Unit", "Over the limit",
-              "Over the limit (%)", "Compliance", "Compliance (%)", "Posted limit", "Few vehicles", "Average daily traffic",
-              "Study period", "Download"});
+    file.add({"Batch",
+              "Location",
+              "First day",
+              "Last day",
+              "Days",
+              "Direction",
+              "Vehicles",
+              "Measured",
+              "Mean speed",
+              "p50",
+              "p85",
+              "Unit",
+              "Over the limit",
+              "Over the limit (%)",
+              "Compliance",
+              "Compliance (%)",
+              "Posted limit",
+              "Few vehicles",
+              "Average daily traffic",
+              "Study period",
+              "Download"});
     const std::string period = history.period.restricted() ? period_words(history.period)
                                                            : std::string("the whole survey");
     for (const HistorySurvey& survey : history.surveys) {
@@ -46,17 +63,28 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
             const FigureText over = figure_text(figures.cell("over_limit", g));
             const FigureText compliance = figure_text(figures.cell("compliance", g));
             const std::string& direction = f.groups[g].direction;
-            file.add(
-                {f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
-                 CsvCell::number(f.first_day ? number_text(static_cast<double>(f.calendar_days))
-                                             : ""),
-                 direction, value("vehicles"), value("measured"), value("mean"), value("p50"),
-                 value("p85"), f.unit, CsvCell::number(over.value), CsvCell::number(over.share),
-                 CsvCell::number(compliance.value), CsvCell::number(compliance.share),
-                 CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
-                 figure_text(figures.cell("few_vehicles", g)).value,
-                 CsvCell::number(optional_number(f.groups[g].average_daily_traffic, true)), period,
-                 download_end_words(survey.early_end)});
+            file.add({f.batch,
+                      survey.location,
+                      iso_day(f.first_day),
+                      iso_day(f.last_day),
+                      CsvCell::number(
+                          f.first_day ? number_text(static_cast<double>(f.calendar_days)) : ""),
+                      direction,
+                      value("vehicles"),
+                      value("measured"),
+                      value("mean"),
+                      value("p50"),
+                      value("p85"),
+                      f.unit,
+                      CsvCell::number(over.value),
+                      CsvCell::number(over.share),
+                      CsvCell::number(compliance.value),
+                      CsvCell::number(compliance.share),
+                      CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
+                      figure_text(figures.cell("few_vehicles", g)).value,
+                      CsvCell::number(optional_number(f.groups[g].average_daily_traffic, true)),
+                      period,
+                      download_end_words(survey.early_end)});
         }
     }
     if (!file.commit()) return fail(file.failure());
