@@ -44,11 +44,12 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
         pages.heading(from_latin1(h.group_words(d)), mm(20));
         pages.table(
             {rows_of(history_group_headings(), history_group_rows(h, d)),
-             {0.1, 0.1, 0.07, 0.08, 0.08, 0.06, 0.05, 0.05, 0.06, 0.12, 0.13, 0.1},
+             {0.09, 0.09, 0.07, 0.08, 0.1, 0.06, 0.05, 0.05, 0.05, 0.12, 0.13, 0.11},
              {true, true, false, false, false, false, false, false, true, false, false, true},
              true,
              7.5,
-             1});
+             // "Average daily traffic" over two lines rather than cut.
+             2});
     }
     for (HistoryChartKind kind :
          {HistoryChartKind::Speeds, HistoryChartKind::OverLimit, HistoryChartKind::Volumes})
