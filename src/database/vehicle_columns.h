@@ -23,8 +23,12 @@ namespace quarvo {
 using ColumnTexts = std::span<const std::optional<std::string_view>>;
 
 // Every row of the batch, in no particular order; the number of rows.
+// Where reads_in_storage_order, in the order the rows were stored (by rowid).
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
     const std::function<void(ColumnTexts)>& visit);
+
+// Whether read_vehicle_columns gives the rows on `connection` in the order they were stored.
+bool reads_in_storage_order(const Connection& connection);
 
 }  // namespace quarvo

@@ -25,6 +25,34 @@ bool starts_as_formula(const std::string& text) {
     }
 }
 
+// The record at the end of `out`: most fields are plain ASCII, which goes as it is.
+void append_record(std::string& out, const std::vector<CsvCell>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += ',';
+        const std::string latin1 = cells[i].field();
+        const bool plain = std::all_of(latin1.begin(), latin1.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != ',' && c != '"' && c != '\r' &&
+                   c != '\n';
+        });
+        if (plain) {
+            out += latin1;
+            continue;
+        }
+        const std::string field = latin1_to_utf8(latin1);
+        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+            out += field;
+            continue;
+        }
+        out += '"';
+        for (char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += "\r\n";
+}
+
 }  // namespace
 
 std::string CsvCell::field() const {
@@ -41,25 +69,12 @@ CsvCell vehicle_field_cell(std::string_view field, const std::optional<std::stri
 
 std::string csv_record(const std::vector<CsvCell>& cells) {
     std::string record;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) record += ',';
-        const std::string field = latin1_to_utf8(cells[i].field());
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
-            record += field;
-            continue;
-        }
-        record += '"';
-        for (char c : field) {
-            if (c == '"') record += '"';
-            record += c;
-        }
-        record += '"';
-    }
-    return record + "\r\n";
+    append_record(record, cells);
+    return record;
 }
 
 void CsvFile::add(const std::vector<CsvCell>& cells) {
-    pending_ += csv_record(cells);
+    append_record(pending_, cells);
     if (pending_.size() >= 1 << 16) flush();
 }
 

@@ -1,5 +1,6 @@
 #include "report/tidy_csv.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,9 +59,29 @@ std::vector<CsvCell> interval_row(const ClockInterval& interval, ReportDirection
 }  // namespace
 
 std::string iso_minute(const SurveyMoment& moment) {
-    return format_number(moment.date.year, "0000") + "-" + format_number(moment.date.month, "00") +
-           "-" + format_number(moment.date.day, "00") + "T" + format_number(moment.hour, "00") +
-           ":" + format_number(moment.minute, "00");
+    // As the patterns "0000" and "00" write them, without their general machinery: a file of
+    // every vehicle writes one for each.
+    std::string text;
+    text.reserve(16);
+    const auto put = [&text](int value, std::size_t places) {
+        if (value < 0)
+            return static_cast<void>(text += format_number(value, places == 4 ? "0000" : "00"));
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        const auto written = static_cast<std::size_t>(end - digits);
+        if (written < places) text.append(places - written, '0');
+        text.append(digits, written);
+    };
+    put(moment.date.year, 4);
+    text += '-';
+    put(moment.date.month, 2);
+    text += '-';
+    put(moment.date.day, 2);
+    text += 'T';
+    put(moment.hour, 2);
+    text += ':';
+    put(moment.minute, 2);
+    return text;
 }
 
 Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& location,
