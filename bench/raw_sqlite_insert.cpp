@@ -51,6 +51,8 @@ bool make_schema(sqlite3* db, const std::string& statements, const std::string& 
         "PRAGMA synchronous = FULL; PRAGMA cache_size = -" +
         cache_kib + ";";
     if (!ok(db, sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr))) return false;
+    // In one transaction, as the first start makes them.
+    if (!ok(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return false;
     std::string_view rest = statements;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -59,7 +61,7 @@ bool make_schema(sqlite3* db, const std::string& statements, const std::string& 
         if (statement.empty()) continue;
         if (!ok(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr))) return false;
     }
-    return true;
+    return ok(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
 }
 
 }  // namespace
