@@ -1,7 +1,8 @@
-// The summary an import works out from the counts it keeps of its rows against the summary's
-// statements over the same stored rows: every field the same text, on both engines, for many
-// surveys. Where the import could count (whole speeds), it runs no statement over the vehicle rows
-// at all, which SQLite's trace of every statement shows.
+// The summary an import works out from the counts it keeps of its rows, and the summary computed
+// again from one read of the stored rows, against the summary's statements over the same rows:
+// every field the same text, on both engines, for many surveys. Where the import could count (whole
+// speeds), it runs no statement over the vehicle rows at all, which SQLite's trace of every
+// statement shows.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include "database/vehicle_columns.h"
 #include "database/vehicle_tally.h"
 #include "summary/batch_aggregates.h"
+#include "summary/recompute_summary.h"
 #include "summary/summary.h"
 #include "tests/database/database_test_support.h"
 #include "tools/dump_generator.h"
@@ -204,6 +206,15 @@ struct Labels {
 
 class SummaryFromCounts : public EngineTest {
   protected:
+    // The batch's Summary rows as stored, every field.
+    std::vector<testing_support::TestDatabase::Row> summary_rows(const std::string& batch) {
+        QStringList columns;
+        for (const char* field : summary_fields) columns << quoted(field);
+        return db().rows("SELECT " + columns.join(", ") +
+                         " FROM \"Summary\" WHERE \"Batch_Number\" = '" +
+                         QString::fromStdString(batch) + "'");
+    }
+
     // The header of the survey numbered `number`, as the operator completes it.
     static SurveyHeader header_of(const Survey& s, const std::string& dump, std::size_t number) {
         SurveyHeader header =
@@ -259,6 +270,17 @@ TEST_P(SummaryFromCounts, EveryFieldIsWhatTheStatementsGive) {
         ASSERT_EQ(summary(header, stated, db().location(), statements_op), SummaryStatus::Stored);
         for (const char* field : summary_fields)
             EXPECT_EQ(from_counts[field], from_statements.fields[field]) << field;
+
+        // Computed again from the stored rows ("Compute Summary"), it stores the same row.
+        const auto stored = summary_rows(header.Input_Batch_Number);
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[0], stored[1]);
+        RecordingOperator again_op;
+        ASSERT_EQ(recompute_summary(db().location(), header.Input_Batch_Number, again_op),
+                  RecomputeStatus::Stored);
+        const auto again = summary_rows(header.Input_Batch_Number);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0], stored[0]);
     }
 }
 
