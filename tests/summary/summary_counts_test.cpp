@@ -346,6 +346,43 @@ TEST_P(SummaryFromCounts, EveryAggregateIsTheStatementsOwnNumber) {
     }
 }
 
+// Rows of the batch's number that another program left without a Header row are read by the
+// statements; the import's counts hold only its own rows, so the statements decide then, and a
+// refusal after the Header step takes out the import's rows and leaves those.
+TEST_P(SummaryFromCounts, RowsStoredBeforeUnderTheNumberAreCountedAsTheStatementsCountThem) {
+    prepared();
+    const Survey s{"the survey", with_speeds(texts({30, 40, 50}))};
+    const std::string dump = dump_of(s, 0);
+    const SurveyHeader header = header_of(s, dump, 0);
+    db().execute(
+        "INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Offset\", \"Veh_Direction\", "
+        "\"Speed\") VALUES ('" +
+        QString::fromStdString(header.Input_Batch_Number) + "', 7, '-', 90)");
+    Survey with_orphan = s;
+    with_orphan.counted = false;
+    std::map<std::string, std::string> labels;
+    import(with_orphan, dump, header, labels);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(labels["Total_Vehicles"], "4");
+    EXPECT_EQ(labels["Max_Speed"], "90");
+    EXPECT_EQ(labels["Total_Receeding"], "1");
+
+    // The same dump under another batch, its start no date: the Header row stays, no vehicle.
+    const std::string unreadable_start = "99/99/2001";
+    SurveyHeader again = header_of(s, dump, 1);
+    again.Input_Batch_Date = unreadable_start;
+    db().execute(
+        "INSERT INTO \"Veh_Data\" (\"Batch_Number\", \"Offset\", \"Veh_Direction\", "
+        "\"Speed\") VALUES ('" +
+        QString::fromStdString(again.Input_Batch_Number) + "', 7, '-', 90)");
+    RecordingOperator op;
+    op.store_again = true;
+    EXPECT_EQ(import_survey(again, dump, db().location(), op).status, ImportStatus::Refused);
+    EXPECT_EQ(db().value("SELECT count(*) FROM \"Veh_Data\" WHERE \"Batch_Number\" = '" +
+                         QString::fromStdString(again.Input_Batch_Number) + "'"),
+              "1");
+}
+
 QUARVO_ON_EACH_ENGINE(SummaryFromCounts);
 
 }  // namespace
