@@ -314,7 +314,7 @@ TEST(BatchPlansOnPostgreSQL, NoStatementOnOneBatchScansTheVehicleRows) {
         const bool reads_rows = statement.expanded.find("\"Veh_Data\"") != std::string::npos &&
                                 !statement.expanded.starts_with("INSERT");
         if (reads_rows) {
-            EXPECT_NE(all.find("Veh_Data_Batch"), std::string::npos)
+            EXPECT_NE(all.find("Veh_Data_By_Batch"), std::string::npos)
                 << all << "for " << statement.expanded;
         }
     }
