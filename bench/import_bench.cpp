@@ -8,9 +8,9 @@
 //     cache and synchronous FULL); goal: at most 1.15 times;
 //   - sqlite_import against sqlite_import_rows, the import without its last step: the summary
 //     and the kept figures cost the import at most 5 per cent;
-//   - the summary of a stored batch computed again ("Compute Summary", `quarvo summary`) by its
-//     statements, against the counts of one read of the batch's rows: the way the program takes
-//     (the statements) must not be the slower (goal: at most 1).
+//   - the summary of a stored batch computed again ("Compute Summary", `quarvo summary`) from the
+//     counts of one read of the batch's rows, the way the program takes, against the summary's
+//     statements: it must not be the slower (goal: at most 1).
 // The import as a whole process is import_process_bench.cpp, on PostgreSQL as well.
 
 #include <benchmark/benchmark.h>
@@ -279,6 +279,6 @@ int main(int argc, char** argv) {
           "goal: at most 1.15", true, 1.15},
          {"sqlite_import / sqlite_import_rows", "sqlite_import", "sqlite_import_rows",
           "the summary and kept figures; goal: at most 1.05", true, 1.05},
-         {"sqlite_summary_statements / sqlite_summary_read_once", "sqlite_summary_statements",
-          "sqlite_summary_read_once", "the way taken; goal: at most 1", true, 1.0}});
+         {"sqlite_summary_read_once / sqlite_summary_statements", "sqlite_summary_read_once",
+          "sqlite_summary_statements", "the way taken; goal: at most 1", true, 1.0}});
 }
