@@ -33,9 +33,9 @@
 #include <utility>
 #include <vector>
 
-#include "report/compare_surveys.h"
-#include "report/confidence_intervals.h"
-#include "report/report.h"
+#include "report/comparison/compare_surveys.h"
+#include "report/survey/confidence_intervals.h"
+#include "report/survey/report.h"
 
 namespace {
 

@@ -38,16 +38,16 @@
 #include <string>
 #include <vector>
 
+#include "base/operator.h"
 #include "bench/ratio_reporter.h"
 #include "database/connection.h"
 #include "database/database_location.h"
 #include "database/schema.h"
 #include "dump/capture.h"
-#include "dump/operator.h"
 #include "dump/records.h"
-#include "report/report_store.h"
-#include "report/site_history.h"
-#include "report/survey_figures.h"
+#include "report/history/site_history.h"
+#include "report/survey/kept_survey_figures.h"
+#include "report/survey/report_store.h"
 #include "summary/recompute_summary.h"
 #include "tools/dump_generator.h"
 

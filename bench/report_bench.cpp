@@ -31,8 +31,8 @@
 #include "database/survey_import.h"
 #include "dump/capture.h"
 #include "dump/records.h"
-#include "report/compare_surveys.h"
-#include "report/report_store.h"
+#include "report/comparison/compare_surveys.h"
+#include "report/survey/report_store.h"
 #include "tools/dump_generator.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "database/database_location.h"
 #include "database/query.h"
 #include "dump/survey_log.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo {

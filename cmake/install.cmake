@@ -31,6 +31,11 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     # For the administrator of an office's PostgreSQL server, who may have no clone at hand.
     install(FILES ${packaging}/postgresql-roles.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvo)
+    # The web view as a service, installed and not enabled, and the example of its settings,
+    # which the administrator copies to /etc/quarvo/web.conf.
+    install(FILES ${packaging}/quarvo-web.service DESTINATION lib/systemd/system)
+    install(FILES ${packaging}/web.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvo
+            RENAME web.conf.example)
     configure_file(${packaging}/quarvo.metainfo.xml.in
                    ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/packaging/${QUARVO_APPSTREAM_ID}.metainfo.xml

@@ -59,7 +59,10 @@ else()
     # The libraries the programs link come from dpkg-shlibdeps; what Qt loads at run time does not
     # show there: the SQL driver of the embedded database, and the font the window is drawn with.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-dejavu-core, adduser")
+    # The user of quarvo-web.service and the folder of its settings; the service is not enabled.
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+        "${PROJECT_SOURCE_DIR}/packaging/debian/postinst;${PROJECT_SOURCE_DIR}/packaging/debian/postrm")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "dump/capture.h"
-#include "dump/latin1.h"
 #include "dump/records.h"
+#include "dump/text_escapes.h"
 
 namespace {
 

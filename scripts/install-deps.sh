@@ -8,12 +8,12 @@ run_packages=(
     cmake ninja-build g++ pkg-config fonts-dejavu-core
     qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev libboost-math-dev libxlsxwriter-dev
-    zlib1g-dev
+    zlib1g-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev libsodium-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy ccache postgresql xvfb xauth imagemagick xdotool socat poppler-utils
     dpkg-dev file desktop-file-utils appstream librsvg2-bin iproute2 strace lintian sqlite3
-    libreoffice-calc-nogui python3-openpyxl
+    libreoffice-calc-nogui python3-openpyxl chromium chromium-driver python3-selenium
 )
 
 case "${1:-run}" in

@@ -4,11 +4,12 @@ and every include of tests/, bench/ and fuzz/ for its folder.
 
     layers.py
 
-An include names its folder ("database/query.h", "tests/ui/window_fixture.h"), so that it reads
-the same wherever it stands and is found from src/ or the top of the tree, never beside the
-including file. The folder of a file of src/ or tools/ may include its own folder and the
-folders the table lets it reach, directly or through the folders those reach, never one above
-it. The headless commands of src/app never include src/ui: only the window's command does.
+An include names its folder ("database/query.h", "report/survey/report.h",
+"tests/ui/window_fixture.h"), so that it reads the same wherever it stands and is found from src/
+or the top of the tree, never beside the including file. The folder of a file of src/ or tools/
+(a room such as report/survey is a folder of its own) may include its own folder and the folders
+the table lets it reach, directly or through the folders those reach, never one above it. The
+headless commands of src/app never include src/ui: only the window's command does.
 Tests, benchmarks and fuzz targets may include any folder. Each include that breaks a rule is
 named with its file, line and edge; exit status 1 then.
 """
@@ -20,18 +21,34 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-# The edges between the folders, each pointing down. A folder reaches what its edges reach.
+# The edges between the folders, each pointing down. A folder reaches what its edges reach. The
+# rooms of report/ and ui/ are folders of their own; "report" and "ui" stand for the whole of
+# each, their top rooms.
 EDGES = {
-    "dump": [],
+    "base": [],
+    "dump": ["base"],
     "text": [],
     "serial": ["dump", "text"],
     "database": ["dump", "text"],
     "summary": ["database"],
-    "report": ["database"],
-    "ui": ["serial", "report", "summary"],
-    "app": ["ui", "report", "serial", "summary"],
+    "report/rendering": ["database"],
+    "report/survey": ["report/rendering"],
+    "report/survey_documents": ["report/survey"],
+    "report/comparison": ["report/survey_documents"],
+    "report/history": ["report/survey"],
+    "report": ["report/survey_documents", "report/comparison", "report/history"],
+    "store": ["summary", "report/survey"],
+    "ui/controls": ["dump", "text"],
+    "ui/documents": ["ui/controls", "report", "summary"],
+    "ui/window": ["ui/documents", "serial", "store"],
+    "ui": ["ui/window"],
+    "web": ["report"],
+    "app": ["ui", "web", "report", "serial", "summary", "store"],
     "tools": ["dump"],
 }
+
+# Folders that hold rooms only: no file of src/ stands in them.
+ROOMED = ("report", "ui")
 
 # The one file of src/app that may include src/ui: the window's own command.
 WINDOW_COMMAND = "src/app/window_command.cpp"
@@ -56,8 +73,8 @@ def folder_of(path: str) -> str | None:
     parts = path.split("/")
     if parts[0] == "tools" or parts[0] in UNLAYERED:
         return parts[0]
-    if parts[0] == "src" and len(parts) == 3:
-        return parts[1]
+    if parts[0] == "src" and len(parts) >= 3:
+        return "/".join(parts[1:-1])
     return None
 
 
@@ -86,6 +103,10 @@ def problems_of(path: str, folder: str) -> list[str]:
     if folder in UNLAYERED:
         return [p for number, target in includes_of(path)
                 if (p := unnamed_folder(path, number, target)) is not None]
+    if folder in ROOMED:
+        rooms = sorted(f for f in EDGES if f.startswith(folder + "/"))
+        return [f"{path} stands in src/{folder}/, which holds rooms only: move it into one of "
+                + ", ".join(rooms)]
     allowed = reach(folder) | {folder}
     found = []
     for number, target in includes_of(path):
@@ -93,13 +114,13 @@ def problems_of(path: str, folder: str) -> list[str]:
         if (problem := unnamed_folder(path, number, target)) is not None:
             found.append(problem)
             continue
-        to = target.split("/")[0]
+        to = target.rsplit("/", 1)[0]
         if to not in EDGES:
             found.append(f"{where} names {to}/, which is no folder of the table")
         elif to not in allowed:
             found.append(f"{where} is the edge {folder} -> {to}, which the table does not allow "
                          f"({folder} reaches {', '.join(sorted(reach(folder))) or 'nothing'})")
-        elif folder == "app" and to == "ui" and path != WINDOW_COMMAND:
+        elif folder == "app" and to.split("/")[0] == "ui" and path != WINDOW_COMMAND:
             found.append(f"{where} is the edge app -> ui from a headless command; only "
                          f"{WINDOW_COMMAND} opens the window")
     return found

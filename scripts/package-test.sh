@@ -60,8 +60,16 @@ echo "-- what the package holds"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 outside=$(grep -v -e '^\./$' -e '^\./usr/' "$work/contents" || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles' || true)
-[ -z "$scripts" ] || fail "maintainer scripts or conffiles: $scripts"
+# The only maintainer scripts are those that make the web service's user and its settings'
+# folder, as packaging/debian has them; no conffile.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm|conffiles' | sort | tr '\n' ' ' || true)
+[ "$scripts" = "./postinst ./postrm " ] || fail "maintainer scripts or conffiles: $scripts"
+for script in postinst postrm; do
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" | cmp -s - "packaging/debian/$script" ||
+        fail "the package's $script is not packaging/debian/$script"
+done
+grep -qx './usr/lib/systemd/system/quarvo-web.service' "$work/contents" ||
+    fail "the package lacks quarvo-web.service"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6serialport6 libqt6sql6-sqlite; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
@@ -105,11 +113,14 @@ root="$work/root"
 admin="$root/var/lib/dpkg"
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 touch "$admin/status" "$admin/available"
+# The maintainer scripts run outside the throwaway root, which has no shell of its own; dpkg
+# gives them the root as DPKG_ROOT, and they change nothing but what lies in it.
 dpkg_here() {
     local as_user=()
     [ "$(id -u)" -ne 0 ] && as_user=(--force-not-root)
     env PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        dpkg --root="$root" --log="$work/dpkg-actions.log" "${as_user[@]}" "$@"
+        dpkg --root="$root" --log="$work/dpkg-actions.log" --force-script-chrootless \
+        "${as_user[@]}" "$@"
 }
 dpkg_here --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 dpkg_here -s quarvo 2>/dev/null | grep -q '^Status: install ok installed' || fail "dpkg does not count quarvo installed"

@@ -20,7 +20,7 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-SOURCES = re.compile(r"^(src/[^/]+|tools)/[^/]+\.cpp$")
+SOURCES = re.compile(r"^(src/[^/]+(/[^/]+)?|tools)/[^/]+\.cpp$")
 
 
 def cache_dir() -> Path:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo::sign {
 

@@ -20,7 +20,7 @@
 #include <io.h>
 #endif
 
-#include "dump/latin1.h"
+#include "dump/text_escapes.h"
 #include "tools/dump_generator.h"
 #if QUARVO_SIGN_LINE
 #include "tools/sign_line.h"

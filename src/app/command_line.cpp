@@ -2,11 +2,12 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "app/batch_argument.h"
 #include "app/database_options.h"
+#include "database/batch_argument.h"
 
 namespace quarvo {
 
@@ -31,6 +32,11 @@ void CommandLine::add_options(const QList<QCommandLineOption>& options) {
     parser_.addOptions(options);
 }
 
+void CommandLine::add_file_options(const QList<QCommandLineOption>& options) {
+    parser_.addOptions(options);
+    file_options_ += options;
+}
+
 void CommandLine::add_database_options() {
     data_dir_ = data_dir_option();
     database_ = database_option();
@@ -40,7 +46,10 @@ void CommandLine::add_database_options() {
 Step<Done> CommandLine::read(const std::function<bool()>& usable) {
     if (!read_arguments(parser_, QCoreApplication::arguments())) return fail(ExitStatus::Failed);
     const qsizetype given = parser_.positionalArguments().size();
-    if (given < arguments_ || (given > arguments_ && !more_arguments_) || (usable && !usable())) {
+    const bool file_empty = std::any_of(file_options_.cbegin(), file_options_.cend(),
+                                        [this](const auto& file) { return given_empty(file); });
+    if (given < arguments_ || (given > arguments_ && !more_arguments_) || file_empty ||
+        (usable && !usable())) {
         std::fprintf(stderr, "usage: %s\n", usage_);
         return fail(ExitStatus::Failed);
     }

@@ -22,8 +22,8 @@
 
 #include "app/console.h"
 #include "app/exit_status.h"
+#include "base/result.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 
@@ -124,13 +124,16 @@ class CommandLine {
     // Any number of positional arguments after those added, shown as `syntax` ("[BATCH...]").
     void add_arguments(const QString& name, const QString& description, const QString& syntax);
     void add_options(const QList<QCommandLineOption>& options);
+    // Options whose value names a file to write: one given as "" names none, and the line is
+    // refused with the usage line.
+    void add_file_options(const QList<QCommandLineOption>& options);
     // --data-dir and --database, which --help lists after the options added before.
     void add_database_options();
 
     // The arguments of the application (which must exist) read: --help and --version print
     // their text and end the process. A line that cannot be read fails with the parser's
-    // complaint, one without the arguments added, or one that `usable` finds wanting, with the
-    // usage line.
+    // complaint, one without the arguments added, one that gives a file option as "", or one
+    // that `usable` finds wanting, with the usage line.
     Step<Done> read(const std::function<bool()>& usable = {});
 
     const QCommandLineParser& parser() const { return parser_; }
@@ -159,6 +162,7 @@ class CommandLine {
     const char* usage_;
     qsizetype arguments_ = 1;      // the positional arguments, the command's name first
     bool more_arguments_ = false;  // and any number after them
+    QList<QCommandLineOption> file_options_;
     std::optional<QCommandLineOption> data_dir_;
     std::optional<QCommandLineOption> database_;
 };

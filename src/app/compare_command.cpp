@@ -1,23 +1,11 @@
-#include <QCommandLineOption>
-#include <QDir>
 #include <QGuiApplication>
-#include <QStringList>
-
-#include <cstdio>
-#include <string>
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "app/console.h"
+#include "app/document_command_line.h"
 #include "app/exit_status.h"
-#include "app/output_paths.h"
-#include "app/period_options.h"
-#include "database/database_location.h"
-#include "report/compare_exports.h"
-#include "report/compare_json.h"
-#include "report/compare_surveys.h"
-#include "report/compare_xlsx.h"
-#include "text/latin1_text.h"
+#include "report/comparison/compare_surveys.h"
+#include "report/comparison/comparison_documents.h"
 
 namespace quarvo {
 namespace {
@@ -40,100 +28,29 @@ constexpr CommandText command_text{
         "[--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
         "[--database URL]"};
 
-struct CompareCommandLine : CommandLine {
-    QCommandLineOption pdf{"pdf", "Write the comparison as a PDF to FILE.", "FILE"};
-    QCommandLineOption csv{"csv", "Write the comparison's figures as CSV to FILE.", "FILE"};
-    QCommandLineOption xlsx{"xlsx",
-                            "Write the comparison as a workbook to FILE: both surveys, the "
-                            "figures side by side with the differences and their intervals, and "
-                            "both histograms, with the spreadsheet's own chart of them.",
-                            "FILE"};
-    PeriodOptions period;
-
-    CompareCommandLine() : CommandLine(command_text) {
-        add_argument("BATCH_BEFORE", "The batch number of the survey before.");
-        add_argument("BATCH_AFTER", "The batch number of the survey after.");
-        add_options({pdf, csv, xlsx});
-        add_options(period.options());
-        add_database_options();
-    }
-
-    bool usable() const { return !given_empty(pdf) && !given_empty(csv) && !given_empty(xlsx); }
-
-    bool writes_files() const { return is_set(pdf) || is_set(csv) || is_set(xlsx); }
-
-    // The files asked for, which must be as many files.
-    std::vector<OutputFile> outputs() const {
-        std::vector<OutputFile> files;
-        if (is_set(pdf)) files.push_back({QStringLiteral("--pdf FILE"), value(pdf)});
-        if (is_set(csv)) files.push_back({QStringLiteral("--csv FILE"), value(csv)});
-        if (is_set(xlsx)) files.push_back({QStringLiteral("--xlsx FILE"), value(xlsx)});
-        return files;
-    }
-};
-
-ExitStatus write_files(const CompareCommandLine& line, const SurveyComparison& comparison) {
-    const QString what = QStringLiteral("The comparison of batch ") +
-                         from_latin1(comparison.before.batch) + QStringLiteral(" and batch ") +
-                         from_latin1(comparison.after.batch);
-    if (line.is_set(line.pdf)) {
-        const QString path = line.value(line.pdf);
-        if (auto written = write_comparison_pdf(comparison, path); !written)
-            return told(ExitStatus::Failed, written.error());
-        print(stdout, what + QStringLiteral(" is saved as ") + QDir::toNativeSeparators(path) +
-                          QLatin1Char('.'));
-    }
-    if (line.is_set(line.csv)) {
-        const QString path = line.value(line.csv);
-        if (auto written = write_comparison_csv(comparison, path); !written)
-            return told(ExitStatus::Failed, written.error());
-        print(stdout, what + QStringLiteral(": its figures are saved as ") +
-                          QDir::toNativeSeparators(path) + QLatin1Char('.'));
-    }
-    if (line.is_set(line.xlsx)) {
-        const QString path = line.value(line.xlsx);
-        if (auto written = write_comparison_workbook(comparison, path); !written)
-            return told(ExitStatus::Failed, written.error());
-        print(stdout, what + QStringLiteral(" is saved as a workbook, ") +
-                          QDir::toNativeSeparators(path) + QLatin1Char('.'));
-    }
-    return ExitStatus::Done;
-}
-
 }  // namespace
 
 ExitStatus run_compare(int argc, char** argv) {
     paint_offscreen_unless_chosen();
     QGuiApplication app(argc, argv);
-    CompareCommandLine line;
-    if (auto parsed = line.read([&] { return line.usable(); }); !parsed) return parsed.error();
+    DocumentCommandLine<SurveyComparison> line(command_text, comparison_documents());
+    line.add_argument("BATCH_BEFORE", "The batch number of the survey before.");
+    line.add_argument("BATCH_AFTER", "The batch number of the survey after.");
+    line.add_document_options();
+    if (auto parsed = line.read(); !parsed) return parsed.error();
     const auto before = line.batch(0);
     if (!before) return before.error();
     const auto after = line.batch(1);
     if (!after) return after.error();
-    if (const auto refused = same_file_refusal(line.outputs()))
-        return told(ExitStatus::Failed, *refused);
-    auto period = line.period.read(line.parser());
-    if (!period) {
-        print_utf8(stderr, period.error());
-        return ExitStatus::Refused;
-    }
+    if (auto checked = line.check_files(); !checked) return checked.error();
+    const auto period = line.period();
+    if (!period) return period.error();
 
     const auto where = line.database();
     if (!where) return where.error();
     auto comparison = load_comparison(*where, *before, *after, *period);
-    if (!comparison)
-        return told(comparison.error().problem == ReportProblem::NotStored ? ExitStatus::Refused
-                                                                           : ExitStatus::Failed,
-                    comparison.error().message);
-    if (!line.writes_files()) {
-        if (const auto failed = write_standard_output(comparison_json(*comparison)))
-            return told(ExitStatus::Failed,
-                        "The comparison of batch " + *before + " and batch " + *after +
-                            " cannot be written to standard output: " + *failed + ".");
-        return ExitStatus::Done;
-    }
-    return write_files(line, *comparison);
+    if (!comparison) return told_failure(comparison.error());
+    return line.write(*comparison);
 }
 
 }  // namespace quarvo

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "dump/latin1.h"
-#include "dump/operator.h"
+#include "base/operator.h"
+#include "dump/text_escapes.h"
 
 namespace quarvo {
 

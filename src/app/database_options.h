@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QString>
 
+#include "base/result.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

@@ -12,8 +12,8 @@
 #include "app/exit_status.h"
 #include "database/survey_delete.h"
 #include "database/survey_dumps.h"
-#include "report/dump_file.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
+#include "report/survey_documents/dump_file.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -66,10 +66,9 @@ ExitStatus run_dump(int argc, char** argv) {
     CommandLine line(command_text);
     line.add_argument("BATCH", "The batch number, such as 060901-A.");
     const QCommandLineOption out("out", "Write the dump to FILE instead.", "FILE");
-    line.add_options({out});
+    line.add_file_options({out});
     line.add_database_options();
-    if (auto parsed = line.read([&] { return !line.given_empty(out); }); !parsed)
-        return parsed.error();
+    if (auto parsed = line.read(); !parsed) return parsed.error();
     const auto batch = line.batch(0);
     if (!batch) return batch.error();
     const auto where = line.database();

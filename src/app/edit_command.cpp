@@ -14,8 +14,8 @@
 #include "database/survey_delete.h"
 #include "database/survey_edit.h"
 #include "dump/capture_origin.h"
-#include "report/report_store.h"
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
+#include "report/survey/report_store.h"
 #include "summary/recompute_summary.h"
 #include "text/latin1_text.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/console.h"
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo {
 
@@ -35,6 +35,17 @@ template <class Text>
 ExitStatus told(ExitStatus status, const Text& reason) {
     print(stderr, reason);
     return status;
+}
+
+// A read of stored surveys that did not succeed (a report's, a comparison's, a history's, an
+// export's), its message told: a survey that is not stored is a refusal, any other problem, of
+// the database or of a file, a failure. `failure` has a `problem`, NotStored among its values,
+// and a `message`.
+template <class Failure>
+ExitStatus told_failure(const Failure& failure) {
+    using Problem = decltype(failure.problem);
+    return told(failure.problem == Problem::NotStored ? ExitStatus::Refused : ExitStatus::Failed,
+                failure.message);
 }
 
 }  // namespace quarvo

@@ -11,8 +11,8 @@
 #include "app/console.h"
 #include "app/exit_status.h"
 #include "database/database_location.h"
-#include "report/report_intervals.h"
-#include "report/tidy_csv.h"
+#include "report/survey/report_intervals.h"
+#include "report/survey_documents/tidy_csv.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -46,14 +46,13 @@ struct ExportCommandLine : CommandLine {
 
     ExportCommandLine() : CommandLine(command_text) {
         add_argument("BATCH", "The batch number, such as 060901-A.");
-        add_options({intervals, vehicles, csv});
+        add_options({intervals, vehicles});
+        add_file_options({csv});
         add_database_options();
     }
 
     // One of --intervals and --vehicles, and a file.
-    bool usable() const {
-        return is_set(intervals) != is_set(vehicles) && is_set(csv) && !value(csv).isEmpty();
-    }
+    bool usable() const { return is_set(intervals) != is_set(vehicles) && is_set(csv); }
 
     // The minutes of --intervals, 0 without it; refused when they do not divide a day.
     Step<int> minutes() const;
@@ -84,10 +83,7 @@ Step<int> ExportCommandLine::minutes() const {
 
 // `saved` follows the number of rows written.
 ExitStatus written(const Result<std::size_t, ExportFailure>& rows, const QString& saved) {
-    if (!rows)
-        return told(rows.error().problem == ReportProblem::NotStored ? ExitStatus::Refused
-                                                                     : ExitStatus::Failed,
-                    rows.error().message);
+    if (!rows) return told_failure(rows.error());
     print(stdout, QString::number(*rows) + saved);
     return ExitStatus::Done;
 }

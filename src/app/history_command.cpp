@@ -1,20 +1,19 @@
-#include <QDir>
+#include <QCommandLineOption>
 #include <QGuiApplication>
+#include <QString>
 
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "app/console.h"
-#include "app/output_paths.h"
-#include "app/period_options.h"
+#include "app/document_command_line.h"
+#include "app/exit_status.h"
 #include "database/database_location.h"
-#include "report/history_exports.h"
-#include "report/history_json.h"
-#include "report/history_xlsx.h"
-#include "report/site_history.h"
+#include "report/history/history_documents.h"
+#include "report/history/site_history.h"
+#include "report/survey/study_period.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {
@@ -39,44 +38,21 @@ constexpr CommandText command_text{
         "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
         "[--database URL]"};
 
-struct HistoryCommandLine : CommandLine {
+struct HistoryCommandLine : DocumentCommandLine<SiteHistory> {
     QCommandLineOption location{"location",
                                 "The site: every stored survey whose location is TEXT, read "
                                 "without regard to letter case, spaces around it or runs of "
                                 "spaces within it.",
                                 "TEXT"};
-    QCommandLineOption pdf{"pdf", "Write the history as a PDF to FILE.", "FILE"};
-    QCommandLineOption csv{"csv",
-                           "Write the history's figures as CSV to FILE, a record for each survey "
-                           "and direction.",
-                           "FILE"};
-    QCommandLineOption xlsx{"xlsx",
-                            "Write the history as a workbook to FILE, with the spreadsheet's own "
-                            "charts.",
-                            "FILE"};
-    PeriodOptions period;
 
-    HistoryCommandLine() : CommandLine(command_text) {
+    HistoryCommandLine() : DocumentCommandLine(command_text, history_documents()) {
         add_arguments("BATCH", "Batch numbers of the surveys, instead of --location.",
                       "[BATCH...]");
-        add_options({location, pdf, csv, xlsx});
-        add_options(period.options());
-        add_database_options();
+        add_options({location});
+        add_document_options();
     }
 
-    bool usable() const {
-        for (const QCommandLineOption* file : {&pdf, &csv, &xlsx})
-            if (given_empty(*file)) return false;
-        return is_set(location) != !arguments().isEmpty();
-    }
-
-    std::vector<OutputFile> outputs() const {
-        std::vector<OutputFile> files;
-        if (is_set(pdf)) files.push_back({QStringLiteral("--pdf FILE"), value(pdf)});
-        if (is_set(csv)) files.push_back({QStringLiteral("--csv FILE"), value(csv)});
-        if (is_set(xlsx)) files.push_back({QStringLiteral("--xlsx FILE"), value(xlsx)});
-        return files;
-    }
+    bool usable() const { return is_set(location) != !arguments().isEmpty(); }
 };
 
 // The site's Location from --location; a refusal when it cannot name a stored one.
@@ -93,30 +69,6 @@ Result<std::string, QString> location_argument(const QString& given) {
                                    "location, such as Elm Street.")
                         .arg(given));
     return location;
-}
-
-ExitStatus write_files(const HistoryCommandLine& line, const SiteHistory& history) {
-    const QString what =
-        history.of_chosen_surveys()
-            ? QStringLiteral("The history of the %1 chosen surveys").arg(history.chosen.size())
-            : QStringLiteral("The history of the site ") + from_latin1(history.site);
-    struct Writer {
-        const QCommandLineOption& option;
-        Result<Done, QString> (*write)(const SiteHistory&, const QString&);
-        const char* as;
-    };
-    const Writer writers[] = {{line.pdf, write_history_pdf, " is saved as "},
-                              {line.csv, write_history_csv, ": its figures are saved as "},
-                              {line.xlsx, write_history_workbook, " is saved as a workbook, "}};
-    for (const Writer& writer : writers) {
-        if (!line.is_set(writer.option)) continue;
-        const QString path = line.value(writer.option);
-        if (auto written = writer.write(history, path); !written)
-            return told(ExitStatus::Failed, written.error());
-        print(stdout,
-              what + QLatin1String(writer.as) + QDir::toNativeSeparators(path) + QLatin1Char('.'));
-    }
-    return ExitStatus::Done;
 }
 
 Result<SiteHistory, ReportFailure> read_history(const HistoryCommandLine& line,
@@ -147,27 +99,14 @@ ExitStatus run_history(int argc, char** argv) {
         if (!batch) return batch.error();
         batches.push_back(std::move(batch).value());
     }
-    if (const auto refused = same_file_refusal(line.outputs()))
-        return told(ExitStatus::Failed, *refused);
-    auto period = line.period.read(line.parser());
-    if (!period) {
-        print_utf8(stderr, period.error());
-        return ExitStatus::Refused;
-    }
+    if (auto checked = line.check_files(); !checked) return checked.error();
+    const auto period = line.period();
+    if (!period) return period.error();
     const auto where = line.database();
     if (!where) return where.error();
     auto history = read_history(line, *where, location, batches, *period);
-    if (!history)
-        return told(history.error().problem == ReportProblem::NotStored ? ExitStatus::Refused
-                                                                        : ExitStatus::Failed,
-                    history.error().message);
-    if (line.outputs().empty()) {
-        if (const auto failed = write_standard_output(history_json(*history)))
-            return told(ExitStatus::Failed,
-                        "The history cannot be written to standard output: " + *failed + ".");
-        return ExitStatus::Done;
-    }
-    return write_files(line, *history);
+    if (!history) return told_failure(history.error());
+    return line.write(*history);
 }
 
 }  // namespace quarvo

@@ -14,6 +14,7 @@
 #include "app/console.h"
 #include "app/exit_status.h"
 #include "app/text_options.h"
+#include "base/operator.h"
 #include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/schema.h"
@@ -21,10 +22,9 @@
 #include "dump/capture.h"
 #include "dump/capture_origin.h"
 #include "dump/header_check.h"
-#include "dump/latin1.h"
-#include "dump/operator.h"
 #include "dump/survey_log.h"
-#include "report/survey_figures.h"
+#include "dump/text_escapes.h"
+#include "store/store_survey.h"
 #include "summary/summary.h"
 #include "text/latin1_text.h"
 
@@ -190,11 +190,11 @@ ExitStatus run_import(int argc, char** argv) {
     if (line.is_set(line.mode)) header.Combo1 = to_latin1(line.value(line.mode));
 
     ImportOperator import_operator(line.is_set(line.again));
-    SummaryStatus summarised = SummaryStatus::Failed;
-    // The summary, then the figures kept for the site's history, in the import's transaction.
-    const ImportOutcome imported = import_survey(
-        header, buffer, *where, import_operator,
-        with_kept_figures(summary_step(header, Data1, summarised), header, buffer), origin);
+    // As the window stores it: the summary, then the figures kept for the site's history, in the
+    // import's transaction.
+    const StoreOutcome stored =
+        store_survey(header, buffer, origin, *where, Data1, import_operator);
+    const ImportOutcome& imported = stored.import;
     // Without --mode the mode of the last import was used: the operator hears which.
     import_operator.print_all(imported.status == ImportStatus::Stored,
                               "Batch " + header.Input_Batch_Number + " stored in " + header.Combo1 +
@@ -205,7 +205,7 @@ ExitStatus run_import(int argc, char** argv) {
     if (imported.status == ImportStatus::Refused) return ExitStatus::Refused;
     if (imported.status == ImportStatus::Failed) return ExitStatus::Failed;
 
-    switch (summarised) {
+    switch (stored.summary) {
         case SummaryStatus::Stored:
             return ExitStatus::Done;
         case SummaryStatus::Refused:

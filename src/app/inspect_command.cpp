@@ -11,9 +11,9 @@
 #include "app/exit_status.h"
 #include "app/text_options.h"
 #include "dump/capture.h"
-#include "dump/latin1.h"
 #include "dump/records.h"
 #include "dump/survey_log.h"
+#include "dump/text_escapes.h"
 #include "text/latin1_text.h"
 
 namespace quarvo {

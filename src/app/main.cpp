@@ -8,7 +8,7 @@
 #include "app/commands.h"
 #include "app/console.h"
 #include "app/exit_status.h"
-#include "dump/application.h"
+#include "base/application.h"
 #include "dump/standard_error_aside.h"
 #include "text/latin1_text.h"
 
@@ -51,5 +51,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "edit") == 0) return headless(quarvo::run_edit, argc, argv);
     if (std::strcmp(command, "export") == 0) return headless(quarvo::run_export, argc, argv);
     if (std::strcmp(command, "history") == 0) return headless(quarvo::run_history, argc, argv);
+    if (std::strcmp(command, "serve") == 0) return headless(quarvo::run_serve, argc, argv);
     return quarvo::run_window(argc, argv);
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "report/saved_file.h"
+#include "report/rendering/saved_file.h"
 
 namespace quarvo {
 

@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 
-#include "dump/result.h"
-#include "report/study_period.h"
+#include "app/console.h"
+#include "app/exit_status.h"
+#include "base/result.h"
+#include "report/survey/study_period.h"
 
 namespace quarvo {
 
@@ -49,6 +52,16 @@ struct PeriodOptions {
                 return fail("--" + option->names().front().toStdString() +
                             " \"\" is empty: give a value or leave the option out.");
         return read_study_period(texts);
+    }
+
+    // The same, a refusal told on standard error.
+    Step<StudyPeriod> told_read(const QCommandLineParser& parser) const {
+        auto period = read(parser);
+        if (!period) {
+            print_utf8(stderr, period.error());
+            return fail(ExitStatus::Refused);
+        }
+        return std::move(period).value();
     }
 };
 

@@ -9,7 +9,7 @@
 #include "app/exit_status.h"
 #include "database/database_location.h"
 #include "database/survey_delete.h"
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
 #include "summary/recompute_summary.h"
 
 namespace quarvo {

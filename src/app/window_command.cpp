@@ -12,7 +12,7 @@
 #include "app/console.h"
 #include "app/database_options.h"
 #include "serial/port_devices.h"
-#include "ui/download.h"
+#include "ui/window/download.h"
 
 namespace quarvo {
 namespace {
@@ -60,7 +60,7 @@ struct WindowCommandLine {
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
             "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER, quarvo delete "
             "BATCH, quarvo summary BATCH, quarvo dump BATCH, quarvo edit BATCH, quarvo export "
-            "BATCH, quarvo history --location TEXT.");
+            "BATCH, quarvo history --location TEXT, quarvo serve.");
         add_help_and_version(parser);
         parser.addOptions({help_all, data_dir, database, port1, port2});
     }

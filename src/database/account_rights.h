@@ -4,9 +4,9 @@
 // refused operation told in those words: "Your database account may read surveys but not store
 // them. Ask the administrator of db.office.example for the right to import."
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

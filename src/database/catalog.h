@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

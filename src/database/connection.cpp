@@ -354,6 +354,10 @@ Result<Done, DatabaseFailure> Connection::set_up_sqlite(bool new_file, SqliteAcc
     return sqlite_settings(*this);
 }
 
+void read_on_many_threads() {
+    if (drivers_share_engines()) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(name_, false);
 }

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/stall_watch.h"
-#include "dump/result.h"
 #include "text/latin1_text.h"
 
 class QSqlError;
@@ -116,6 +116,12 @@ class Connection {
     int busy_timeout_ms_ = 10000;
     std::unique_ptr<StallWatch> watch_;  // PostgreSQL only
 };
+
+// For a program that reads on many threads at once (quarvo serve), before its first connection:
+// SQLite's count of the memory it holds, kept up to date under one lock of the whole library,
+// is turned off, so that readers do not wait for each other at every text they read. Where the
+// driver carries its own SQLite, nothing changes.
+void read_on_many_threads();
 
 // Identifiers are always quoted, so that the same statements run on SQLite and PostgreSQL and
 // mixed-case names keep their case.

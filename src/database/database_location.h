@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

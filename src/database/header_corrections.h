@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "database/survey_history.h"
-#include "dump/result.h"
+#include "database/download_facts.h"
 
 namespace quarvo {
 

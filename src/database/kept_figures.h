@@ -3,9 +3,9 @@
 // Each survey's figures as a site's history shows them (for all vehicles and each direction),
 // kept beside the survey in a table of the system's own, so that a history of many surveys reads
 // a few rows a survey instead of every vehicle row of each. The figures are worked out by the
-// report (src/report/survey_figures.h) in the transaction that writes the survey (the import,
-// the summary computed again, a correction of the header) and stored here; the deletion removes
-// them with the survey. A survey without them, or whose Header has changed since they were
+// report (src/report/survey/kept_survey_figures.h) in the transaction that writes the survey (the
+// import, the summary computed again, a correction of the header) and stored here; the deletion
+// removes them with the survey. A survey without them, or whose Header has changed since they were
 // worked out, gets them worked out again when it is read. Like the vehicle counts, the table is
 // not one of the four: a database without it still serves.
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 #include "dump/values.h"
 
 namespace quarvo {

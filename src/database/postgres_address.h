@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
+#include "base/result.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

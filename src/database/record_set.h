@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/query.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

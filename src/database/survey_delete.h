@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
+#include "database/download_facts.h"
 #include "database/dump_compression.h"
-#include "database/survey_history.h"
 #include "dump/capture_origin.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/operator.h"
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
-#include "dump/operator.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

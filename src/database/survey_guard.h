@@ -18,9 +18,9 @@
 // who makes the tables and brings them up to date, is not held. SQLite has no accounts and no
 // guard.
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

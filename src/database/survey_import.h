@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/operator.h"
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/vehicle_tally.h"
 #include "dump/capture.h"
 #include "dump/capture_origin.h"
-#include "dump/operator.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "dump/capture.h"
 #include "dump/records.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

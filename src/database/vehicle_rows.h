@@ -15,9 +15,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "dump/capture.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

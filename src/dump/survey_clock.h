@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump/result.h"
+#include "base/result.h"
 #include "dump/values.h"
 
 namespace quarvo {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "dump/capture.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <string_view>
 
-#include "dump/result.h"
+#include "base/result.h"
 #include "serial/port_error.h"
 
 namespace quarvo {

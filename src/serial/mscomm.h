@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump/result.h"
+#include "base/result.h"
 #include "serial/line_settings.h"
 #include "serial/port_error.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/result.h"
+#include "base/result.h"
 
 namespace quarvo {
 

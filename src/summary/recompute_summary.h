@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "base/operator.h"
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/survey_edit.h"
 #include "database/survey_import.h"
-#include "dump/operator.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

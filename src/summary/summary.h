@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/operator.h"
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/database_failure.h"
@@ -12,8 +14,6 @@
 #include "database/survey_import.h"
 #include "database/vehicle_tally.h"
 #include "dump/capture.h"
-#include "dump/operator.h"
-#include "dump/result.h"
 
 namespace quarvo {
 

@@ -238,5 +238,37 @@ TEST(HeadlessCommands, RefuseAnEmptyDataFolderInTheirOwnWords) {
               QStringList());
 }
 
+// A file option given as "" names no file: whichever command and option it is, the command prints
+// its usage line and ends with status 2 before it opens the database or writes anything.
+TEST(HeadlessCommands, RefuseAFileOptionGivenEmptyWithTheirUsageLine) {
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath("data");
+    struct Case {
+        QStringList arguments;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {{"report", "060901-A", "--pdf", ""}, "usage: quarvo report BATCH "},
+        {{"report", "060901-A", "--csv", ""}, "usage: quarvo report BATCH "},
+        {{"report", "060901-A", "--pdf", "r.pdf", "--xlsx", ""}, "usage: quarvo report BATCH "},
+        {{"compare", "060901-A", "060901-B", "--csv", ""}, "usage: quarvo compare "},
+        {{"compare", "060901-A", "060901-B", "--xlsx", ""}, "usage: quarvo compare "},
+        {{"history", "--location", "Elm Rd", "--pdf", ""}, "usage: quarvo history "},
+        {{"history", "060901-A", "--xlsx", ""}, "usage: quarvo history "},
+        {{"dump", "060901-A", "--out", ""}, "usage: quarvo dump BATCH "},
+        {{"export", "060901-A", "--vehicles", "--csv", ""}, "usage: quarvo export BATCH "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        auto run = run_quarvo(c.arguments + QStringList{"--data-dir", data});
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.usage, 0), 0u) << run.err;
+    }
+    EXPECT_FALSE(QDir(data).exists()) << "no database was made";
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
 }  // namespace
 }  // namespace quarvo

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "dump/latin1.h"
 #include "dump/survey_log.h"
+#include "dump/text_escapes.h"
 #include "tests/app/run_binary.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "tests/app/office_server.h"
 #include "tests/test_paths.h"
 

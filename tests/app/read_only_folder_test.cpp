@@ -9,16 +9,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/mount.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "database/connection.h"
 #include "database/record_set.h"
 #include "dump/survey_log.h"
+#include "tests/app/read_only_mount.h"
 #include "tests/app/run_binary.h"
 #include "tests/case_name.h"
 #include "tools/dump_generator.h"
@@ -30,34 +28,6 @@ using testing_support::run_program;
 using testing_support::run_quarvo;
 // Not Run: that name is taken inside a test by GoogleTest's own.
 using CommandRun = testing_support::Run;
-
-// `folder` seen read-only at `at` for as long as the object lives. Needs root.
-class ReadOnlyMount {
-  public:
-    ReadOnlyMount(const QString& folder, const QString& at) : at_(at.toStdString()) {
-        QDir().mkpath(at);
-        const std::string from = folder.toStdString();
-        if (::mount(from.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            problem_ = std::string("mount --bind: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-        if (::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            problem_ = std::string("mount -o remount,ro,bind: ") + std::strerror(errno);
-    }
-    ReadOnlyMount(const ReadOnlyMount&) = delete;
-    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
-    ~ReadOnlyMount() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    // Why the folder is not mounted read-only; empty when it is.
-    const std::string& problem() const { return problem_; }
-
-  private:
-    std::string at_;
-    bool mounted_ = false;
-    std::string problem_;
-};
 
 enum class Way { Mount, FolderWithoutPermission, FileWithoutPermission };
 

@@ -73,9 +73,9 @@ constexpr long memory_factor = 1;
 constexpr long memory_factor = 1;
 #endif
 
-// What the README states: above the same command's peak on six vehicles, under 12 KB a vehicle
-// for a report or an export, under 300 bytes a vehicle for the import, beside a few megabytes of
-// the database's pages and the libraries' tables that do not grow.
+// What docs/engineer.md states: above the same command's peak on six vehicles, under 12 KB a
+// vehicle for a report or an export, under 300 bytes a vehicle for the import, beside a few
+// megabytes of the database's pages and the libraries' tables that do not grow.
 constexpr long fixed_kb = 8 * 1024;
 constexpr long report_bytes_a_vehicle = 12 * 1024;
 constexpr long import_bytes_a_vehicle = 300;
@@ -91,7 +91,7 @@ struct Case {
 };
 QUARVO_PRINT_CASE_BY_NAME(Case)
 
-// Each file under these bytes a vehicle, as the README states.
+// Each file under these bytes a vehicle, as docs/engineer.md states.
 struct Bound {
     const char* what;
     std::vector<std::string> arguments;  // after the batch

@@ -20,7 +20,7 @@
 #include "database/schema.h"
 #include "database/survey_delete.h"
 #include "database/survey_import.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "summary/recompute_summary.h"
 #include "summary/summary.h"
 #include "tests/database/database_test_support.h"

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "base/operator.h"
 #include "database/connection.h"
 #include "database/database_location.h"
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "dump/capture.h"
-#include "dump/operator.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo::testing_support {

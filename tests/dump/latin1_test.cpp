@@ -1,4 +1,4 @@
-#include "dump/latin1.h"
+#include "dump/text_escapes.h"
 
 #include <gtest/gtest.h>
 

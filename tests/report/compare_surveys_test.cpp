@@ -1,6 +1,6 @@
 // Two surveys before and after, on small tables worked out by hand.
 
-#include "report/compare_surveys.h"
+#include "report/comparison/compare_surveys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "report/compare_figures.h"
-#include "report/compare_json.h"
+#include "report/comparison/comparison_figures.h"
+#include "report/comparison/comparison_json.h"
 #include "tests/case_name.h"
 #include "tests/report/survey_builder.h"
 

@@ -1,7 +1,7 @@
 // The comparison's intervals against textbook t quantiles, published figures and values worked
 // out by hand or by a computation of their own.
 
-#include "report/confidence_intervals.h"
+#include "report/survey/confidence_intervals.h"
 
 #include <gtest/gtest.h>
 

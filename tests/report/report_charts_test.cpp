@@ -1,7 +1,7 @@
 // Every chart at every size from a narrow window to a wide one: its legend never covers its title
 // or its data, and the charts draw something.
 
-#include "report/report_charts.h"
+#include "report/survey_documents/report_chart_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "report/compare_charts.h"
+#include "report/comparison/comparison_chart_drawing.h"
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"
 #include "tests/test_paths.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
-#include "report/report_figures.h"
-#include "report/report_json.h"
+#include "report/survey/report.h"
+#include "report/survey/report_figures.h"
+#include "report/survey_documents/report_json.h"
 #include "tests/case_name.h"
 #include "tests/report/survey_builder.h"
 

@@ -1,7 +1,7 @@
 // The survey in intervals of the clock, on small tables worked out by hand, and against the
 // report's own clock hours and days.
 
-#include "report/report_intervals.h"
+#include "report/survey/report_intervals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/tidy_csv.h"
+#include "report/survey_documents/tidy_csv.h"
 #include "tests/case_name.h"
 #include "tests/report/sample_reports.h"
 #include "tests/report/survey_builder.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "report/quarter_hours.h"
-#include "report/report.h"
-#include "report/report_figures.h"
-#include "report/report_json.h"
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
+#include "report/survey/quarter_hours.h"
+#include "report/survey/report.h"
+#include "report/survey/report_figures.h"
+#include "report/survey_documents/report_json.h"
 #include "tests/case_name.h"
 #include "tests/report/survey_builder.h"
 

@@ -1,6 +1,6 @@
 // The survey report read from real databases: an SQLite file and a PostgreSQL database.
 
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 
 #include <gtest/gtest.h>
 

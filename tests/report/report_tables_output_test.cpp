@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
-#include "report/report_csv.h"
-#include "report/report_json.h"
-#include "report/report_pdf.h"
+#include "report/survey/report.h"
+#include "report/survey_documents/report_csv.h"
+#include "report/survey_documents/report_json.h"
+#include "report/survey_documents/report_pdf.h"
 #include "tests/file_bytes.h"
 #include "tests/report/gui_application.h"
 #include "tests/report/sample_reports.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "report/quarter_hours.h"
-#include "report/report.h"
-#include "report/report_figures.h"
-#include "report/speed_classes.h"
-#include "report/weekdays.h"
+#include "report/survey/quarter_hours.h"
+#include "report/survey/report.h"
+#include "report/survey/report_figures.h"
+#include "report/survey/speed_classes.h"
+#include "report/survey/weekdays.h"
 #include "tests/case_name.h"
 #include "tests/report/sample_reports.h"
 #include "tests/report/survey_builder.h"

@@ -1,6 +1,6 @@
 // The survey report's figures on small tables worked out by hand.
 
-#include "report/report.h"
+#include "report/survey/report.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_figures.h"
+#include "report/survey/report_figures.h"
 #include "tests/report/survey_builder.h"
 
 namespace quarvo {

@@ -2,7 +2,7 @@
 // too long for one sheet go on, in record order, on the sheets after it; and a workbook that
 // cannot be put together leaves the older file at its path as it was.
 
-#include "report/report_xlsx.h"
+#include "report/survey_documents/report_xlsx.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "database/data_source.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "summary/summary.h"
 #include "tests/database/database_test_support.h"
 #include "tests/file_bytes.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
+#include "report/survey/report.h"
 #include "tests/report/survey_builder.h"
 
 namespace quarvo::testing {

@@ -1,7 +1,7 @@
 // Files written whole, devices and pipes written into as they are, and the paths that name one
 // file: on real device nodes and pipes made in a scratch folder.
 
-#include "report/saved_file.h"
+#include "report/rendering/saved_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

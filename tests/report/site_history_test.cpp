@@ -2,7 +2,7 @@
 // its surveys, the kept figures read back exactly, and a correction of the header followed by the
 // figures in its own transaction.
 
-#include "report/site_history.h"
+#include "report/history/site_history.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
-#include "report/report_store.h"
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
+#include "report/survey/report_store.h"
 #include "tests/database/database_test_support.h"
 
 namespace quarvo {

@@ -1,4 +1,4 @@
-#include "report/speed_sample.h"
+#include "report/survey/speed_sample.h"
 
 #include <gtest/gtest.h>
 

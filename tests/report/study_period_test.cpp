@@ -1,7 +1,7 @@
 // The study period: its options read and refused, and the figures, hours and days of a period on
 // small surveys worked out by hand.
 
-#include "report/study_period.h"
+#include "report/survey/study_period.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "report/report.h"
-#include "report/report_figures.h"
-#include "report/report_json.h"
+#include "report/survey/report.h"
+#include "report/survey/report_figures.h"
+#include "report/survey_documents/report_json.h"
 #include "tests/case_name.h"
 #include "tests/report/sample_reports.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/report.h"
+#include "report/survey/report.h"
 
 namespace quarvo::testing {
 

@@ -12,7 +12,7 @@
 
 #include "database/survey_delete.h"
 #include "database/survey_import.h"
-#include "report/report_store.h"
+#include "report/survey/report_store.h"
 #include "tests/database/database_test_support.h"
 
 namespace quarvo {

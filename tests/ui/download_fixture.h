@@ -1,8 +1,7 @@
 #pragma once
 
 // What the download tests share: a window whose two ports are real pseudo-terminals standing for
-// the cable to the sign, a clock that only the test moves on, and the finishing as `quarvo
-// inspect` runs it.
+// the cable to the sign, and a clock that only the test moves on.
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,9 +15,9 @@
 #include "serial/mscomm.h"
 #include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
+#include "tests/ui/sign_dumps.h"
 #include "tests/ui/window_fixture.h"
-#include "tools/dump_generator.h"
-#include "ui/controls.h"
+#include "ui/controls/controls.h"
 
 namespace quarvo::testing {
 
@@ -26,33 +25,6 @@ using testing_support::wait_until;
 
 inline const std::string port_unavailable = "Port locked or unavailable, select another port";
 inline const QString missing_device = QStringLiteral("/nonexistent-quarvo/ttyS1");
-
-inline std::string generated_dump(std::size_t records) {
-    sign::DumpOptions options;
-    options.records = records;
-    options.location_code = "24680";
-    options.month = "11";
-    options.day = "28";
-    options.year = "23";
-    options.hour = "07";
-    options.minute = "45";
-    auto dump = sign::generate_dump(options);
-    if (!dump) throw std::runtime_error(dump.error());
-    return dump->text;
-}
-
-// The finishing as `quarvo inspect` runs it on the same text.
-struct Finished {
-    CaptureBuffer buffer;
-    SurveyHeader header;
-};
-inline Finished finished_as_inspect_does(CaptureBuffer text, const std::string& trailer = "A") {
-    Finished f{std::move(text), {}};
-    f.header.Trailer_code = trailer;
-    mark_capture_end(f.buffer);
-    extract_survey_header(f.buffer, f.header);
-    return f;
-}
 
 // Whether each control of the shows-and-hides table is shown ('S') or hidden ('H'), in the
 // table's order with Modify and Shape7 apart.

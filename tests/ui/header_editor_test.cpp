@@ -9,7 +9,7 @@
 
 #include "tests/case_name.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
+#include "ui/controls/controls.h"
 
 namespace quarvo::testing {
 namespace {

@@ -22,16 +22,16 @@
 #include "database/kept_figures.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
-#include "report/survey_figures.h"
+#include "report/survey/kept_survey_figures.h"
 #include "tests/database/database_test_support.h"
 #include "tests/event_loop.h"
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/history_window.h"
-#include "ui/report_chart.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
-#include "ui/report_window.h"
+#include "ui/documents/history_window.h"
+#include "ui/documents/report_chart_widget.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
+#include "ui/documents/report_window.h"
 
 namespace quarvo::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
+#include "ui/controls/controls.h"
 
 namespace quarvo::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
-#include "ui/message_box_operator.h"
+#include "ui/controls/controls.h"
+#include "ui/controls/message_box_operator.h"
 
 namespace quarvo::testing {
 namespace {

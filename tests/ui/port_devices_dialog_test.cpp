@@ -18,8 +18,8 @@
 #include "tests/event_loop.h"
 #include "tests/serial/pty_pair.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
-#include "ui/port_devices_dialog.h"
+#include "ui/controls/controls.h"
+#include "ui/window/port_devices_dialog.h"
 
 namespace quarvo::testing {
 namespace {

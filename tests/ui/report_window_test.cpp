@@ -1,6 +1,7 @@
 // The report window and the list of stored surveys, opened through the launcher the main window
 // holds, on real SQLite files; the main window's download goes on while a report is read.
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -44,14 +45,14 @@
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "ui/compare_window.h"
-#include "ui/report_chart.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
-#include "ui/report_window.h"
-#include "ui/screen_fit.h"
-#include "ui/study_period_dialog.h"
-#include "ui/twips.h"
+#include "ui/controls/screen_fit.h"
+#include "ui/controls/twips.h"
+#include "ui/documents/compare_window.h"
+#include "ui/documents/report_chart_widget.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
+#include "ui/documents/report_window.h"
+#include "ui/documents/study_period_dialog.h"
 
 namespace quarvo::testing {
 namespace {
@@ -535,6 +536,77 @@ TEST_F(ReportWindowTest, EscClosesTheListTheReportAndTheComparison) {
     launcher->open_comparison("060901-A", "061601-A");
     ASSERT_TRUE(wait_until([&] { return compared.count() == 1; }));
     EXPECT_TRUE(closed_by_escape(compared.at(0).at(0).value<CompareWindow*>()));
+}
+
+// The report, the comparison and the history share one frame: below the content, the status
+// line, the window's own buttons, "Study Period...", a "Save ..." button for each kind of file it
+// saves and "Close", in that order; Tab goes through the buttons in the order they stand.
+TEST_F(ReportWindowTest, TheReportComparisonAndHistoryShareOneFrameAndTabFollowsItsRow) {
+    store("060901-A", "Elm Rd", worked_example());
+    store("061601-A", "Elm Rd", worked_example(), "06/16/2001");
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    QSignalSpy compared(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "061601-A");
+    ASSERT_TRUE(wait_until([&] { return compared.count() == 1; }));
+    QSignalSpy histories(launcher, &ReportLauncher::history_opened);
+    launcher->open_chosen_history({"060901-A", "061601-A"});
+    ASSERT_TRUE(wait_until([&] { return histories.count() == 1; }));
+    struct Frame {
+        QWidget* window;
+        QStringList row;       // the object names, left to right
+        QStringList captions;  // the buttons'
+    };
+    const QStringList saves{"SavePdf", "SaveCsv", "SaveWorkbook"};
+    const QStringList save_captions{"Save PDF...", "Save CSV...", "Save Workbook..."};
+    const Frame frames[] = {
+        {report,
+         QStringList{"ReportStatus", "ComputeSummary", "StudyPeriodButton"} + saves +
+             QStringList{"SaveRawDump", "CloseReport"},
+         QStringList{"Compute Summary", "Study Period..."} + save_captions +
+             QStringList{"Save Raw Dump...", "Close"}},
+        {compared.at(0).at(0).value<CompareWindow*>(),
+         QStringList{"ComparisonStatus", "StudyPeriodButton"} + saves +
+             QStringList{"CloseComparison"},
+         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+        {histories.at(0).at(0).value<QWidget*>(),
+         QStringList{"HistoryStatus", "StudyPeriodButton"} + saves + QStringList{"CloseHistory"},
+         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.window->objectName().toStdString());
+        auto* layout = qobject_cast<QBoxLayout*>(frame.window->layout());
+        ASSERT_NE(layout, nullptr);
+        QLayout* row = layout->itemAt(layout->count() - 1)->layout();
+        ASSERT_NE(row, nullptr);
+        QStringList names;
+        QStringList captions;
+        std::vector<QPushButton*> buttons;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget* widget = row->itemAt(i)->widget();
+            ASSERT_NE(widget, nullptr);
+            names << widget->objectName();
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                captions << button->text();
+                if (button->isVisible()) buttons.push_back(button);
+            }
+        }
+        EXPECT_EQ(names, frame.row);
+        EXPECT_EQ(captions, frame.captions);
+        ASSERT_FALSE(buttons.empty());
+        // Tab stops at a shown and enabled control that takes focus by Tab; none of the content
+        // stands between two buttons of the row.
+        auto stops = [&](QWidget* widget) {
+            return (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+                   widget->isVisibleTo(frame.window) && widget->isEnabled();
+        };
+        for (std::size_t i = 1; i < buttons.size(); ++i) {
+            QWidget* next = buttons[i - 1]->nextInFocusChain();
+            while (next != buttons[i] && !stops(next)) next = next->nextInFocusChain();
+            EXPECT_EQ(next, buttons[i]) << "after " << buttons[i - 1]->objectName().toStdString()
+                                        << " comes " << next->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsIt) {

@@ -7,7 +7,7 @@
 
 #include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "ui/controls.h"
+#include "ui/controls/controls.h"
 
 namespace quarvo::testing {
 namespace {

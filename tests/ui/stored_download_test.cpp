@@ -14,15 +14,15 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include "report/report_history.h"
+#include "report/survey/download_and_corrections.h"
 #include "tests/app/run_binary.h"
 #include "tests/file_bytes.h"
 #include "tests/ui/download_fixture.h"
 #include "tests/workbook_reader.h"
-#include "ui/compare_window.h"
-#include "ui/history_window.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
+#include "ui/documents/compare_window.h"
+#include "ui/documents/history_window.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
 
 namespace quarvo::testing {
 namespace {

@@ -25,10 +25,10 @@
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
 #include "tools/dump_generator.h"
-#include "ui/edit_survey_dialog.h"
-#include "ui/report_launcher.h"
-#include "ui/report_list.h"
-#include "ui/report_window.h"
+#include "ui/documents/edit_survey_dialog.h"
+#include "ui/documents/report_launcher.h"
+#include "ui/documents/report_list.h"
+#include "ui/documents/report_window.h"
 
 namespace quarvo::testing {
 namespace {

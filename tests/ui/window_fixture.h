@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "dump/operator.h"
+#include "base/operator.h"
 #include "serial/port_devices.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
-#include "ui/download.h"
+#include "tests/ui/recording_operator.h"
+#include "ui/window/download.h"
 
 namespace quarvo::testing {
 
@@ -41,25 +41,6 @@ inline QApplication& qt_application() {
     }();
     return *app;
 }
-
-class RecordingOperator : public Operator {
-  public:
-    void tell(const std::string& text) override { messages.push_back(text); }
-    // The next scripted answer; No once the script has run out.
-    bool ask(const std::string& question) override {
-        questions.push_back(question);
-        if (answers.empty()) return false;
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
-    }
-    void set_pointer(Pointer pointer) override { pointers.push_back(pointer); }
-
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
-    std::deque<bool> answers;
-    std::vector<Pointer> pointers;
-};
 
 // Esc pressed in `window`, made the active window first, on the control that has the focus: whether
 // the window went.

@@ -18,8 +18,8 @@
 
 #include "tests/case_name.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/controls.h"
-#include "ui/twips.h"
+#include "ui/controls/controls.h"
+#include "ui/controls/twips.h"
 
 namespace quarvo::testing {
 namespace {

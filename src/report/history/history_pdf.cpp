@@ -1,0 +1,69 @@
+#include "report/history/history_pdf.h"
+
+#include <string>
+#include <vector>
+
+#include "report/history/history_chart_drawing.h"
+#include "report/history/history_figures.h"
+#include "report/rendering/pdf_pages.h"
+#include "text/latin1_text.h"
+
+namespace quarvo {
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+qreal mm(qreal millimetres) {
+    return PdfPages::mm(millimetres);
+}
+
+Rows rows_of(const HistoryRow& headings, const std::vector<HistoryRow>& rows) {
+    Rows out;
+    std::vector<QString> heading;
+    for (const std::string& h : headings) heading.push_back(from_latin1(h));
+    out.push_back(heading);
+    for (const HistoryRow& row : rows) {
+        std::vector<QString> cells;
+        for (const std::string& cell : row) cells.push_back(from_latin1(cell));
+        out.push_back(cells);
+    }
+    return out;
+}
+
+void draw_history(PdfPages& pages, const SiteHistory& h) {
+    pages.paragraph(from_latin1(history_title(h)), PdfPages::font(15, true), mm(1), 2);
+    pages.paragraph(from_latin1(history_subtitle(h)), PdfPages::font(9), mm(4));
+    pages.heading(QStringLiteral("Surveys"), mm(20));
+    pages.table({rows_of(history_survey_headings(), history_survey_rows(h)),
+                 {0.09, 0.18, 0.09, 0.09, 0.05, 0.09, 0.1, 0.08, 0.07, 0.16},
+                 {true, true, true, true, false, false, false, false, true, true},
+                 true,
+                 7.5,
+                 2});
+    for (ReportDirection d : report_directions) {
+        pages.heading(from_latin1(std::string(direction_words(d))), mm(20));
+        pages.table({rows_of(history_group_headings(), history_group_rows(h, d)),
+                     {0.12, 0.11, 0.09, 0.09, 0.08, 0.07, 0.07, 0.07, 0.19, 0.11},
+                     {true, true, false, false, false, false, false, true, false, true},
+                     true,
+                     7.5,
+                     1});
+    }
+    for (HistoryChartKind kind :
+         {HistoryChartKind::Speeds, HistoryChartKind::OverLimit, HistoryChartKind::Volumes})
+        draw_history_chart(pages.painter(), pages.block(mm(72), mm(5)), kind, h);
+    pages.heading(QStringLiteral("Notes"), mm(10));
+    for (const std::string& note : history_notes(h))
+        pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
+}
+
+}  // namespace
+
+Result<Done, QString> write_history_pdf(const SiteHistory& history, const QString& path) {
+    const QString title = from_latin1(history_title(history));
+    return write_pdf(
+        path, title, title, [&](PdfPages& pages) { draw_history(pages, history); },
+        from_latin1(history_period_heading(history)));
+}
+
+}  // namespace quarvo

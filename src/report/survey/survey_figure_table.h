@@ -1,0 +1,45 @@
+#pragma once
+
+// The survey report's figures as one table (figure_table.h), a column for all vehicles and one
+// for each direction (report_directions): every output of the report, the figures a site's
+// history keeps and the comparison of two surveys take them from here. Each section of the
+// figures is one function that adds its rows; a section added here is in every output.
+//
+// Here, and only here, it is decided where a figure is given: a speed figure only where a speed
+// was measured, a share of the measured vehicles (over the limit, in a band, in a histogram's
+// bin) only where a vehicle was measured (measured_share), a figure of the posted limit only
+// where the limit reads.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "report/rendering/figure_table.h"
+#include "report/survey/report.h"
+
+namespace quarvo {
+
+// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour.
+FigureTable survey_figure_table(const SurveyReport& report);
+
+// The sections of survey_figure_table, each adding its rows in order.
+void vehicle_rows(FigureTable& table, const SurveyReport& report);
+void speed_rows(FigureTable& table, const SurveyReport& report);
+void limit_rows(FigureTable& table, const SurveyReport& report);
+void busiest_hour_rows(FigureTable& table, const SurveyReport& report);
+
+// The figures of one clock hour's vehicles, a column a group: vehicles, measured, mean, p50, p85
+// and over the limit.
+FigureTable hour_figure_table(const SurveyReport& report, const ClockHour& hour);
+
+// `share` of a group's `measured` vehicles, or `vehicles` of them; empty where nothing was
+// measured, and where there is no share to give.
+FigureCell measured_share(std::size_t measured, const std::optional<VehicleShare>& share);
+FigureCell measured_share(std::size_t measured, std::size_t vehicles);
+
+// "50th percentile speed (median)".
+std::string percentile_label(int percentile);
+// "Over the posted limit of 35 mph".
+std::string over_limit_label(const SurveyReport& report);
+
+}  // namespace quarvo

@@ -1,0 +1,116 @@
+#include "report/survey/weekdays.h"
+
+#include <cstddef>
+
+namespace quarvo {
+namespace {
+
+// Over the complete days the averages are taken over.
+struct WeekPartSums {
+    std::array<double, 24> hours{};
+    double vehicles = 0;
+    std::size_t days = 0;
+};
+
+WeekPartAverage average_of(const WeekPartSums& sums) {
+    WeekPartAverage average;
+    average.complete_days = sums.days;
+    if (sums.days == 0) return average;
+    const auto days = static_cast<double>(sums.days);
+    average.average_daily_traffic = sums.vehicles / days;
+    std::array<double, 24> hours = sums.hours;
+    for (double& hour : hours) hour /= days;
+    average.average_day = hours;
+    return average;
+}
+
+std::string average_text(const WeekPartAverage& part, const char* none) {
+    return part.average_daily_traffic ? one_decimal(*part.average_daily_traffic)
+                                      : std::string(none);
+}
+
+}  // namespace
+
+// Saturday and Sunday, the last two of the week that --days lists from Monday.
+bool is_weekend(int weekday) {
+    return weekday >= 5;
+}
+
+bool is_weekend_day(const Date& date) {
+    return is_weekend(weekday_of(day_number(date)));
+}
+
+std::string_view weekday_name(const Date& date) {
+    static constexpr std::array<std::string_view, 7> names = {"Mon", "Tue", "Wed", "Thu",
+                                                              "Fri", "Sat", "Sun"};
+    return names[static_cast<std::size_t>(weekday_of(day_number(date)))];
+}
+
+std::string day_label(const Date& date) {
+    return std::string(weekday_name(date)) + " " + date_text(date);
+}
+
+std::int64_t weekend_days_between(std::int64_t first, std::int64_t last) {
+    if (last < first) return 0;
+    const std::int64_t days = last - first + 1;
+    std::int64_t weekend = days / 7 * 2;
+    for (std::int64_t day = first + days / 7 * 7; day <= last; ++day) {
+        weekend += is_weekend(weekday_of(day)) ? 1 : 0;
+    }
+    return weekend;
+}
+
+void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& day_of_hour) {
+    DailyVolume& daily = report.daily;
+    std::array<WeekPartSums, 2> sums;  // weekdays, then weekend days
+    for (const SurveyDay& day : daily.days)
+        if (!day.partial) ++sums[is_weekend_day(day.date) ? 1 : 0].days;
+    // An hour counts on its day, which a window across midnight starts on.
+    for (std::size_t i = 0; i < report.hourly.hours.size(); ++i) {
+        const ClockHour& hour = report.hourly.hours[i];
+        const SurveyDay& day = daily.days[day_of_hour[i]];
+        if (day.partial) continue;
+        WeekPartSums& part = sums[is_weekend_day(day.date) ? 1 : 0];
+        const auto vehicles = static_cast<double>(hour.vehicles[0]);
+        part.hours[static_cast<std::size_t>(hour.hour)] += vehicles;
+        part.vehicles += vehicles;
+    }
+    // A gap's complete days are its last ones: only its first can be the survey's partial start.
+    for (const VehicleGap& gap : report.gaps) {
+        const std::int64_t last = day_number(gap.last);
+        const std::int64_t first = last - gap.complete_days + 1;
+        const std::int64_t weekend = weekend_days_between(first, last);
+        sums[0].days += static_cast<std::size_t>(gap.complete_days - weekend);
+        sums[1].days += static_cast<std::size_t>(weekend);
+    }
+    daily.weekdays = average_of(sums[0]);
+    daily.weekend_days = average_of(sums[1]);
+}
+
+std::vector<LabelledText> week_part_lines(const SurveyReport& report) {
+    const DailyVolume& daily = report.daily;
+    return {
+        {"Complete weekdays (Monday to Friday)",
+         number_text(static_cast<double>(daily.weekdays.complete_days))},
+        {"Average weekday traffic (vehicles a complete weekday)",
+         average_text(daily.weekdays, "none: no weekday is covered whole")},
+        {"Complete weekend days (Saturday and Sunday)",
+         number_text(static_cast<double>(daily.weekend_days.complete_days))},
+        {"Average weekend day traffic (vehicles a complete weekend day)",
+         average_text(daily.weekend_days, "none: no weekend day is covered whole")},
+    };
+}
+
+std::vector<WeekPartHour> week_part_hour_lines(const SurveyReport& report) {
+    const auto& weekday = report.daily.weekdays.average_day;
+    const auto& weekend = report.daily.weekend_days.average_day;
+    std::vector<WeekPartHour> lines;
+    if (!weekday && !weekend) return lines;
+    for (std::size_t h = 0; h < 24; ++h)
+        lines.push_back({clock_text(static_cast<int>(h), 0),
+                         weekday ? one_decimal((*weekday)[h]) : std::string(),
+                         weekend ? one_decimal((*weekend)[h]) : std::string()});
+    return lines;
+}
+
+}  // namespace quarvo
