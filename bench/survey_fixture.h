@@ -17,8 +17,9 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
+#include "dump/capture_origin.h"
 #include "dump/records.h"
-#include "report/survey_figures.h"
+#include "store/store_survey.h"
 #include "summary/summary.h"
 #include "tools/dump_generator.h"
 
@@ -75,8 +76,8 @@ inline void earlier_surveys(Add&& add) {
 // for a site's history, in the import's transaction), or its rows alone, without that last step.
 enum class ImportWork { Whole, RowsOnly };
 
-// One import of the survey as `quarvo import` runs it, the summary's labels bound as the command
-// binds them.
+// One import of the survey as `quarvo import` runs it (store_survey), the summary's labels bound
+// as the command binds them; or its rows alone.
 inline bool import_once(benchmark::State& state, const SurveyHeader& header,
                         const DatabaseLocation& at, ImportWork work = ImportWork::Whole) {
     QuietOperator op;
@@ -90,14 +91,16 @@ inline bool import_once(benchmark::State& state, const SurveyHeader& header,
         state.SkipWithError("Data1 did not open");
         return false;
     }
-    SummaryStatus summarised = SummaryStatus::Failed;
-    const ImportStep last =
-        work == ImportWork::Whole
-            ? with_kept_figures(summary_step(header, Data1, summarised), header, survey().buffer)
-            : ImportStep();
-    const ImportOutcome outcome = import_survey(header, survey().buffer, at, op, last);
-    if (outcome.status != ImportStatus::Stored || outcome.records != survey().records.size() ||
-        (work == ImportWork::Whole && summarised != SummaryStatus::Stored)) {
+    StoreOutcome stored;
+    if (work == ImportWork::Whole) {
+        stored = store_survey(header, survey().buffer, CaptureOrigin{}, at, Data1, op);
+    } else {
+        stored.import = import_survey(header, survey().buffer, at, op);
+        stored.summary = SummaryStatus::Stored;
+    }
+    if (stored.import.status != ImportStatus::Stored ||
+        stored.import.records != survey().records.size() ||
+        stored.summary != SummaryStatus::Stored) {
         std::fprintf(stderr, "import: %s\n", op.last.c_str());
         state.SkipWithError("the import did not store the survey");
         return false;

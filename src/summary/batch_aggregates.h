@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/vehicle_tally.h"
-#include "dump/result.h"
 
 namespace quarvo {
 
