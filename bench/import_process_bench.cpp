@@ -4,8 +4,9 @@
 // --vehicles names (default 100,000 and 1,000,000):
 //   - SQLite: a new data folder each run, against quarvo_bench_raw_sqlite (raw_sqlite_insert.cpp),
 //     which makes a new file with the import's settings and the tables and indexes `quarvo
-//     import` makes and inserts the rows with one prepared statement in one transaction; goal:
-//     at most 1.15 times;
+//     import` makes and inserts the rows with one prepared statement of one row in one
+//     transaction; goal: at most 1.15 times. Beside it the same program inserting 100 rows a
+//     statement, as the import does;
 //   - PostgreSQL (where QUARVO_TEST_POSTGRES_URL names a server): `psql`'s \copy of the same rows
 //     into the same table, into a database holding no survey ("fresh") and one holding the
 //     1,000,000 rows of ten earlier surveys ("stored"); goal: at most 1.2 times. Each run starts
@@ -185,8 +186,10 @@ void sqlite_quarvo(benchmark::State& state, const Survey& s) {
     timed(state, quarvo_import(s, {"--data-dir", data_dir()}), new_folder, s.stored);
 }
 
-void sqlite_raw(benchmark::State& state, const Survey& s) {
-    timed(state, {QUARVO_RAW_SQLITE_BINARY, s.rows, data_dir(), schema_file(), s.cache_kib()},
+void sqlite_raw(benchmark::State& state, const Survey& s, int rows_at_once) {
+    timed(state,
+          {QUARVO_RAW_SQLITE_BINARY, s.rows, data_dir(), schema_file(), s.cache_kib(),
+           std::to_string(rows_at_once)},
           new_folder, s.stored);
 }
 
@@ -305,9 +308,14 @@ int main(int argc, char** argv) {
         const Survey& s = *survey;
         const std::string n = "/" + std::to_string(s.vehicles);
         add("sqlite_quarvo_import" + n, [&s](benchmark::State& state) { sqlite_quarvo(state, s); });
-        add("sqlite_raw_inserts" + n, [&s](benchmark::State& state) { sqlite_raw(state, s); });
+        add("sqlite_raw_inserts" + n, [&s](benchmark::State& state) { sqlite_raw(state, s, 1); });
+        add("sqlite_raw_inserts_100" + n,
+            [&s](benchmark::State& state) { sqlite_raw(state, s, 100); });
         ratios.push_back({"sqlite: quarvo import / raw inserts" + n, "sqlite_quarvo_import" + n,
                           "sqlite_raw_inserts" + n, "goal: at most 1.15", true, 1.15});
+        ratios.push_back({"sqlite: quarvo import / raw inserts of 100 rows" + n,
+                          "sqlite_quarvo_import" + n, "sqlite_raw_inserts_100" + n,
+                          "as the import inserts them", true});
         if (!postgres) continue;
         for (bool stored : {false, true}) {
             const std::string kind = stored ? "_stored" : "_fresh";
