@@ -49,7 +49,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             times_[name].push_back(run.GetAdjustedRealTime());
+            for (const auto& [counter, value] : run.counters)
+                counters_[name][counter].push_back(value.value);
         }
+    }
+
+    // Of the runs of a benchmark, in its time unit: the fastest, and the median.
+    std::optional<double> fastest(const std::string& name) const {
+        const auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty()) return std::nullopt;
+        return Times(found->second).least;
+    }
+    std::optional<double> median(const std::string& name) const {
+        const auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty()) return std::nullopt;
+        return Times(found->second).median;
+    }
+    // The largest value a counter of the benchmark took in its runs.
+    std::optional<double> largest(const std::string& name, const std::string& counter) const {
+        const auto found = counters_.find(name);
+        if (found == counters_.end()) return std::nullopt;
+        const auto values = found->second.find(counter);
+        if (values == found->second.end() || values->second.empty()) return std::nullopt;
+        return *std::max_element(values->second.begin(), values->second.end());
     }
 
     // Prints every ratio whose two benchmarks ran; false when one misses its goal.
@@ -98,6 +120,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     std::vector<Ratio> ratios_;
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
     bool failed_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "database/engine_handles.h"
 #include "database/postgres_statement.h"
 #include "database/schema.h"
+#include "database/server_results.h"
 #include "database/vehicle_row_sinks.h"
 #include "text/latin1_text.h"
 
