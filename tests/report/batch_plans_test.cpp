@@ -226,8 +226,13 @@ bool reads_the_rowids_of_one_batch(const Traced& statement) {
 }
 
 // What a plan may hold: searches by the batch number, and the sort of the records in record order
-// and the lookups of the list; only the list, which reads every survey's header, scans Header.
+// and the lookups of the list; only the list, which reads every survey's header, scans Header. The
+// import's insert of many rows a statement scans its own list of values, no table.
 bool reads_one_batch(const Traced& statement, const std::string& line) {
+    static const QRegularExpression values("^SCAN \\d+ CONSTANT ROWS$");
+    if (statement.sql.starts_with("INSERT INTO") &&
+        values.match(QString::fromStdString(line)).hasMatch())
+        return true;
     static const QRegularExpression allowed(
         "^(SEARCH \\S+ USING (COVERING )?INDEX \\S+ \\(Batch_Number=\\?.*\\)( LEFT-JOIN)?|USE "
         "TEMP B-TREE FOR ORDER BY|CORRELATED SCALAR SUBQUERY \\d+)$");
