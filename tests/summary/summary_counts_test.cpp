@@ -331,7 +331,9 @@ TEST_P(SummaryFromCounts, EveryAggregateIsTheStatementsOwnNumber) {
         const auto same = [](const Aggregate& a, const Aggregate& b) {
             ASSERT_TRUE(a.ok() && b.ok());
             EXPECT_EQ(a->has_value(), b->has_value());
-            if (a->has_value() && b->has_value()) EXPECT_EQ(**a, **b);
+            if (a->has_value() && b->has_value()) {
+                EXPECT_EQ(**a, **b);
+            }
         };
         for (const SpeedCondition& where : conditions(std::stoi(s.posted), 5)) {
             same(counted->count_speeds("Count", where), stated->count_speeds("Count", where));
