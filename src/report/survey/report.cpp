@@ -476,12 +476,7 @@ bool ReportBuilder::complete_day(std::int64_t day, std::optional<MinuteSpan> ins
     });
 }
 
-SurveyReport ReportBuilder::finish() && {
-    // Other directions count among all vehicles only, not as a group of their own.
-    const std::size_t directed =
-        report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
-    report_.other_direction = report_.groups[0].vehicles - directed;
-
+void ReportBuilder::finish_groups() {
     const std::optional<RadarMode> mode = radar_mode(report_.mode);
     const std::optional<int32_t> band_width =
         mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
@@ -500,11 +495,23 @@ SurveyReport ReportBuilder::finish() && {
         if (!speeds.empty())
             report_.speed_classes = speed_class_of(speeds.back(), report_.speed_class_width) + 1;
     }
+}
+
+SurveyReport ReportBuilder::finish() && {
+    // Other directions count among all vehicles only, not as a group of their own.
+    const std::size_t directed =
+        report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
+    report_.other_direction = report_.groups[0].vehicles - directed;
+
     if (figures_only_ && !period_.restricted()) {
+        finish_groups();
         finish_figures_only(report_);
         return std::move(report_);
     }
+    // The hours first, whose speeds and the records' offsets go once they are listed, so that a
+    // large survey never holds them beside the list of all its speeds.
     finish_hourly(report_);
+    finish_groups();
     const std::vector<std::size_t> day_of_hour = finish_daily(report_);
     report_.peak_hours = peak_hours_of(report_.hourly.hours);
     average_week_parts(report_, day_of_hour);

@@ -404,6 +404,8 @@ class ReportBuilder {
     bool gap_in_period(const VehicleGap& gap) const;
     void place_gap_records(std::vector<VehicleGap>& gaps);
     void finish_hourly(SurveyReport& report);
+    // Each group's figures from its speeds, which go.
+    void finish_groups();
     // The figures a site's history keeps from the days alone, without listing a clock hour.
     void finish_figures_only(SurveyReport& report);
     // The days and their averages; the place in days of each hour's day.
