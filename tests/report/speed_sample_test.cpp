@@ -17,6 +17,8 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
         const char* name;
         std::size_t count;
         double odd_every;  // 0: whole speeds only
+        int fastest = 1023;
+        std::size_t faster_from = 0;  // then whole speeds up to 1023; 0: never
     };
     const Case cases[] = {{"none", 0, 0},
                           {"few whole", 7, 0},
@@ -24,17 +26,25 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
                           {"just counted", 4096, 0},
                           {"many whole", 20000, 0},
                           {"few with odd", 9, 3},
-                          {"many with odd", 20000, 7}};
+                          {"many with odd", 20000, 7},
+                          // Counted from a few hundred, then faster than any counted so far.
+                          {"slow, counted early", 3000, 0, 60},
+                          {"slow, then faster once counted", 3000, 0, 60, 2000},
+                          {"slow with odd, then faster", 3000, 11, 40, 1500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(7);
-        std::uniform_int_distribution<int> whole(0, 1023);
+        std::uniform_int_distribution<int> whole(0, c.fastest);
+        std::uniform_int_distribution<int> faster(0, 1023);
         const double odd[] = {27.5, -3, 1024, 5000.25, -0.5, 1e9};
         std::vector<double> given;
         SpeedSample sample;
         for (std::size_t i = 0; i < c.count; ++i) {
             const bool is_odd = c.odd_every != 0 && i % static_cast<std::size_t>(c.odd_every) == 0;
-            const double speed = is_odd ? odd[i % std::size(odd)] : whole(random);
+            const bool fast = c.faster_from != 0 && i >= c.faster_from;
+            const double speed = is_odd ? odd[i % std::size(odd)]
+                                 : fast ? faster(random)
+                                        : whole(random);
             given.push_back(speed);
             sample.add(speed);
         }
@@ -42,9 +52,12 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
         EXPECT_EQ(sample.all_whole(), c.odd_every == 0);
         if (sample.all_whole()) {
             const std::vector<std::size_t> counts = sample.whole_counts();
-            for (double speed : {0.0, 35.0, 1023.0})
-                EXPECT_EQ(counts[static_cast<std::size_t>(speed)],
-                          static_cast<std::size_t>(std::count(given.begin(), given.end(), speed)));
+            for (double speed : {0.0, 35.0, 60.0, 1023.0}) {
+                const auto expected =
+                    static_cast<std::size_t>(std::count(given.begin(), given.end(), speed));
+                const auto at = static_cast<std::size_t>(speed);
+                EXPECT_EQ(at < counts.size() ? counts[at] : 0, expected) << speed;
+            }
         }
         std::sort(given.begin(), given.end());
         EXPECT_EQ(sample.take_sorted(), given);
@@ -53,25 +66,60 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
 }
 
 // The place of the first offset not below a bound, and the one before it, as among all the
-// offsets sorted, whole seconds held in four bytes and the others beside them.
+// offsets sorted: whole seconds in order as steps of a byte (or, a step too long, as they are),
+// once one comes out of order in four bytes, the others beside them.
 TEST(RecordOffsets, PlaceAsAmongAllOffsetsSorted) {
-    const std::vector<double> offsets = {90,           4294967295.0, 30.5, 0,    60, 60,
-                                         4294967296.0, -1,           15,   7.25, 120};
-    RecordOffsets kept;
-    for (double offset : offsets) kept.add(offset);
-    kept.sort();
-    std::vector<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    for (double bound :
-         {-5.0, -1.0, 0.0, 7.25, 8.0, 30.5, 60.0, 61.0, 120.0, 4294967295.0, 4294967296.0, 1e12}) {
-        SCOPED_TRACE(bound);
-        const auto at = std::lower_bound(sorted.begin(), sorted.end(), bound);
-        const auto [place, previous] = kept.place_of(bound);
-        EXPECT_EQ(place, static_cast<std::size_t>(at - sorted.begin()) + 1);
-        if (at == sorted.begin())
-            EXPECT_FALSE(previous.has_value());
-        else
-            EXPECT_EQ(previous, *(at - 1));
+    struct Case {
+        const char* name;
+        std::vector<double> offsets;
+    };
+    std::vector<Case> cases = {
+        {"mixed", {90, 4294967295.0, 30.5, 0, 60, 60, 4294967296.0, -1, 15, 7.25, 120}},
+        {"none", {}},
+        {"one", {42}},
+    };
+    // A sign's records: a few seconds apart, now and then the same second or a long pause,
+    // across many marks; then the same with one out of order near the end, and with odd ones.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> gap(0, 9);
+    Case in_order{"in order", {}};
+    double offset = 3;
+    for (int i = 0; i < 20000; ++i) {
+        offset += i % 997 == 0 ? 255 + i : i % 3331 == 0 ? 254 : gap(random);
+        in_order.offsets.push_back(offset);
+    }
+    Case late{"one out of order late", in_order.offsets};
+    late.offsets.insert(late.offsets.end() - 5, 17);
+    Case odd{"in order with odd ones", in_order.offsets};
+    odd.offsets.insert(odd.offsets.begin() + 5000, 100.5);
+    odd.offsets.push_back(-2);
+    cases.push_back(in_order);
+    cases.push_back(late);
+    cases.push_back(odd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordOffsets kept;
+        for (double o : c.offsets) kept.add(o);
+        kept.sort();
+        std::vector<double> sorted = c.offsets;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<double> bounds = {-5.0, -1.0, 0.0,   7.25,         8.0,          30.5,
+                                      60.0, 61.0, 120.0, 4294967295.0, 4294967296.0, 1e12};
+        for (std::size_t i = 0; i < sorted.size(); i += 37) {
+            bounds.push_back(sorted[i]);
+            bounds.push_back(sorted[i] + 0.5);
+        }
+        if (!sorted.empty()) bounds.push_back(sorted.back() + 1);
+        for (double bound : bounds) {
+            SCOPED_TRACE(bound);
+            const auto at = std::lower_bound(sorted.begin(), sorted.end(), bound);
+            const auto [place, previous] = kept.place_of(bound);
+            ASSERT_EQ(place, static_cast<std::size_t>(at - sorted.begin()) + 1);
+            if (at == sorted.begin())
+                ASSERT_FALSE(previous.has_value());
+            else
+                ASSERT_EQ(previous, *(at - 1));
+        }
     }
 }
 
