@@ -11,7 +11,8 @@ namespace quarvo {
 namespace {
 
 // Whole speeds in two bytes, then counted; the others beside them: the sorted list comes out as
-// the sort of every speed given, on either side of the change to counting.
+// the sort of every speed given, and the counts by distinct speed as that list's, on either side
+// of the change to counting.
 TEST(SpeedSample, GivesBackEverySpeedSorted) {
     struct Case {
         const char* name;
@@ -39,6 +40,7 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
         const double odd[] = {27.5, -3, 1024, 5000.25, -0.5, 1e9};
         std::vector<double> given;
         SpeedSample sample;
+        SpeedSample counted;
         for (std::size_t i = 0; i < c.count; ++i) {
             const bool is_odd = c.odd_every != 0 && i % static_cast<std::size_t>(c.odd_every) == 0;
             const bool fast = c.faster_from != 0 && i >= c.faster_from;
@@ -47,6 +49,7 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
                                         : whole(random);
             given.push_back(speed);
             sample.add(speed);
+            counted.add(speed);
         }
         EXPECT_EQ(sample.size(), given.size());
         EXPECT_EQ(sample.all_whole(), c.odd_every == 0);
@@ -62,6 +65,15 @@ TEST(SpeedSample, GivesBackEverySpeedSorted) {
         std::sort(given.begin(), given.end());
         EXPECT_EQ(sample.take_sorted(), given);
         EXPECT_TRUE(sample.empty());
+        // Counted by distinct speed as the sorted list would be.
+        const std::vector<SpeedCount> expected = speed_counts(given);
+        const std::vector<SpeedCount> got = counted.take_counted();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].speed, expected[i].speed) << i;
+            EXPECT_EQ(got[i].vehicles, expected[i].vehicles) << i;
+        }
+        EXPECT_TRUE(counted.empty());
     }
 }
 

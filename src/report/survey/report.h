@@ -448,6 +448,9 @@ class ReportBuilder {
 // as the report has them (no band_width: no bands).
 GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
                            std::optional<int32_t> limit, std::optional<int32_t> band_width);
+// The same from each distinct speed with its vehicles, from the slowest (speed_counts).
+GroupFigures counted_group_figures(std::size_t vehicles, std::vector<SpeedCount> counted,
+                                   std::optional<int32_t> limit, std::optional<int32_t> band_width);
 
 // The year of the Header's Date, which decides the century of the records' dates; 0 when it
 // does not read.

@@ -60,6 +60,29 @@ std::vector<double> SpeedSample::take_sorted() {
     return sorted;
 }
 
+std::vector<SpeedCount> SpeedSample::take_counted() {
+    std::vector<std::size_t> counts = whole_counts();
+    std::vector<double> others = std::move(others_);
+    *this = SpeedSample();
+    std::sort(others.begin(), others.end());
+    std::vector<SpeedCount> counted;
+    // The whole speeds and the others are never equal: merged by speed.
+    auto other = others.begin();
+    const auto add_others_below = [&](std::optional<double> bound) {
+        for (; other != others.end() && (!bound || *other < *bound); ++other) {
+            if (counted.empty() || counted.back().speed != *other) counted.push_back({*other, 0});
+            ++counted.back().vehicles;
+        }
+    };
+    for (std::size_t speed = 0; speed < counts.size(); ++speed) {
+        if (counts[speed] == 0) continue;
+        add_others_below(static_cast<double>(speed));
+        counted.push_back({static_cast<double>(speed), counts[speed]});
+    }
+    add_others_below(std::nullopt);
+    return counted;
+}
+
 std::vector<std::size_t> SpeedSample::whole_counts() const {
     if (!counts_.empty()) return counts_;
     std::vector<std::size_t> counts(counted_below);

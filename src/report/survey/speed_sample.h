@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/survey/confidence_intervals.h"
+
 namespace quarvo {
 
 class SpeedSample {
@@ -21,6 +23,9 @@ class SpeedSample {
     bool empty() const { return size_ == 0; }
     // Every speed, from the slowest; the sample is left empty.
     std::vector<double> take_sorted();
+    // Each distinct speed from the slowest with its vehicles, as speed_counts gives them of the
+    // sorted list, without making the list; the sample is left empty.
+    std::vector<SpeedCount> take_counted();
     // Whether every speed is a whole number below 1024, as those read from a dump always are.
     bool all_whole() const { return others_.empty(); }
     // The speeds of each whole value from 0, when all_whole; as many counts as reach the fastest,
