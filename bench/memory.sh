@@ -46,7 +46,10 @@ peak_kb() {
 server="${QUARVO_TEST_POSTGRES_URL:-}"
 # The server's address with another database in it.
 database_url() { printf '%s\n' "${server%/*}/$1"; }
-admin() { psql -q -v ON_ERROR_STOP=1 -d "$(database_url postgres)" -c "$1" >/dev/null; }
+admin() {
+    PGOPTIONS='-c client_min_messages=warning' psql -q -v ON_ERROR_STOP=1 \
+        -d "$(database_url postgres)" -c "$1" >/dev/null
+}
 fresh_database() {
     admin "DROP DATABASE IF EXISTS $1"
     admin "CREATE DATABASE $1"
@@ -81,7 +84,7 @@ else
     printf 'Baseline on %s: inspect %d kB, import %d kB (no server: PostgreSQL left out)\n\n' \
         "$fixture" "$base_inspect" "$base_import"
 fi
-printf '%-8s %12s %12s %8s %14s\n' command "file (MB)" "peak (MB)" "x file" "x file above"
+printf '%-16s %12s %12s %8s %14s\n' command "file (MB)" "peak (MB)" "x file" "x file above"
 
 status=0
 for size in "${sizes[@]}"; do
@@ -108,7 +111,7 @@ for size in "${sizes[@]}"; do
         [ "$command" = import_postgres ] && base=$base_import_postgres
         peak=$(run_"$command" "$dump")
         awk -v c="$command" -v b="$bytes" -v p="$peak" -v base="$base" 'BEGIN {
-            printf "%-8s %12.1f %12.1f %8.2f %14.2f\n", c, b / 1e6, p * 1024 / 1e6,
+            printf "%-16s %12.1f %12.1f %8.2f %14.2f\n", c, b / 1e6, p * 1024 / 1e6,
                 p * 1024 / b, (p - base) * 1024 / b }'
         allowed=$((3 * bytes))
         [ "$command" = import ] && allowed=$((allowed + 2 * 1024 * 1024))
@@ -129,7 +132,11 @@ store_surveys() {  # RECORDS WHERE...
         "$sign" --records "$records" --mean-gap 1 --seed "1$day" --date "06/$day/01" \
             --out "$work/survey-$day.log"
         "$quarvo" import "$work/survey-$day.log" --location "Main St at 5th" --direction North \
-            --zone School "$@" >/dev/null
+            --zone School "$@" >/dev/null 2>"$work/err" || {
+            echo "!! the import of a survey to read failed" >&2
+            cat "$work/err" >&2
+            exit 2
+        }
     done
 }
 # The reads, each as: name, then its arguments after the batch options.
