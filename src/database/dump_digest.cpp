@@ -29,7 +29,7 @@ std::string DumpDigest::hex() const {
     EVP_DigestFinal_ex(copy.get(), digest.data(), &size);
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(2 * size);
+    text.reserve(std::size_t{2} * size);
     for (unsigned int i = 0; i < size; ++i) {
         text += digits[digest[i] >> 4];
         text += digits[digest[i] & 0x0F];
