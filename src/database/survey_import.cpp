@@ -222,18 +222,6 @@ using PendingDigest = Pending<std::string>;
 const QString records_mark = QStringLiteral("SAVEPOINT \"records\"");
 const QString back_to_records_mark = QStringLiteral("ROLLBACK TO SAVEPOINT \"records\"");
 
-// The rows written after the mark, taken out again: back to the savepoint, or, without one, the
-// batch's rows, which were all written after it.
-Result<Done, DatabaseFailure> take_rows_back(Connection& connection, const std::string& batch,
-                                             bool marked) {
-    if (marked) return connection.execute(back_to_records_mark);
-    auto removed =
-        connection.change(QStringLiteral("DELETE FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?"),
-                          {text_parameter(batch)});
-    if (!removed) return fail(std::move(removed).error());
-    return Done{};
-}
-
 // The batches whose dump is the capture and whose vehicles are stored: a survey whose import
 // stopped after its Header step counts none, and is stored again once its header is corrected.
 Result<std::vector<std::string>, DatabaseFailure> surveys_of_capture(Connection& connection,
@@ -323,21 +311,14 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
     // summary's statements, and are not among the plan's counts.
     auto stored_before = batch_has_rows(connection, QStringLiteral("Veh_Data"), batch);
     if (!stored_before) return fail(engine_stop(stored_before.error()));
-    // SQLite keeps a copy of every page a savepoint changes that was there before it, every page
-    // of the index the rows go into: a twentieth of the import. Where the batch held no row
-    // before, the rows to take out again are the batch's rows. On a server the savepoint costs
-    // nothing, and an office's importing account may not delete rows.
-    const bool marked = connection.engine() != Engine::SQLite || *stored_before;
-    if (marked) {
-        if (auto mark = connection.execute(records_mark); !mark)
-            return fail(engine_stop(mark.error()));
-    }
+    if (auto marked = connection.execute(records_mark); !marked)
+        return fail(engine_stop(marked.error()));
 
     auto written = store_vehicle_rows(connection, header, capture, batch);
     const Plan& plan = planned.get();
     if (plan.refusal) return fail(*plan.refusal);
     if (plan.after_header) {
-        if (auto back = take_rows_back(connection, batch, marked); !back)
+        if (auto back = connection.execute(back_to_records_mark); !back)
             return fail(engine_stop(back.error()));
         if (auto kept = store_dump(connection, batch, dump, stored_capture.digest.get()); !kept)
             return fail(std::move(kept).error());
