@@ -1,8 +1,11 @@
 #include "report/survey/speed_sample.h"
 
+#include "report/survey/report.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -132,6 +135,79 @@ TEST(RecordOffsets, PlaceAsAmongAllOffsetsSorted) {
             else
                 ASSERT_EQ(previous, *(at - 1));
         }
+    }
+}
+
+// A group's figures worked out from its speeds counted by value are those of the sorted list to
+// the last digit: the mean and the deviation summed in the list's order, nearest ranks, the pace
+// (the first range of the most vehicles, from the whole part of a speed), the share above the
+// limit; whole and fractional speeds, one vehicle, all equal, ties of the pace.
+TEST(GroupFigures, FromTheCountsAsFromTheSortedList) {
+    struct Case {
+        const char* name;
+        std::vector<double> speeds;
+    };
+    std::vector<Case> cases = {{"one", {42}},
+                               {"two equal", {35, 35}},
+                               {"all equal", std::vector<double>(1000, 27)},
+                               {"fractional", {27.5, 30.25, 30.25, 31, 44.5, 44.75, 12.5, 0.5}},
+                               {"a tie of two paces", {10, 11, 12, 30, 31, 32}},
+                               {"negative and far", {-3, -0.5, 5000.25, 35, 35, 36}}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> wide(0, 90);
+    std::uniform_int_distribution<int> whole(5, 80);
+    Case mixed{"many, a tenth fractional", {}};
+    for (int i = 0; i < 50000; ++i)
+        mixed.speeds.push_back(i % 10 == 0 ? std::round(wide(random) * 4) / 4 : whole(random));
+    cases.push_back(mixed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> sorted = c.speeds;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        double sum = 0;
+        for (double speed : sorted) sum += speed;
+        const double mean = sum / static_cast<double>(n);
+        double squares = 0;
+        for (double speed : sorted) squares += (speed - mean) * (speed - mean);
+        std::size_t best = 0;
+        double best_low = 0;
+        for (double speed : sorted) {
+            const double low = std::floor(speed);
+            const auto count = static_cast<std::size_t>(
+                std::lower_bound(sorted.begin(), sorted.end(), low + pace_width) -
+                std::lower_bound(sorted.begin(), sorted.end(), low));
+            if (count > best) {
+                best = count;
+                best_low = low;
+            }
+        }
+        const auto over = static_cast<std::size_t>(
+            std::count_if(sorted.begin(), sorted.end(), [](double s) { return s > 35; }));
+
+        const GroupFigures figures = group_figures(n + 3, sorted, 35, 5);
+        EXPECT_EQ(figures.vehicles, n + 3);
+        EXPECT_EQ(figures.measured, n);
+        ASSERT_TRUE(figures.speeds.has_value());
+        EXPECT_EQ(figures.speeds->mean, mean);
+        if (n >= 2) {
+            EXPECT_EQ(figures.speeds->standard_deviation,
+                      std::sqrt(squares / static_cast<double>(n - 1)));
+        } else {
+            EXPECT_FALSE(figures.speeds->standard_deviation.has_value());
+        }
+        EXPECT_EQ(figures.speeds->minimum, sorted.front());
+        EXPECT_EQ(figures.speeds->maximum, sorted.back());
+        for (std::size_t i = 0; i < report_percentiles.size(); ++i) {
+            const auto p = static_cast<std::size_t>(report_percentiles[i]);
+            const std::size_t rank = std::max<std::size_t>(1, (p * n + 99) / 100);
+            EXPECT_EQ(figures.speeds->percentiles[i], sorted[rank - 1]) << p;
+        }
+        EXPECT_EQ(figures.speeds->pace.low, best_low);
+        EXPECT_EQ(figures.speeds->pace.share.vehicles, best);
+        ASSERT_TRUE(figures.over_limit.has_value());
+        EXPECT_EQ(figures.over_limit->vehicles, over);
+        EXPECT_EQ(figures.bands.size(), 6u);
     }
 }
 
