@@ -441,6 +441,23 @@ bool ReportBuilder::within_survey(ClockMinute minute) const {
     return minute >= start_minute_ && minute <= last_vehicle_minute_;
 }
 
+std::array<bool, quarters_per_hour> ReportBuilder::whole_quarters_of(std::int64_t day,
+                                                                     int hour) const {
+    std::array<bool, quarters_per_hour> whole{};
+    for (int q = 0; q < quarters_per_hour; ++q) {
+        const int first = hour * 60 + q * quarter_minutes;
+        bool all = true;
+        for (int m = first; all && m < first + quarter_minutes; ++m)
+            all = within_survey(day * minutes_a_day + m) &&
+                  (!period_.restricted() || period_.contains(day, m));
+        whole[static_cast<std::size_t>(q)] = all;
+    }
+    // A survey that starts with its first vehicle may have started after that quarter's start.
+    if (!start_known_ && day == start_->day && hour == start_->hour.hour)
+        whole[static_cast<std::size_t>(start_->minute / quarter_minutes)] = false;
+    return whole;
+}
+
 int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first,
                                   std::optional<int>& last) const {
     if (!period_.restricted()) {

@@ -64,7 +64,7 @@ void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& da
     DailyVolume& daily = report.daily;
     std::array<WeekPartSums, 2> sums;  // weekdays, then weekend days
     for (const SurveyDay& day : daily.days)
-        if (!day.partial) ++sums[is_weekend_day(day.date) ? 1 : 0].days;
+        if (!day.partial && !day.in_gap) ++sums[is_weekend_day(day.date) ? 1 : 0].days;
     // An hour counts on its day, which a window across midnight starts on.
     for (std::size_t i = 0; i < report.hourly.hours.size(); ++i) {
         const ClockHour& hour = report.hourly.hours[i];
@@ -74,14 +74,6 @@ void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& da
         const auto vehicles = static_cast<double>(hour.vehicles[0]);
         part.hours[static_cast<std::size_t>(hour.hour)] += vehicles;
         part.vehicles += vehicles;
-    }
-    // A gap's complete days are its last ones: only its first can be the survey's partial start.
-    for (const VehicleGap& gap : report.gaps) {
-        const std::int64_t last = day_number(gap.last);
-        const std::int64_t first = last - gap.complete_days + 1;
-        const std::int64_t weekend = weekend_days_between(first, last);
-        sums[0].days += static_cast<std::size_t>(gap.complete_days - weekend);
-        sums[1].days += static_cast<std::size_t>(weekend);
     }
     daily.weekdays = average_of(sums[0]);
     daily.weekend_days = average_of(sums[1]);
