@@ -123,8 +123,8 @@ const Case cases[] = {
      {"B", "MPH", "30", repeated({{30, 99}, {31, 101}})},
      {0.005, Interval{-0.093541, 0.103541}, 1, 0, 0.5, Interval{-9.213467, 10.200142},
       Interval{-0.186583, 0.206583}, Interval{-0.134386, 0.144457}},
-     {"A difference of nearest-rank percentiles moves by whole numbers: where it lies outside "
-      "its interval"}},
+     {"All vehicles: the p50 difference by nearest rank, +1, lies above its 95 % interval (-0.19 "
+      "to +0.21), which is built around the estimate +0.01 of the speeds driven."}},
 };
 
 class Comparison : public ::testing::TestWithParam<Case> {};
@@ -200,10 +200,17 @@ TEST(ComparisonLines, TheShownTextsSideBySide) {
     std::map<std::string, ComparisonLine> twenty_lines;
     const std::vector<GroupComparisonLines> twenty_groups = comparison_lines(twenty);
     for (const ComparisonLine& line : twenty_groups[1].lines) twenty_lines[line.label] = line;
-    EXPECT_EQ(difference_cell(twenty_lines["50th percentile speed (median)"]),
-              "-1 (-2.95 to -0.05)");
-    const ComparisonLine& p85 = twenty_lines["85th percentile speed"];
-    EXPECT_EQ(difference_cell(p85), "-1 (-2.19 to -0.11)");
+    // The nearest-rank differences stand alone; each interval stands with the estimate it is
+    // built on, the difference of the percentiles of the speeds driven, in the line after.
+    EXPECT_EQ(difference_cell(twenty_lines["50th percentile speed (median)"]), "-1");
+    EXPECT_EQ(difference_cell(twenty_lines["85th percentile speed"]), "-1");
+    const ComparisonLine& p50 =
+        twenty_lines["50th percentile speed (median), estimate of the speeds driven"];
+    EXPECT_EQ(p50.before, "");
+    EXPECT_EQ(difference_cell(p50), "-1.50 (-2.95 to -0.05)");
+    const ComparisonLine& p85 =
+        twenty_lines["85th percentile speed, estimate of the speeds driven"];
+    EXPECT_EQ(difference_cell(p85), "-1.15 (-2.19 to -0.11)");
     EXPECT_EQ(p85.interval_low, "-2.19");
     EXPECT_EQ(p85.interval_high, "-0.11");
 
@@ -257,8 +264,8 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     EXPECT_EQ(all.keys(),
               (QStringList{"direction", "few_vehicles", "mean_difference", "mean_difference_ci95",
                            "over_limit_share_difference", "over_limit_share_difference_ci95",
-                           "p50_difference", "p50_difference_ci95", "p85_difference",
-                           "p85_difference_ci95"}));
+                           "p50_difference", "p50_difference_ci95", "p50_difference_estimate",
+                           "p85_difference", "p85_difference_ci95", "p85_difference_estimate"}));
     EXPECT_EQ(all["direction"].toString(), "all");
     EXPECT_EQ(all["mean_difference"].toDouble(), -8);
     EXPECT_TRUE(all["mean_difference_ci95"].isNull());
@@ -268,6 +275,8 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     EXPECT_EQ(all["over_limit_share_difference_ci95"].toArray(), (QJsonArray{-100, 3.05}));
     EXPECT_TRUE(all["p50_difference_ci95"].isNull());
     EXPECT_TRUE(all["p85_difference_ci95"].isNull());
+    EXPECT_TRUE(all["p50_difference_estimate"].isNull());
+    EXPECT_TRUE(all["p85_difference_estimate"].isNull());
     EXPECT_EQ(groups[2].toObject()["direction"].toString(), "-");
     EXPECT_TRUE(groups[2].toObject()["mean_difference"].isNull());
     EXPECT_GE(json["notes"].toArray().size(), 3);

@@ -201,6 +201,8 @@ std::optional<PercentileDifference> percentile_difference_interval(
     const auto t = t_quantile(1 - (1 - confidence) / 2, degrees);
     if (!t) return std::nullopt;
     PercentileDifference d;
+    d.before = b->value;
+    d.after = a->value;
     d.difference = a->value - b->value;
     d.degrees_of_freedom = degrees;
     const double half = *t * std::sqrt(squared_error);

@@ -100,6 +100,8 @@ class SpreadSpeeds {
 inline constexpr std::size_t percentile_interval_needs = 20;
 
 struct PercentileDifference {
+    double before = 0;  // each survey's percentile of the speeds spread over units
+    double after = 0;
     double difference = 0;          // after minus before, of the spread percentiles
     double degrees_of_freedom = 0;  // Welch-Satterthwaite, n - 1 of each survey
     Interval interval;
