@@ -245,7 +245,8 @@ void check_stored_summary(const QJsonObject& sheet, const QJsonObject& report) {
         SCOPED_TRACE(column.toStdString());
         bool number = false;
         const double as_number = stored[column].toString().toDouble(&number);
-        if (number)
+        // The limit as typed stays text, " 025 " as stored.
+        if (number && column != "Posted_Limit")
             expect_number(value, as_number);
         else
             EXPECT_EQ(value["v"].toString(), stored[column].toString());

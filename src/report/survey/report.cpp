@@ -196,12 +196,13 @@ std::vector<SpeedBand> speed_bands(const std::vector<double>& sorted, int32_t li
 }
 
 // Bins of histogram_bin_width with the upper edge included, so that the posted limit, when a
-// multiple of the width, falls between the vehicles at or below it and those above.
+// multiple of the width, falls between the vehicles at or below it and those above. A speed of 0
+// falls in the bin over 0, as in the speed classes: no bin lies below 0.
 std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
     std::vector<HistogramBin> bins;
     if (sorted.empty()) return bins;
     const double width = histogram_bin_width;
-    const double first_low = (std::ceil(sorted.front() / width) - 1) * width;
+    const double first_low = std::max(0.0, (std::ceil(sorted.front() / width) - 1) * width);
     for (double speed : sorted) {
         const double place = std::clamp(std::ceil(speed / width) - 1 - first_low / width, 0.0,
                                         static_cast<double>(histogram_bins_at_most - 1));

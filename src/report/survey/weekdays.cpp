@@ -79,17 +79,34 @@ void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& da
     daily.weekend_days = average_of(sums[1]);
 }
 
+namespace {
+
+// Whether the study period's days leave out every day of that part of the week.
+bool period_leaves_out(const StudyPeriod& period, bool weekend) {
+    if (!period.days) return false;
+    for (int d = 0; d < 7; ++d)
+        if (is_weekend(d) == weekend && (*period.days)[static_cast<std::size_t>(d)]) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<LabelledText> week_part_lines(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
+    const bool no_weekdays = period_leaves_out(report.period, false);
+    const bool no_weekend = period_leaves_out(report.period, true);
     return {
         {"Complete weekdays (Monday to Friday)",
          number_text(static_cast<double>(daily.weekdays.complete_days))},
         {"Average weekday traffic (vehicles a complete weekday)",
-         average_text(daily.weekdays, "none: no weekday is covered whole")},
+         average_text(daily.weekdays, no_weekdays ? "none: the study period leaves out weekdays"
+                                                  : "none: no weekday is covered whole")},
         {"Complete weekend days (Saturday and Sunday)",
          number_text(static_cast<double>(daily.weekend_days.complete_days))},
         {"Average weekend day traffic (vehicles a complete weekend day)",
-         average_text(daily.weekend_days, "none: no weekend day is covered whole")},
+         average_text(daily.weekend_days, no_weekend
+                                              ? "none: the study period leaves out weekend days"
+                                              : "none: no weekend day is covered whole")},
     };
 }
 

@@ -286,7 +286,7 @@ void speed_classes_section(PdfPages& pages, const SurveyReport& report) {
                     " and, " + (one_line ? "in brackets" : "under them") +
                     ", the share at or below each class"),
         mm(25));
-    std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Vehicles"),
+    std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Direction"),
                                  QStringLiteral("Measured")};
     for (std::size_t c = 0; c < classes; ++c) {
         const SpeedClassCell cell = speed_class(report, c);
