@@ -41,6 +41,7 @@ double gap_days(const SurveyReport& report) {
 // The days covered whole that lie in a gap, "06/10/2001 to 06/13/2001 (4 days)", runs of them
 // joined by "and"; empty when none does.
 std::string gap_days_left_out(const SurveyReport& report) {
+    if (report.daily.days.empty()) return {};
     std::vector<std::pair<std::int64_t, std::int64_t>> runs;
     auto add = [&](std::int64_t first, std::int64_t last) {
         if (!runs.empty() && runs.back().second + 1 == first)
@@ -85,7 +86,7 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
                         report.header_text("Time") +
                         ") does not read as a time before the first vehicle: the survey is "
                         "taken to start with its first vehicle.");
-    const std::string left_out = report.daily.days.empty() ? "" : gap_days_left_out(report);
+    const std::string left_out = gap_days_left_out(report);
     if (report.daily.complete_days > 0)
         notes.push_back("The average daily traffic and the average day are taken over the " +
                         day_count_text(report.daily.complete_days) + ".");
@@ -369,7 +370,10 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
              ? "Average daily traffic of the period's hours (vehicles a complete day)"
              : "Average daily traffic (vehicles a complete day)",
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
-                                     : std::string("none: no day is covered whole")},
+                                     : std::string(gap_days_left_out(report).empty()
+                                                       ? "none: no day is covered whole"
+                                                       : "none: no day with a vehicle is covered "
+                                                         "whole")},
     };
     if (report.has_gaps_of_days()) {
         lines.emplace_back("Days on the survey's clock",
