@@ -135,7 +135,8 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
             "it is the distance to the speed 1.6 binomial standard deviations of ranks below, "
             "over 1.6, and above it likewise; the errors of the two surveys add in squares on "
             "each side, times the normal quantile, so that an interval need not be symmetric. "
-            "They assume nothing of the speeds' distribution. Each is built around the estimate given beside it, the difference "
+            "They assume nothing of the speeds' distribution. Each is built around the estimate "
+            "given beside it, the difference "
             "of those percentiles of the speeds driven, which always lies inside it; the "
             "difference of the nearest-rank percentiles moves by whole numbers and may lie "
             "outside it, which a note then says.");
