@@ -117,7 +117,7 @@ const std::vector<HandWorked> cases = {
     {"PeakAtTheEndOfThePeriod",
      starting("06:00"),
      joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
-     {.hours = "07:00-08:10"},
+     {.from = "", .to = "", .hours = "07:00-08:10", .days = ""},
      {{"period/vehicles_in_period", "90"},
       {"peak_hours/am/all",
        R"({"date": "06/09/2001", "time": "07:00 AM", "iso": "2001-06-09T07:00", "vehicles": 60,
@@ -128,7 +128,7 @@ const std::vector<HandWorked> cases = {
     {"PeakAtBothEdgesOfThePeriod",
      starting("06:00"),
      joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
-     {.hours = "07:05-08:05"},
+     {.from = "", .to = "", .hours = "07:05-08:05", .days = ""},
      {{"period/vehicles_in_period", "80"}, {"peak_hours/am/all", "null"}}},
     // 300 vehicles on Saturday 06/09, none from 06/10 to 06/13, 300 on Thursday 06/14: the four
     // days between lie in the gap and are no complete days; the two with vehicles are partial.
@@ -221,13 +221,14 @@ TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
     const SurveyReport forty = report_of(cases[0]);
     const std::vector<FigureLine> peaks = peak_hour_lines(forty);
     ASSERT_EQ(peaks.size(), 8u);
-    EXPECT_EQ(peaks[0].values[0], "none");
-    EXPECT_EQ(peaks[0].remark, "no four whole quarter hours in a row");
-    EXPECT_EQ(peaks[4].remark, "no four whole quarter hours in a row");
+    EXPECT_EQ(peaks[0].values[0], "none: no four whole quarter hours in a row");
+    EXPECT_EQ(peaks[4].values[3], "none: no four whole quarter hours in a row");
     EXPECT_EQ(peaks[3].label, "AM peak hour of fewer than 50 vehicles");
 
     const SurveyReport start = report_of(cases[1]);
-    EXPECT_EQ(peak_hour_lines(start)[4].remark, "");
+    // Four whole quarters in the PM: a group without a vehicle in them has none, no more.
+    EXPECT_EQ(peak_hour_lines(start)[0].values[0], "none: no four whole quarter hours in a row");
+    EXPECT_EQ(peak_hour_lines(start)[4].values[2], "none");
     EXPECT_EQ(peak_hour_lines(start)[7].values[0], "yes");
 
     const std::vector<std::string> notes = report_notes(report_of(cases[4]));

@@ -109,11 +109,11 @@ std::vector<FigureLine> peak_hour_lines(const SurveyReport& report) {
         FigureLine vehicles{"Vehicles in the " + name, "", {}, {}, {}, {}};
         FigureLine factor{name + " factor", "", {}, {}, {}, {}};
         FigureLine few{name + " of " + few_vehicles_text(), "", {}, {}, {}, {}};
-        if (!possible) start.remark = "no four whole quarter hours in a row";
         for (std::size_t g = 0; g < report_groups; ++g) {
             const std::optional<PeakHour>& peak = (*peaks)[g];
             if (!peak) {
-                start.values[g] = "none";
+                // Every output shows the value: it says why where the survey allows no hour.
+                start.values[g] = possible ? "none" : "none: no four whole quarter hours in a row";
                 continue;
             }
             start.values[g] = moment_text(peak->start);
@@ -143,7 +143,7 @@ std::string peak_hour_definition() {
            number_text(static_cast<double>(few_vehicles_below)) +
            " vehicles is marked: its factor rests on too few to be relied on. None is given "
            "where the survey has no four whole quarter hours in a row starting in that half of "
-           "the day (and the table says so), or no vehicle of that column in them.";
+           "the day (the table then says so), or no vehicle of that column in them.";
 }
 
 std::string peak_hour_factor_text(double factor) {
