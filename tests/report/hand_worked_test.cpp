@@ -221,13 +221,13 @@ TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
     const SurveyReport forty = report_of(cases[0]);
     const std::vector<FigureLine> peaks = peak_hour_lines(forty);
     ASSERT_EQ(peaks.size(), 8u);
-    EXPECT_EQ(peaks[0].values[0], "none: no four whole quarter hours in a row");
-    EXPECT_EQ(peaks[4].values[3], "none: no four whole quarter hours in a row");
+    EXPECT_EQ(peaks[0].values[0], "none: no whole hour");
+    EXPECT_EQ(peaks[4].values[3], "none: no whole hour");
     EXPECT_EQ(peaks[3].label, "AM peak hour of fewer than 50 vehicles");
 
     const SurveyReport start = report_of(cases[1]);
     // Four whole quarters in the PM: a group without a vehicle in them has none, no more.
-    EXPECT_EQ(peak_hour_lines(start)[0].values[0], "none: no four whole quarter hours in a row");
+    EXPECT_EQ(peak_hour_lines(start)[0].values[0], "none: no whole hour");
     EXPECT_EQ(peak_hour_lines(start)[4].values[2], "none");
     EXPECT_EQ(peak_hour_lines(start)[7].values[0], "yes");
 

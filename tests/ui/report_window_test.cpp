@@ -1110,12 +1110,10 @@ TEST_F(ReportWindowTest, ThePeakHoursTheQuarterHoursTheSpeedClassesAndTheWeekPar
     ASSERT_NE(peaks, nullptr);
     EXPECT_EQ(peaks->horizontalHeaderItem(1)->text(), "All vehicles");
     EXPECT_EQ(cell(peaks, "Busiest clock hour", 1), "06/09/2001 09:00 AM");
-    EXPECT_EQ(cell(peaks, "AM peak hour (60 minutes from)", 1),
-              "none: no four whole quarter hours in a row");
+    EXPECT_EQ(cell(peaks, "AM peak hour (60 minutes from)", 1), "none: no whole hour");
     EXPECT_EQ(cell(peaks, "Vehicles in the AM peak hour", 1), "");
     EXPECT_EQ(cell(peaks, "AM peak hour factor", 1), "");
-    EXPECT_EQ(cell(peaks, "PM peak hour (60 minutes from)", 1),
-              "none: no four whole quarter hours in a row");
+    EXPECT_EQ(cell(peaks, "PM peak hour (60 minutes from)", 1), "none: no whole hour");
     // Every row in sight, and what the hours are beside them.
     EXPECT_GE(peaks->height(), peaks->rowViewportPosition(peaks->rowCount() - 1) +
                                    peaks->rowHeight(peaks->rowCount() - 1));

@@ -113,7 +113,7 @@ std::vector<FigureLine> peak_hour_lines(const SurveyReport& report) {
             const std::optional<PeakHour>& peak = (*peaks)[g];
             if (!peak) {
                 // Every output shows the value: it says why where the survey allows no hour.
-                start.values[g] = possible ? "none" : "none: no four whole quarter hours in a row";
+                start.values[g] = possible ? "none" : "none: no whole hour";
                 continue;
             }
             start.values[g] = moment_text(peak->start);
@@ -143,7 +143,7 @@ std::string peak_hour_definition() {
            number_text(static_cast<double>(few_vehicles_below)) +
            " vehicles is marked: its factor rests on too few to be relied on. None is given "
            "where the survey has no four whole quarter hours in a row starting in that half of "
-           "the day (the table then says so), or no vehicle of that column in them.";
+           "the day (\"none: no whole hour\"), or no vehicle of that column in them.";
 }
 
 std::string peak_hour_factor_text(double factor) {
