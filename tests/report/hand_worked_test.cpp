@@ -231,6 +231,25 @@ TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
     EXPECT_EQ(peak_hour_lines(start)[4].values[2], "none");
     EXPECT_EQ(peak_hour_lines(start)[7].values[0], "yes");
 
+    // A vehicle at 01:05 PM every other day from 06/09 to 06/21: six days between without one,
+    // each in a run of 47 quiet hours; the note names the first five. The 11th to the 19th are
+    // complete, five days of one vehicle.
+    std::vector<Row> every_other_day;
+    for (const char* date :
+         {"06/09/01", "06/11/01", "06/13/01", "06/15/01", "06/17/01", "06/19/01", "06/21/01"})
+        every_other_day.push_back({"+", "30", "01:05 PM", date});
+    const SurveyReport sparse = testing::survey_report(starting("08:30"), every_other_day);
+    EXPECT_EQ(sparse.daily.complete_days, 5u);
+    EXPECT_EQ(sparse.daily.average_daily_traffic, 1.0);
+    bool named = false;
+    for (const std::string& note : report_notes(sparse))
+        named = named || note.rfind(
+                             "Left out of the complete days: 06/10/2001 (1 day) and "
+                             "06/12/2001 (1 day) and 06/14/2001 (1 day) and 06/16/2001 (1 "
+                             "day) and 06/18/2001 (1 day) and 1 day more in later runs, ",
+                             0) == 0;
+    EXPECT_TRUE(named);
+
     const std::vector<std::string> notes = report_notes(report_of(cases[4]));
     bool said = false;
     for (const std::string& note : notes)

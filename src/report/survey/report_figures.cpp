@@ -39,7 +39,7 @@ double gap_days(const SurveyReport& report) {
 }
 
 // The days covered whole that lie in a gap, "06/10/2001 to 06/13/2001 (4 days)", runs of them
-// joined by "and"; empty when none does.
+// joined by "and", the first few of many runs and the days of the rest; empty when none does.
 std::string gap_days_left_out(const SurveyReport& report) {
     if (report.daily.days.empty()) return {};
     std::vector<std::pair<std::int64_t, std::int64_t>> runs;
@@ -58,7 +58,12 @@ std::string gap_days_left_out(const SurveyReport& report) {
                     day_number(report.gaps[gap].last));
         if (day.in_gap) add(number, number);
     }
+    constexpr std::size_t runs_named = 5;
     std::string text;
+    std::int64_t rest = 0;
+    for (std::size_t r = runs_named; r < runs.size(); ++r)
+        rest += runs[r].second - runs[r].first + 1;
+    if (runs.size() > runs_named) runs.resize(runs_named);
     for (const auto& [first, last] : runs) {
         const Date from =
             add_days(report.daily.days.front().date,
@@ -69,6 +74,9 @@ std::string gap_days_left_out(const SurveyReport& report) {
         text += " (" + number_text(static_cast<double>(last - first + 1)) +
                 (last == first ? " day)" : " days)");
     }
+    if (rest > 0)
+        text += " and " + number_text(static_cast<double>(rest)) + (rest == 1 ? " day" : " days") +
+                " more in later runs";
     return text;
 }
 
