@@ -20,6 +20,7 @@
 #include "report/survey/quarter_hours.h"
 #include "report/survey/report.h"
 #include "report/survey/report_figures.h"
+#include "report/survey/weekdays.h"
 #include "report/survey_documents/report_json.h"
 #include "tests/case_name.h"
 #include "tests/report/survey_builder.h"
@@ -80,6 +81,11 @@ HeaderFields starting(const char* time, const char* mode = "MPH", const char* po
 }
 
 constexpr int hour = 60;
+
+// Saturday 06/09/2001 from midnight, a vehicle at noon and at 11:59 PM.
+std::vector<Row> one_saturday() {
+    return joined({at_once(12 * hour, 1), at_once(23 * hour + 59, 1)});
+}
 
 const std::vector<HandWorked> cases = {
     // 07:10 to 07:49, two vehicles a minute: 80. The quarters from 07:00 and 07:45 hold 5 of
@@ -249,6 +255,17 @@ TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
                              "day) and 06/18/2001 (1 day) and 1 day more in later runs, ",
                              0) == 0;
     EXPECT_TRUE(named);
+
+    // A period of weekdays leaves out the weekend: its average says so, not that no weekend day
+    // is covered whole; the weekdays' says the latter, of a survey of one Saturday.
+    auto weekdays = read_study_period({.from = "", .to = "", .hours = "", .days = "weekdays"});
+    ASSERT_TRUE(weekdays.ok());
+    const SurveyReport of_weekdays =
+        testing::survey_report(starting("00:00"), one_saturday(), {*weekdays});
+    const std::vector<LabelledText> parts = week_part_lines(of_weekdays);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[3].second, "none: the study period leaves out weekend days");
+    EXPECT_EQ(parts[1].second, "none: no weekday is covered whole");
 
     const std::vector<std::string> notes = report_notes(report_of(cases[4]));
     bool said = false;
