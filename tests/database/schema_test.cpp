@@ -154,7 +154,8 @@ TEST_P(Schema, AMisspelledQuotedNameIsAnErrorNotAText) {
 }
 
 // The schema as this system made it before: on SQLite numeric checks that listed three types,
-// three indexes on Veh_Data, none on Summary, and no table of counts.
+// three indexes on Veh_Data (and the one of four columns that came after them), none on Summary,
+// and no table of counts.
 void make_older(TestDatabase& db) {
     if (db.engine() == Engine::SQLite) {
         db.execute("DROP TABLE \"Veh_Data\"");
@@ -164,8 +165,11 @@ void make_older(TestDatabase& db) {
             "\"Speed\" NUMERIC CHECK (typeof(\"Speed\") IN ('integer', 'real', 'null')), "
             "\"Time\" TEXT, \"Date\" TEXT)");
     } else {
-        db.execute("DROP INDEX \"Veh_Data_Batch\"");
+        db.execute("DROP INDEX \"Veh_Data_By_Batch\"");
     }
+    db.execute(
+        "CREATE INDEX \"Veh_Data_Batch\" ON \"Veh_Data\" (\"Batch_Number\", \"Speed\", "
+        "\"Veh_Direction\", \"Offset\")");
     db.execute("DROP INDEX \"Summary_Batch_Number\"");
     db.execute("DROP TABLE \"Survey_Vehicles\"");
     db.execute(
@@ -209,7 +213,7 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start of this version" : "a later start");
         ASSERT_TRUE(prepare_database(db.location()).ok());
-        EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_Batch"});
+        EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_By_Batch"});
         EXPECT_EQ(indexes_of(db, "Summary"), std::vector<std::string>{"Summary_Batch_Number"});
         EXPECT_EQ(db.rows("SELECT \"Batch_Number\", \"Vehicles\" FROM \"Survey_Vehicles\" "
                           "ORDER BY \"Batch_Number\""),
