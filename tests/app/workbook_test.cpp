@@ -245,7 +245,8 @@ void check_stored_summary(const QJsonObject& sheet, const QJsonObject& report) {
         SCOPED_TRACE(column.toStdString());
         bool number = false;
         const double as_number = stored[column].toString().toDouble(&number);
-        if (number)
+        // The limit as typed stays text, " 025 " as stored.
+        if (number && column != "Posted_Limit")
             expect_number(value, as_number);
         else
             EXPECT_EQ(value["v"].toString(), stored[column].toString());
@@ -335,22 +336,30 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
     expect_number(cell(surveys.at("Posted speed limit"), 2), 30);
     expect_date(cell(surveys.at("Start date"), 2), "2001-06-16T00:00");
 
-    // Ten figures for each group, in the JSON's order of groups.
+    // Twelve figures for each group, in the JSON's order of groups: each percentile's estimate
+    // after it, with the interval built on it; the compliance after the share over the limit.
     const QJsonArray rows = body(sheet_named(book, "Figures"));
     const QJsonArray groups = comparison["groups"].toArray();
-    ASSERT_EQ(rows.size(), 4 * 10);
+    ASSERT_EQ(rows.size(), 4 * 12);
     for (qsizetype g = 0; g < 4; ++g) {
         const QJsonObject group = groups[g].toObject();
-        auto row = [&](int figure) { return rows[g * 10 + figure].toArray(); };
+        auto row = [&](int figure) { return rows[g * 12 + figure].toArray(); };
         SCOPED_TRACE(group["direction"].toString().toStdString());
         expect_number(cell(row(2), 5), group["mean_difference"], 2);
         const QJsonArray ci = group["mean_difference_ci95"].toArray();
         expect_number(cell(row(2), 6), ci.isEmpty() ? QJsonValue() : ci[0], 2);
         expect_number(cell(row(2), 7), ci.isEmpty() ? QJsonValue() : ci[1], 2);
         expect_number(cell(row(4), 5), group["p50_difference"], 2);
-        expect_number(cell(row(5), 5), group["p85_difference"], 2);
-        expect_number(cell(row(6), 5), group["over_limit_share_difference"], 2);
-        expect_number(cell(row(8), 5), group["compliance_share_difference"], 2);
+        expect_number(cell(row(6), 5), group["p85_difference"], 2);
+        for (const auto& [at, key] : {std::pair{5, "p50"}, std::pair{7, "p85"}}) {
+            const QString name = QString::fromLatin1(key);
+            expect_number(cell(row(at), 5), group[name + "_difference_estimate"], 2);
+            const QJsonArray interval = group[name + "_difference_ci95"].toArray();
+            expect_number(cell(row(at), 6), interval.isEmpty() ? QJsonValue() : interval[0], 2);
+            expect_number(cell(row(at), 7), interval.isEmpty() ? QJsonValue() : interval[1], 2);
+        }
+        expect_number(cell(row(8), 5), group["over_limit_share_difference"], 2);
+        expect_number(cell(row(10), 5), group["compliance_share_difference"], 2);
         EXPECT_EQ(cell(row(2), 5)["f"].toString(), "+0.00;-0.00;0.00");
     }
     const QJsonArray charts = sheet_named(book, "Charts")["charts"].toArray();
@@ -467,15 +476,20 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
         workbook({"compare", "060901-A", "061601-A"}, "compare.xlsx"));
     ASSERT_EQ(sheets.size(), 5u);
     const CsvRows& figures = sheets.at("Figures");
-    ASSERT_EQ(figures.size(), 1u + 4 * 10);
+    ASSERT_EQ(figures.size(), 1u + 4 * 12);
     const QJsonArray groups = comparison["groups"].toArray();
     for (std::size_t g = 0; g < 4; ++g) {
         const QJsonObject group = groups[static_cast<qsizetype>(g)].toObject();
-        const std::vector<std::string>& mean = figures[1 + g * 10 + 2];
+        const std::vector<std::string>& mean = figures[1 + g * 12 + 2];
         EXPECT_EQ(mean[1], "Mean speed");
         expect_shown(field(mean, 5), group["mean_difference"], 2);
         const QJsonArray ci = group["over_limit_share_difference_ci95"].toArray();
-        const std::vector<std::string>& share = figures[1 + g * 10 + 6];
+        const std::vector<std::string>& share = figures[1 + g * 12 + 8];
+        const std::vector<std::string>& p85 = figures[1 + g * 12 + 7];
+        const QJsonArray p85_ci = group["p85_difference_ci95"].toArray();
+        expect_shown(field(p85, 5), group["p85_difference_estimate"], 2);
+        expect_shown(field(p85, 6), p85_ci.isEmpty() ? QJsonValue() : p85_ci[0], 2);
+        expect_shown(field(p85, 7), p85_ci.isEmpty() ? QJsonValue() : p85_ci[1], 2);
         expect_shown(field(share, 5), group["over_limit_share_difference"], 2);
         expect_shown(field(share, 6), ci.isEmpty() ? QJsonValue() : ci[0], 2);
         expect_shown(field(share, 7), ci.isEmpty() ? QJsonValue() : ci[1], 2);

@@ -79,10 +79,8 @@ void figures_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
                            row.surveys, {}, {});
                 continue;
             }
-            // A percentile's difference stands without its interval here.
-            const bool interval = row.difference.kind() != FigureKind::SpeedDifference;
             figure_row(sheet, c.group_words(group.direction), row.label, unit, row.surveys,
-                       row.difference, interval ? row.interval : std::array<FigureCell, 2>{});
+                       row.difference, row.interval);
         }
 }
 
