@@ -274,6 +274,21 @@ void keep_figures_table(Connection& connection) {
         [&connection] { return connection.execute(kept_figures_creation()); });
 }
 
+// The columns of the free-flowing vehicles in a table of kept figures made before them, once; the
+// rows kept before are of an earlier version and are worked out again when read.
+void keep_free_flowing_columns(Connection& connection) {
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto kept = figures_kept(connection);
+            if (!kept || !*kept) return kept;
+            auto whole = free_flowing_kept(connection);
+            if (!whole) return fail(std::move(whole).error());
+            return !*whole;
+        },
+        [&connection] { return run_all(connection, free_flowing_columns_addition()); });
+}
+
 // PostgreSQL: the server's guard of the stored surveys (survey_guard.h), once every table of ours
 // is there, and again when a later version adds a table or changes the guard.
 void guard_stored_surveys(Connection& connection) {
@@ -314,6 +329,7 @@ void upgrade_schema(Connection& connection) {
     keep_dumps_and_corrections(connection);
     keep_dump_digests(connection);
     keep_figures_table(connection);
+    keep_free_flowing_columns(connection);
     guard_stored_surveys(connection);
 }
 

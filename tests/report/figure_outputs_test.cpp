@@ -227,11 +227,13 @@ void expect_agree(const QJsonObject& cell, const std::string& csv, const QJsonVa
 // and direction; each found is crossed off, so that none is left over.
 class CsvSection {
   public:
-    CsvSection(const CsvRows& rows, const std::string& section) {
+    CsvSection(const CsvRows& rows, const std::set<std::string>& sections) {
         for (const std::vector<std::string>& row : rows)
-            if (field(row, 0) == section && !field(row, 1).starts_with("No vehicle from"))
+            if (sections.count(field(row, 0)) && !field(row, 1).starts_with("No vehicle from"))
                 records_[{field(row, 1), field(row, 2)}] = row;
     }
+    CsvSection(const CsvRows& rows, const std::string& section)
+        : CsvSection(rows, std::set<std::string>{section}) {}
     // The column of the record; empty where there is none.
     std::string take(const std::string& figure, const std::string& direction, std::size_t column) {
         const auto found = records_.find({figure, direction});
@@ -253,9 +255,45 @@ class CsvSection {
 
 // The JSON of a report's figure, for group `g`, by the workbook's label: the figure itself, and
 // its share where it has one.
+// "Headway 0 s", "Headway 5 to 9 s", "Headway 30 s or more": a bin of the headways by its ends.
+std::string headway_bin_words(const QJsonObject& bin) {
+    const int from = bin["at_least"].toInt();
+    if (bin["under"].isNull()) return "Headway " + std::to_string(from) + " s or more";
+    const int under = bin["under"].toInt();
+    if (under == from + 1) return "Headway " + std::to_string(from) + " s";
+    return "Headway " + std::to_string(from) + " to " + std::to_string(under - 1) + " s";
+}
+
+// The headways' and the free-flowing vehicles' figures of the JSON by the workbook's label.
+std::optional<std::pair<QJsonValue, QJsonValue>> headway_json_figure(const QJsonObject& group,
+                                                                     const std::string& label) {
+    using Found = std::pair<QJsonValue, QJsonValue>;
+    const std::map<std::string, std::vector<QString>> plain = {
+        {"Vehicles with a headway", {"headways", "counted"}},
+        {"Headway from which a vehicle is free-flowing", {"free_flowing", "headway_at_least"}},
+        {"Free-flowing vehicles", {"free_flowing", "vehicles"}},
+        {"Free-flowing vehicles with a measured speed", {"free_flowing", "measured"}},
+        {"Free-flowing mean speed", {"free_flowing", "mean"}},
+        {"Free-flowing 50th percentile speed (median)", {"free_flowing", "p50"}},
+        {"Free-flowing 85th percentile speed (operating speed)", {"free_flowing", "p85"}}};
+    if (const auto found = plain.find(label); found != plain.end())
+        return Found{at(group, found->second), {}};
+    if (label == "Following closely (headway under 2 s)")
+        return Found{at(group, {"headways", "following_closely", "vehicles"}),
+                     at(group, {"headways", "following_closely", "percent"})};
+    if (label.starts_with("Free-flowing vehicles over the posted limit of "))
+        return Found{at(group, {"free_flowing", "over_limit", "vehicles"}),
+                     at(group, {"free_flowing", "over_limit", "percent"})};
+    if (!label.starts_with("Headway ")) return std::nullopt;
+    for (const QJsonValue& bin : at(group, {"headways", "bins"}).toArray())
+        if (headway_bin_words(bin.toObject()) == label) return Found{bin["vehicles"], {}};
+    return Found{};
+}
+
 std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
                                                      const std::string& label, int g) {
     const QJsonObject group = report["groups"].toArray().at(g).toObject();
+    if (const auto headway = headway_json_figure(group, label)) return *headway;
     const std::map<std::string, QString> plain = {
         {"Vehicles", "vehicles"},    {"Vehicles with a measured speed", "measured"},
         {"Mean speed", "mean"},      {"Standard deviation (sample, n-1)", "standard_deviation"},
@@ -281,22 +319,31 @@ std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
     return {};
 }
 
-// The JSON's figures of a group that are given (not null), as paths, for the count of those
-// the workbook has.
-std::set<std::string> given_figures(const QJsonObject& group) {
-    std::set<std::string> given;
-    for (const QString& key : group.keys()) {
-        if (key == "direction" || key == "few_vehicles") continue;
-        const QJsonValue value = group[key];
+// The JSON's figures of an object that are given (not null), as paths under `prefix`, for the
+// count of those the workbook has; a list's elements are each one figure, its vehicles (a
+// band's, a headway bin's).
+void given_figures(const QJsonObject& object, const std::string& prefix,
+                   std::set<std::string>& given) {
+    for (const QString& key : object.keys()) {
+        const std::string path = prefix + key.toStdString();
+        const QJsonValue value = object[key];
         if (value.isObject())
-            for (const QString& member : value.toObject().keys())
-                given.insert((key + "." + member).toStdString());
+            given_figures(value.toObject(), path + ".", given);
         else if (value.isArray())
-            for (const QJsonValue& band : value.toArray())
-                given.insert(band["field"].toString().toStdString() + ".vehicles");
+            for (const QJsonValue& element : value.toArray())
+                given.insert(path + "[" +
+                             QJsonDocument(element.toObject()).toJson().toStdString() +
+                             "].vehicles");
         else if (!value.isNull())
-            given.insert(key.toStdString());
+            given.insert(path);
     }
+}
+
+std::set<std::string> given_figures(QJsonObject group) {
+    group.remove("direction");
+    group.remove("few_vehicles");
+    std::set<std::string> given;
+    given_figures(group, "", given);
     return given;
 }
 
@@ -335,7 +382,7 @@ class ReportFigureOutputs : public ::testing::TestWithParam<ReportCase> {
 // The Figures sheet, a row a figure: label, unit, the figure of each group, then each group's
 // share; a range of speeds is a row at each end, where the CSV has "29 to under 39".
 TEST_P(ReportFigureOutputs, EveryFigureOfTheFiguresSheet) {
-    CsvSection csv(csv_, "Figures");
+    CsvSection csv(csv_, {"Figures", "Headways", "Free-flowing vehicles"});
     std::vector<std::set<std::string>> seen(4);
     for (const QJsonValue& value : sheet_rows(book_, "Figures")) {
         const QJsonArray row = value.toArray();
@@ -489,11 +536,37 @@ const ComparedFigure compared_figures[] = {
      {"over_limit", "vehicles"},
      nullptr,
      true},
+    {"Free-flowing vehicles (headway at least 4 s)",
+     "Free-flowing vehicles (headway at least 4 s)",
+     {"free_flowing", "vehicles"}},
+    {"Free-flowing mean speed",
+     "Free-flowing mean speed",
+     {"free_flowing", "mean"},
+     "free_flowing_mean"},
+    {"Free-flowing 50th percentile speed (median)",
+     "Free-flowing 50th percentile speed (median)",
+     {"free_flowing", "p50"},
+     "free_flowing_p50"},
+    {"Free-flowing 85th percentile speed (operating speed)",
+     "Free-flowing 85th percentile speed (operating speed)",
+     {"free_flowing", "p85"},
+     "free_flowing_p85"},
+    {"Free-flowing over the posted limit, share",
+     "Free-flowing over the posted limit, share (vehicles)",
+     {"free_flowing", "over_limit", "percent"},
+     "free_flowing_over_limit_share"},
+    {"Free-flowing over the posted limit, vehicles",
+     "Free-flowing over the posted limit, share (vehicles)",
+     {"free_flowing", "over_limit", "vehicles"},
+     nullptr,
+     true},
 };
+constexpr int compared_rows = static_cast<int>(std::size(compared_figures));
 
 class ComparisonFigureOutputs : public ::testing::TestWithParam<ComparisonCase> {};
 
-// Eight rows a group: direction, figure, unit, before, after, the difference and its interval.
+// A row a compared figure for each group: direction, figure, unit, before, after, the difference
+// and its interval.
 TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     const ComparisonCase& c = GetParam();
     const auto db = database_of({c.before, c.after});
@@ -507,11 +580,11 @@ TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     ASSERT_TRUE(write_comparison_workbook(*comparison, book_path).ok());
     CsvSection csv(csv_of(csv_path), "Figures");
     const QJsonArray rows = sheet_rows(testing_support::openpyxl_reading(book_path), "Figures");
-    ASSERT_EQ(rows.size(), 4 * 8);
+    ASSERT_EQ(rows.size(), 4 * compared_rows);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QJsonArray row = rows[r].toArray();
-        const int g = static_cast<int>(r / 8);
-        const ComparedFigure& f = compared_figures[r % 8];
+        const int g = static_cast<int>(r / compared_rows);
+        const ComparedFigure& f = compared_figures[r % compared_rows];
         SCOPED_TRACE(std::string(f.label) + ", " + group_keys[g]);
         EXPECT_EQ(cell(row, 1)["v"].toString(), f.label);
         const QJsonObject differences = json["groups"].toArray().at(g).toObject();
@@ -531,7 +604,7 @@ TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
             const std::string csv_end =
                 f.vehicles ? "" : csv.take(f.csv, group_keys[g], 6 + static_cast<std::size_t>(end));
             const QJsonValue json_end = ci95.isEmpty() ? QJsonValue() : ci95.at(end);
-            if (key != "p50" && key != "p85") {
+            if (!key.endsWith("p50") && !key.endsWith("p85")) {
                 expect_agree(cell(row, 6 + end), csv_end, json_end);
                 continue;
             }

@@ -77,12 +77,12 @@ void compare_percentiles(const GroupFigures& before, const GroupFigures& after,
 }
 
 void compare_shares(const GroupFigures& before, const GroupFigures& after, GroupComparison& into,
-                    std::vector<std::string>& notes) {
+                    const std::string& group, std::vector<std::string>& notes) {
     if (!before.over_limit || !after.over_limit) return;  // told once for the whole comparison
     const auto d = share_difference_interval({before.over_limit->vehicles, before.measured},
                                              {after.over_limit->vehicles, after.measured});
     if (!d) {
-        notes.push_back(group_words(into.direction) +
+        notes.push_back(group +
                         ": the share over the limit is not compared, as a survey has no "
                         "vehicle with a measured speed there.");
         return;
@@ -124,6 +124,10 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
             "above it, the two errors add in squares, and the t quantile takes the "
             "Welch-Satterthwaite degrees of freedom. They assume nothing of the speeds' "
             "distribution.");
+    notes.push_back("The free-flowing vehicles of each survey are those with a headway of at least " +
+                    number_text(c.before.period.free_flow_at_least) +
+                    " s; their differences and intervals are worked out as those of all "
+                    "vehicles.");
     if (!c.same_unit)
         notes.push_back("The surveys measure speeds in different units (" + unit_words(c.before) +
                         " before, " + unit_words(c.after) +
@@ -142,6 +146,24 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     return notes;
 }
 
+// The differences of one group's figures, `b` before and `a` after, named `group` in the notes.
+void compare_group(const SurveyComparison& c, const GroupFigures& b, const GroupFigures& a,
+                   GroupComparison& into, const std::string& group,
+                   std::vector<std::string>& notes) {
+    if (c.same_unit && (!b.speeds || !a.speeds)) {
+        notes.push_back(no_speeds_note(b, a, c, group));
+    } else if (c.same_unit) {
+        compare_mean(b, a, into, group, notes);
+        compare_percentiles(b, a, into, group, notes);
+    }
+    compare_shares(b, a, into, group, notes);
+}
+
+bool percentiles_outside(const GroupComparison& group) {
+    return outside(group.p50_difference, group.p50_difference_ci95) ||
+           outside(group.p85_difference, group.p85_difference_ci95);
+}
+
 }  // namespace
 
 SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
@@ -154,21 +176,19 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
     std::vector<std::string> group_notes;
     bool percentile_outside = false;
     for (ReportDirection d : report_directions) {
-        GroupComparison& into = c.groups[static_cast<std::size_t>(d)];
-        into.direction = d;
-        const GroupFigures& b = c.before.group(d);
-        const GroupFigures& a = c.after.group(d);
-        const std::string group = group_words(d);
-        if (c.same_unit && (!b.speeds || !a.speeds)) {
-            group_notes.push_back(no_speeds_note(b, a, c, group));
-        } else if (c.same_unit) {
-            compare_mean(b, a, into, group, group_notes);
-            compare_percentiles(b, a, into, group, group_notes);
-        }
-        compare_shares(b, a, into, group_notes);
-        percentile_outside = percentile_outside ||
-                             outside(into.p50_difference, into.p50_difference_ci95) ||
-                             outside(into.p85_difference, into.p85_difference_ci95);
+        const auto g = static_cast<std::size_t>(d);
+        c.groups[g].direction = d;
+        compare_group(c, c.before.group(d), c.after.group(d), c.groups[g], group_words(d),
+                      group_notes);
+        percentile_outside = percentile_outside || percentiles_outside(c.groups[g]);
+    }
+    for (ReportDirection d : report_directions) {
+        const auto g = static_cast<std::size_t>(d);
+        c.free_flowing[g].direction = d;
+        if (d == ReportDirection::Unknown) continue;
+        compare_group(c, c.before.free_flowing[g], c.after.free_flowing[g], c.free_flowing[g],
+                      group_words(d) + ", free-flowing", group_notes);
+        percentile_outside = percentile_outside || percentiles_outside(c.free_flowing[g]);
     }
     if (percentile_outside)
         c.notes.emplace_back(

@@ -34,6 +34,20 @@ KeptGroup group_of(const FigureTable& figures, ReportDirection direction) {
         group.over_limit = static_cast<std::size_t>(over.value());
         group.over_limit_percent = over.percent();
     }
+    auto count = [&](std::string_view key) -> std::optional<std::size_t> {
+        const auto value = number_of(figures.cell(key, g));
+        if (!value) return std::nullopt;
+        return static_cast<std::size_t>(*value);
+    };
+    group.free_flowing = count("free_flowing.vehicles");
+    group.free_flowing_measured = count("free_flowing.measured");
+    group.free_flowing_mean = number_of(figures.cell("free_flowing.mean", g));
+    group.free_flowing_p50 = number_of(figures.cell("free_flowing.p50", g));
+    group.free_flowing_p85 = number_of(figures.cell("free_flowing.p85", g));
+    if (const FigureCell over = figures.cell("free_flowing.over_limit", g); !over.empty()) {
+        group.free_flowing_over_limit = static_cast<std::size_t>(over.value());
+        group.free_flowing_over_limit_percent = over.percent();
+    }
     return group;
 }
 
