@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
             mean.total += time;
             mean.least = mean.count == 0 ? time : std::min(mean.least, time);
             ++mean.count;
+            mean.all.push_back(time);
+            for (const auto& [counter, value] : run.counters)
+                counters_[name][counter].push_back(value.value);
         }
+    }
+
+    // Of the runs of a benchmark, in its time unit: the fastest, and the median.
+    std::optional<double> fastest(const std::string& name) const {
+        const auto found = times_.find(name);
+        if (found == times_.end()) return std::nullopt;
+        return found->second.least;
+    }
+    std::optional<double> median(const std::string& name) const {
+        const auto found = times_.find(name);
+        if (found == times_.end()) return std::nullopt;
+        return median_of(found->second.all);
+    }
+    // The largest value a counter of the benchmark took in its runs.
+    std::optional<double> largest(const std::string& name, const std::string& counter) const {
+        const auto found = counters_.find(name);
+        if (found == counters_.end()) return std::nullopt;
+        const auto values = found->second.find(counter);
+        if (values == found->second.end() || values->second.empty()) return std::nullopt;
+        return *std::max_element(values->second.begin(), values->second.end());
+    }
+
+    static double median_of(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t half = values.size() / 2;
+        return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
     }
 
     void print_ratios() const {
@@ -62,11 +92,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         double total = 0;
         double least = 0;
         int count = 0;
+        std::vector<double> all;
         double average() const { return total / count; }
     };
 
     std::vector<Ratio> ratios_;
     std::map<std::string, Mean> times_;
+    std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
 };
 
 // The whole main() of a benchmark program that states its goals as ratios.

@@ -17,6 +17,7 @@ ExitStatus run_summary(int argc, char** argv);
 ExitStatus run_dump(int argc, char** argv);
 ExitStatus run_edit(int argc, char** argv);
 ExitStatus run_history(int argc, char** argv);
+ExitStatus run_copy(int argc, char** argv);
 ExitStatus run_serve(int argc, char** argv);
 int run_window(int argc, char** argv);
 

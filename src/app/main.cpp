@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "edit") == 0) return headless(quarvo::run_edit, argc, argv);
     if (std::strcmp(command, "export") == 0) return headless(quarvo::run_export, argc, argv);
     if (std::strcmp(command, "history") == 0) return headless(quarvo::run_history, argc, argv);
+    if (std::strcmp(command, "copy") == 0) return headless(quarvo::run_copy, argc, argv);
     if (std::strcmp(command, "serve") == 0) return headless(quarvo::run_serve, argc, argv);
     return quarvo::run_window(argc, argv);
 }

@@ -60,7 +60,8 @@ struct WindowCommandLine {
             "Headless commands (each with its own --help): quarvo inspect FILE, quarvo import "
             "FILE, quarvo report BATCH, quarvo compare BATCH_BEFORE BATCH_AFTER, quarvo delete "
             "BATCH, quarvo summary BATCH, quarvo dump BATCH, quarvo edit BATCH, quarvo export "
-            "BATCH, quarvo history --location TEXT, quarvo serve.");
+            "BATCH, quarvo history --location TEXT, quarvo copy --all --to-database URL, quarvo "
+            "serve.");
         add_help_and_version(parser);
         parser.addOptions({help_all, data_dir, database, port1, port2});
     }

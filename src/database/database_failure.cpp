@@ -47,6 +47,9 @@ std::string DatabaseFailure::message() const {
             return detail;
         case DatabaseProblem::Refused:
             return with_detail(database + " refused to store the data", detail);
+        case DatabaseProblem::Unreadable:
+            return database + " holds " + detail +
+                   ", which no survey of quarvo holds, so it cannot be read as stored.";
         case DatabaseProblem::Other:
             break;
     }

@@ -22,6 +22,7 @@ enum class DatabaseProblem {
     RowChanged,      // the row being changed was changed or removed by someone else meanwhile
     NotPermitted,    // the database account lacks a right; `detail` is the whole message
     Refused,         // the engine refused a value or a row (a constraint)
+    Unreadable,  // a stored value that no survey holds (a text beyond Latin-1), named in `detail`
     Other,
 };
 

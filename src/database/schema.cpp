@@ -9,6 +9,7 @@
 #include "database/account_rights.h"
 #include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/kept_digests.h"
 #include "database/kept_figures.h"
 #include "database/schema_upgrade.h"
 #include "database/statement.h"
@@ -46,7 +47,8 @@ QStringList creation_statements(Engine engine) {
     return statements + batch_index_statements() +
            QStringList{vehicle_counts_creation(), survey_dumps_creation(engine)} +
            survey_dumps_indexes() +
-           QStringList{header_corrections_creation(), kept_figures_creation()};
+           QStringList{header_corrections_creation(), kept_figures_creation(),
+                       kept_digests_creation()};
 }
 
 // What is missing, as the message names it; empty when nothing is.

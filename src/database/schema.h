@@ -55,8 +55,9 @@ inline constexpr std::array<TableSchema, 4> survey_tables = {{
 }};
 
 // A database without any of the four tables gets them all, with their indexes, one Radar row
-// holding "MPH" and the tables of each survey's vehicles, raw dump, header corrections and kept
-// figures (survey_counts.h, survey_dumps.h, header_corrections.h, kept_figures.h). A database that
+// holding "MPH" and the tables of each survey's vehicles, raw dump, header corrections, kept
+// figures and kept digests (survey_counts.h, survey_dumps.h, header_corrections.h,
+// kept_figures.h, kept_digests.h). A database that
 // has some is used as it is, provided every table and field is there, and brought up to date where
 // an earlier version made it otherwise (schema_upgrade.h); otherwise the failure names all that is
 // missing. Fields beyond these are left alone.

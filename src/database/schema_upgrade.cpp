@@ -8,6 +8,7 @@
 
 #include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/kept_digests.h"
 #include "database/kept_figures.h"
 #include "database/query.h"
 #include "database/schema.h"
@@ -289,6 +290,19 @@ void keep_free_flowing_columns(Connection& connection) {
         [&connection] { return run_all(connection, free_flowing_columns_addition()); });
 }
 
+// The table of the kept digests, empty: each survey's digest is worked out when a copy first
+// reads it, rather than all of them at once here.
+void keep_digests_table(Connection& connection) {
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto kept = kept_digests_there(connection);
+            if (!kept) return fail(std::move(kept).error());
+            return !*kept;
+        },
+        [&connection] { return connection.execute(kept_digests_creation()); });
+}
+
 // PostgreSQL: the server's guard of the stored surveys (survey_guard.h), once every table of ours
 // is there, and again when a later version adds a table or changes the guard.
 void guard_stored_surveys(Connection& connection) {
@@ -330,6 +344,7 @@ void upgrade_schema(Connection& connection) {
     keep_dump_digests(connection);
     keep_figures_table(connection);
     keep_free_flowing_columns(connection);
+    keep_digests_table(connection);
     guard_stored_surveys(connection);
 }
 

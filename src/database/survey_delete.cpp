@@ -5,6 +5,7 @@
 #include "database/account_rights.h"
 #include "database/connection.h"
 #include "database/header_corrections.h"
+#include "database/kept_digests.h"
 #include "database/kept_figures.h"
 #include "database/query.h"
 #include "database/survey_counts.h"
@@ -60,42 +61,43 @@ std::string delete_question(const SurveyToDelete& survey) {
            "database for good.";
 }
 
+Result<DeletedRows, DatabaseFailure> remove_survey(Connection& connection,
+                                                   const std::string& batch) {
+    const std::vector<QVariant> exact{text_parameter(batch)};
+    auto remove = [&](const char* table) {
+        return connection.change(QLatin1String("DELETE FROM ") + quoted(table) +
+                                     QLatin1String(" WHERE \"Batch_Number\" = ?"),
+                                 exact);
+    };
+    DeletedRows deleted;
+    auto removed = remove("Header");
+    if (!removed) return fail(std::move(removed).error());
+    deleted.headers = *removed;
+    // A batch without its Header row is not stored: nothing of it goes.
+    if (deleted.headers == 0) return deleted;
+    removed = remove("Veh_Data");
+    if (removed) deleted.vehicles = *removed;
+    if (removed) removed = remove("Summary");
+    if (!removed) return fail(std::move(removed).error());
+    deleted.summaries = *removed;
+    for (auto* removal : {remove_vehicle_count, remove_survey_dump, remove_corrections,
+                          remove_kept_figures, remove_kept_digest})
+        if (auto gone = removal(connection, batch); !gone) return fail(std::move(gone).error());
+    return deleted;
+}
+
 Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& location,
                                                    const std::string& batch) {
     auto connection = Connection::open(location);
     if (!connection) return fail(std::move(connection).error());
     if (auto begun = connection->begin(); !begun) return fail(std::move(begun).error());
-    const std::vector<QVariant> exact{text_parameter(batch)};
-    auto remove = [&](const char* table) {
-        return connection->change(QLatin1String("DELETE FROM ") + quoted(table) +
-                                      QLatin1String(" WHERE \"Batch_Number\" = ?"),
-                                  exact);
-    };
-    DeletedRows deleted;
-    Result<std::size_t, DatabaseFailure> removed = remove("Header");
-    if (removed) deleted.headers = *removed;
-    // A batch without its Header row is not stored: nothing of it goes.
-    if (removed && deleted.headers == 0) {
+    auto deleted = remove_survey(*connection, batch);
+    if (deleted && deleted->headers == 0) {
         connection->rollback();
         return deleted;
     }
-    if (removed) removed = remove("Veh_Data");
-    if (removed) deleted.vehicles = *removed;
-    if (removed) removed = remove("Summary");
-    if (removed) deleted.summaries = *removed;
-    Result<Done, DatabaseFailure> committed = Done{};
-    if (!removed)
-        committed = fail(std::move(removed).error());
-    else if (auto uncounted = remove_vehicle_count(*connection, batch); !uncounted)
-        committed = fail(std::move(uncounted).error());
-    else if (auto undumped = remove_survey_dump(*connection, batch); !undumped)
-        committed = fail(std::move(undumped).error());
-    else if (auto uncorrected = remove_corrections(*connection, batch); !uncorrected)
-        committed = fail(std::move(uncorrected).error());
-    else if (auto forgotten = remove_kept_figures(*connection, batch); !forgotten)
-        committed = fail(std::move(forgotten).error());
-    else
-        committed = connection->commit();
+    Result<Done, DatabaseFailure> committed =
+        deleted ? connection->commit() : Result<Done, DatabaseFailure>(fail(deleted.error()));
     if (!committed) {
         connection->rollback();
         return fail(refusal_for(*connection, std::move(committed).error(), SurveyWork::Delete));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
 
@@ -37,6 +38,11 @@ struct DeletedRows {
 };
 
 Result<DeletedRows, DatabaseFailure> delete_survey(const DatabaseLocation& location,
+                                                   const std::string& batch);
+
+// The survey's rows removed inside the caller's write transaction (Connection::begin), its
+// Header row first, as an office's server wants it; nothing when no Header row holds the batch.
+Result<DeletedRows, DatabaseFailure> remove_survey(Connection& connection,
                                                    const std::string& batch);
 
 // "Batch 060901-A deleted: 1 header, 800 vehicle rows, 1 summary row."

@@ -11,6 +11,7 @@
 
 #include "database/catalog.h"
 #include "database/header_corrections.h"
+#include "database/kept_digests.h"
 #include "database/kept_figures.h"
 #include "database/query.h"
 #include "database/schema.h"
@@ -27,12 +28,14 @@ struct GuardedTable {
     const char* kind;
 };
 
-constexpr std::array<GuardedTable, 6> guarded_tables = {{
+constexpr std::array<GuardedTable, 7> guarded_tables = {{
     {"Veh_Data", "stored"},
     {vehicle_counts_table, "stored"},
     {survey_dumps_table, "stored"},
     {"Summary", "worked_out"},
     {kept_figures_table, "worked_out"},
+    // Worked out from the rows stored, once, by an account that may correct the survey.
+    {kept_digests_table, "worked_out"},
     {header_corrections_table, "trail"},
 }};
 

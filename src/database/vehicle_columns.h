@@ -1,10 +1,11 @@
 #pragma once
 
 // Some columns of a batch's Veh_Data rows, one row at a time, for reads that walk a whole batch
-// (the report). Where the driver shares the engine with this program, SQLite's own statement is
-// stepped on the driver's connection, every value read without a QVariant; otherwise a prepared
-// query of Qt's reads them. Values are texts as query.h gives them: Latin-1, numbers in plain
-// decimal, none for null.
+// (the report, a copy of the survey and its digest). Where the driver shares the engine with this
+// program, SQLite's own statement is stepped on the driver's connection, every value read without
+// a QVariant, and an exact read of PostgreSQL's takes the rows one at a time from libpq on the
+// driver's connection; otherwise a prepared query of Qt's reads them. Values are texts as
+// query.h gives them: Latin-1, numbers in plain decimal, none for null.
 
 #include <cstddef>
 #include <functional>
@@ -22,9 +23,21 @@ namespace quarvo {
 // The values of one row, in the order the columns were asked for; valid during the call only.
 using ColumnTexts = std::span<const std::optional<std::string_view>>;
 
-// Every row of the batch, in no particular order; the number of rows.
+// How a read gives the rows.
+struct VehicleRead {
+    // Exactly as stored, for a copy of the survey and its digest: a REAL with the digits that read
+    // it back as that very number (survey_digest.h, shortest_decimal), a PostgreSQL numeric as the
+    // server writes it ("12.50"). A text beyond Latin-1, which no survey holds, or bytes, fail the
+    // read as DatabaseProblem::Unreadable. Otherwise a REAL has the report's fifteen digits.
+    bool exact = false;
+    // In record order: by Offset, null last, then as stored. Otherwise in no particular order,
+    // which is the order they are stored in.
+    bool record_order = false;
+};
+
+// Every row of the batch; the number of rows.
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
-    const std::function<void(ColumnTexts)>& visit);
+    const std::function<void(ColumnTexts)>& visit, const VehicleRead& how = {});
 
 }  // namespace quarvo

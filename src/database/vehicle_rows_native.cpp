@@ -16,6 +16,7 @@
 
 #include "database/engine_handles.h"
 #include "database/schema.h"
+#include "database/server_results.h"
 #include "database/vehicle_row_sinks.h"
 #include "text/latin1_text.h"
 
@@ -283,17 +284,8 @@ class CopySink : public RowSink {
     // After a failure already told, or when nothing can be told any more.
     void discard_results() { static_cast<void>(drain()); }
 
-    // As Qt's driver reports an error: the server's SQLSTATE and its message. A connection that
-    // is gone is told as one that broke off, which is what it is.
     DatabaseFailure failure(const PGresult* result) const {
-        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        QString code = state ? from_latin1(state) : QString();
-        if (code.isEmpty() && PQstatus(pg_) == CONNECTION_BAD) code = QStringLiteral("08006");
-        const char* words = result ? PQresultErrorMessage(result) : "";
-        if (words == nullptr || *words == '\0') words = PQerrorMessage(pg_);
-        return connection_.failure(QSqlError(QStringLiteral("Unable to copy the rows"),
-                                             QString::fromUtf8(words), QSqlError::StatementError,
-                                             code));
+        return server_failure(connection_, pg_, result, "Unable to copy the rows");
     }
 
     Connection& connection_;

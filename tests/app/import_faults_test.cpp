@@ -29,6 +29,7 @@
 #include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/survey_log.h"
+#include "tests/app/random_kills.h"
 #include "tests/database/database_test_support.h"
 #include "tests/database/throwaway_server.h"
 #include "tests/test_paths.h"
@@ -130,12 +131,6 @@ QUARVO_ON_EACH_ENGINE(ImportRace);
 
 class KilledImport : public testing_support::EngineTest {};
 
-// The same sequence of kill points again: QUARVO_KILL_SEED, as the test's output names it.
-unsigned kill_seed() {
-    const char* given = std::getenv("QUARVO_KILL_SEED");
-    return given != nullptr ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
-}
-
 // An import killed (SIGKILL) at a random point of a large dump leaves nothing of its batch or all
 // of it with its summary, and the same dump then imports, or is a duplicate.
 TEST_P(KilledImport, LeavesNothingOfItsBatchOrAllOfItWithItsSummary) {
@@ -172,31 +167,16 @@ TEST_P(KilledImport, LeavesNothingOfItsBatchOrAllOfItWithItsSummary) {
         summary_row = databases[0]->rows("SELECT * FROM \"Summary\"");
         ASSERT_EQ(summary_row.size(), 1u);
     }
-    const unsigned seed = kill_seed();
+    const unsigned seed = testing_support::kill_seed();
     RecordProperty("seed", static_cast<int>(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<qint64> delay(0, duration_ms);
 
     int nothing = 0, all = 0, half = 0, finished_first = 0;
     for (int wave = 0; wave < runs / at_once; ++wave) {
         empty_all();
-        std::vector<std::unique_ptr<QProcess>> processes;
-        std::vector<std::pair<qint64, std::size_t>> kills;
-        QElapsedTimer since_start;
-        since_start.start();
-        for (std::size_t i = 0; i < databases.size(); ++i) {
-            processes.push_back(std::make_unique<QProcess>());
-            processes.back()->start(
-                QString::fromStdString(testing_support::test_path("QUARVO_BINARY")),
-                import_arguments(dump, *databases[i]));
-            kills.emplace_back(delay(random), i);
-        }
-        std::sort(kills.begin(), kills.end());
-        for (const auto& [at, i] : kills) {
-            QThread::msleep(
-                static_cast<unsigned long>(std::max<qint64>(0, at - since_start.elapsed())));
-            processes[i]->kill();
-        }
+        std::vector<QStringList> imports;
+        for (const auto& database : databases) imports.push_back(import_arguments(dump, *database));
+        const auto processes = testing_support::start_and_kill(imports, random, duration_ms);
         for (std::size_t i = 0; i < processes.size(); ++i) {
             ASSERT_TRUE(processes[i]->waitForFinished(60000));
             if (processes[i]->exitStatus() == QProcess::NormalExit) ++finished_first;

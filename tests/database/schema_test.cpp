@@ -279,6 +279,7 @@ TEST_P(Schema, EveryTableOfOursIsGuardedOnPostgreSQLAndAGuardThatDiffersIsMadeAg
         {"Header quarvo_header_guard quarvo_header_transactions"},
         {"Header_Corrections" + rows},
         {"Summary" + rows},
+        {"Survey_Digests" + rows},
         {"Survey_Dumps" + rows},
         {"Survey_Figures" + rows},
         {"Survey_Vehicles" + rows},

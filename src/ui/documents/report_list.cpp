@@ -21,6 +21,7 @@
 #include "ui/controls/escape_closes.h"
 #include "ui/controls/message_box_operator.h"
 #include "ui/controls/screen_fit.h"
+#include "ui/documents/copy_dialog.h"
 #include "ui/documents/edit_survey_dialog.h"
 #include "ui/documents/raw_dump_save.h"
 #include "ui/documents/report_launcher.h"
@@ -105,7 +106,11 @@ QHBoxLayout* ReportList::build_actions() {
     history_ = new QPushButton(QStringLiteral("Site History..."), this);
     history_->setObjectName(QStringLiteral("SiteHistoryButton"));
     history_->setEnabled(false);
+    copy_ = new QPushButton(QStringLiteral("Copy To..."), this);
+    copy_->setObjectName(QStringLiteral("CopyTo"));
+    copy_->setEnabled(false);
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
+    connect(copy_, &QPushButton::clicked, this, &ReportList::copy_surveys_shown);
     connect(delete_, &QPushButton::clicked, this, &ReportList::delete_selected);
     connect(compare_, &QPushButton::clicked, this, &ReportList::compare_selected);
     connect(edit_, &QPushButton::clicked, this, &ReportList::edit_selected);
@@ -120,7 +125,7 @@ QHBoxLayout* ReportList::build_actions() {
         history_->setEnabled(chosen >= 1);
     });
     auto* actions = new QHBoxLayout;
-    for (QPushButton* action : {open, compare_, history_, edit_, save_dump_, delete_})
+    for (QPushButton* action : {open, compare_, history_, edit_, save_dump_, copy_, delete_})
         actions->addWidget(action);
     actions->addStretch(1);
     return actions;
@@ -196,6 +201,7 @@ void ReportList::filter(const QString& text) {
     table_->clearSelection();
     if (first_shown >= 0) table_->selectRow(first_shown);
     shown_ = shown;
+    copy_->setEnabled(shown > 0);
     show_status();
 }
 
@@ -318,6 +324,23 @@ void ReportList::edit_selected() {
                     reload();
                 });
         });
+}
+
+void ReportList::copy_surveys_shown() {
+    std::vector<std::string> chosen;
+    std::vector<std::string> shown;
+    std::vector<std::size_t> rows = selected_rows();
+    // The list runs from the latest start down; the copy from the earliest.
+    std::reverse(rows.begin(), rows.end());
+    chosen.reserve(rows.size());
+    for (std::size_t row : rows) chosen.push_back(surveys_[row].batch);
+    for (std::size_t r = surveys_.size(); r-- > 0;)
+        if (!table_->isRowHidden(static_cast<int>(r))) shown.push_back(surveys_[r].batch);
+    if (shown.empty()) return;
+    auto* dialog = new CopyDialog(launcher_.location(), std::move(chosen), std::move(shown), this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
+    emit copy_opened(dialog);
 }
 
 void ReportList::choose_dump() {

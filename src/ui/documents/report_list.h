@@ -5,9 +5,10 @@
 // or a double-click opens the chosen one's report, "Compare..." the comparison of two chosen ones,
 // the earlier before the later, "Site History..." the history of the chosen survey's site (or of
 // the surveys chosen, when several are), "Edit Survey..." corrects the header of the one chosen,
-// "Save Raw Dump..." writes its raw dump to a file, and "Delete Survey..." removes it once the
-// operator has said yes. The filter box shows only the surveys whose location or batch number
-// holds what is typed in it, without regard to letter case, as it is typed.
+// "Save Raw Dump..." writes its raw dump to a file, "Copy To..." copies the surveys chosen (or
+// all those shown) to another survey database (CopyDialog), and "Delete Survey..." removes it
+// once the operator has said yes. The filter box shows only the surveys whose location or batch
+// number holds what is typed in it, without regard to letter case, as it is typed.
 
 #include <QWidget>
 
@@ -27,10 +28,12 @@ class QHBoxLayout;
 
 namespace quarvo {
 
+class CopyDialog;
 class ReportLauncher;
 
 class ReportList : public QWidget {
     Q_OBJECT
+    Q_MOC_INCLUDE("ui/documents/copy_dialog.h")
   public:
     ReportList(ReportLauncher& launcher, QWidget* parent = nullptr);
 
@@ -53,6 +56,9 @@ class ReportList : public QWidget {
     void set_opener(UrlOpener opener) { opener_ = std::move(opener); }
     // One survey chosen: the history of its site; several: the history of those chosen.
     void history_of_selected();
+    // Opens "Copy Surveys" over the list, without waiting on it, for the surveys chosen and those
+    // shown, each the earliest first.
+    void copy_surveys_shown();
     // Shows only the surveys whose location or batch number holds `text`, letter case aside.
     void filter(const QString& text);
     const std::vector<StoredSurvey>& surveys() const { return surveys_; }
@@ -64,6 +70,7 @@ class ReportList : public QWidget {
     // After each edit that ran, and each save of a raw dump.
     void edited(bool ok, const QString& message);
     void dump_saved(bool ok, const QString& message);
+    void copy_opened(CopyDialog* dialog);
 
   private:
     QHBoxLayout* build_actions();
@@ -82,6 +89,7 @@ class ReportList : public QWidget {
     QPushButton* edit_ = nullptr;
     QPushButton* save_dump_ = nullptr;
     QPushButton* history_ = nullptr;
+    QPushButton* copy_ = nullptr;
     QLineEdit* filter_ = nullptr;
     UrlOpener opener_ = desktop_opener();
     QString note_;           // what the last deletion did, shown with the list read after it
