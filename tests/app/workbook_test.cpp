@@ -37,6 +37,10 @@ using testing_support::run_quarvo;
 using testing_support::sheet_named;
 using CommandRun = testing_support::Run;
 
+// The rows of each group on the comparison's Figures sheet: eight of all its vehicles, six of its
+// free-flowing ones.
+constexpr int compared_figures = 14;
+
 const QString location = QString::fromUtf8("Rue de l'\xc3\x89glise, by the \"school\"");
 
 class WorkbookReaders : public EngineTest {
@@ -335,13 +339,13 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
     expect_number(cell(surveys.at("Posted speed limit"), 2), 30);
     expect_date(cell(surveys.at("Start date"), 2), "2001-06-16T00:00");
 
-    // Eight figures for each group, in the JSON's order of groups.
+    // compared_figures for each group, in the JSON's order of groups.
     const QJsonArray rows = body(sheet_named(book, "Figures"));
     const QJsonArray groups = comparison["groups"].toArray();
-    ASSERT_EQ(rows.size(), 4 * 8);
+    ASSERT_EQ(rows.size(), 4 * compared_figures);
     for (qsizetype g = 0; g < 4; ++g) {
         const QJsonObject group = groups[g].toObject();
-        auto row = [&](int figure) { return rows[g * 8 + figure].toArray(); };
+        auto row = [&](int figure) { return rows[g * compared_figures + figure].toArray(); };
         SCOPED_TRACE(group["direction"].toString().toStdString());
         expect_number(cell(row(2), 5), group["mean_difference"], 2);
         const QJsonArray ci = group["mean_difference_ci95"].toArray();
@@ -351,6 +355,9 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
         expect_number(cell(row(5), 5), group["p85_difference"], 2);
         expect_number(cell(row(6), 5), group["over_limit_share_difference"], 2);
         EXPECT_EQ(cell(row(2), 5)["f"].toString(), "+0.00;-0.00;0.00");
+        expect_number(cell(row(9), 5), group["free_flowing_mean_difference"], 2);
+        expect_number(cell(row(11), 5), group["free_flowing_p85_difference"], 2);
+        expect_number(cell(row(12), 5), group["free_flowing_over_limit_share_difference"], 2);
     }
     const QJsonArray charts = sheet_named(book, "Charts")["charts"].toArray();
     ASSERT_EQ(charts.size(), 1);
@@ -466,15 +473,19 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
         workbook({"compare", "060901-A", "061601-A"}, "compare.xlsx"));
     ASSERT_EQ(sheets.size(), 5u);
     const CsvRows& figures = sheets.at("Figures");
-    ASSERT_EQ(figures.size(), 1u + 4 * 8);
+    ASSERT_EQ(figures.size(), 1u + 4 * std::size_t{compared_figures});
     const QJsonArray groups = comparison["groups"].toArray();
     for (std::size_t g = 0; g < 4; ++g) {
         const QJsonObject group = groups[static_cast<qsizetype>(g)].toObject();
-        const std::vector<std::string>& mean = figures[1 + g * 8 + 2];
+        const std::size_t first = 1 + g * std::size_t{compared_figures};
+        const std::vector<std::string>& mean = figures[first + 2];
         EXPECT_EQ(mean[1], "Mean speed");
         expect_shown(field(mean, 5), group["mean_difference"], 2);
+        const std::vector<std::string>& free_mean = figures[first + 9];
+        EXPECT_EQ(free_mean[1], "Free-flowing mean speed");
+        expect_shown(field(free_mean, 5), group["free_flowing_mean_difference"], 2);
         const QJsonArray ci = group["over_limit_share_difference_ci95"].toArray();
-        const std::vector<std::string>& share = figures[1 + g * 8 + 6];
+        const std::vector<std::string>& share = figures[first + 6];
         expect_shown(field(share, 5), group["over_limit_share_difference"], 2);
         expect_shown(field(share, 6), ci.isEmpty() ? QJsonValue() : ci[0], 2);
         expect_shown(field(share, 7), ci.isEmpty() ? QJsonValue() : ci[1], 2);

@@ -282,7 +282,9 @@ class BrowserTest(unittest.TestCase):
                 if not key:
                     continue
                 group = expected["groups"][g]
-                want = [group[f"{key}_difference"], *group[f"{key}_difference_ci95"]]
+                # The free-flowing vehicles may be too few for an interval, or for a difference.
+                want = [group[f"{key}_difference"], *(group[f"{key}_difference_ci95"] or [])]
+                want = [w for w in want if w is not None]
                 self.assertEqual(numbers(cells[3]), [float(w) for w in want], f"{key} {g}")
                 compared += 1
         self.assertGreaterEqual(compared, 12)
