@@ -188,8 +188,7 @@ void add_row(const Statement& row, KeptFigures& f) {
     g.over_limit_percent = number_of(at(21));
     auto count = [&](int column) {
         const auto value = whole_of(at(column));
-        return value ? std::optional<std::size_t>(static_cast<std::size_t>(*value))
-                     : std::nullopt;
+        return value ? std::optional<std::size_t>(static_cast<std::size_t>(*value)) : std::nullopt;
     };
     g.free_flowing = count(22);
     g.free_flowing_measured = count(23);
@@ -280,8 +279,9 @@ Result<bool, DatabaseFailure> free_flowing_kept(Connection& connection) {
     if (!kept || !*kept) return kept;
     auto fields = field_names(connection, kept_figures_table);
     if (!fields) return fail(std::move(fields).error());
-    return std::all_of(free_flowing_columns.begin(), free_flowing_columns.end(),
-                       [&](const auto& column) { return listed(connection, *fields, column.first); });
+    return std::all_of(
+        free_flowing_columns.begin(), free_flowing_columns.end(),
+        [&](const auto& column) { return listed(connection, *fields, column.first); });
 }
 
 Result<Done, DatabaseFailure> remove_kept_figures(Connection& connection,

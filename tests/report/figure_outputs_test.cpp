@@ -331,8 +331,7 @@ void given_figures(const QJsonObject& object, const std::string& prefix,
             given_figures(value.toObject(), path + ".", given);
         else if (value.isArray())
             for (const QJsonValue& element : value.toArray())
-                given.insert(path + "[" +
-                             QJsonDocument(element.toObject()).toJson().toStdString() +
+                given.insert(path + "[" + QJsonDocument(element.toObject()).toJson().toStdString() +
                              "].vehicles");
         else if (!value.isNull())
             given.insert(path);
@@ -482,7 +481,11 @@ const ReportCase report_cases[] = {
     {"DaysWithoutAVehicle", with_gap},
     {"AStudyPeriod",
      long_survey,
-     {.from = "", .to = "", .hours = "18:00-22:00,06:00-09:00", .days = "sat,sun"}},
+     {.from = "",
+      .to = "",
+      .hours = "18:00-22:00,06:00-09:00",
+      .days = "sat,sun",
+      .free_flow = ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Surveys, ReportFigureOutputs, ::testing::ValuesIn(report_cases),
@@ -629,7 +632,7 @@ const ComparisonCase comparison_cases[] = {
     {"AStudyPeriod",
      long_survey,
      with_gap,
-     {.from = "", .to = "", .hours = "19:00-23:00", .days = ""}},
+     {.from = "", .to = "", .hours = "19:00-23:00", .days = "", .free_flow = ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Surveys, ComparisonFigureOutputs, ::testing::ValuesIn(comparison_cases),
@@ -731,7 +734,8 @@ TEST(HistoryFigureOutputs, EveryFigureOfTheFiguresAndSurveysSheets) {
     std::vector<std::string> batches;
     for (const StoredSurvey& s : every_survey) batches.push_back(s.batch());
     for (const PeriodTexts& period :
-         {PeriodTexts{}, PeriodTexts{.from = "", .to = "", .hours = "18:00-23:00", .days = ""}}) {
+         {PeriodTexts{},
+          PeriodTexts{.from = "", .to = "", .hours = "18:00-23:00", .days = "", .free_flow = ""}}) {
         SCOPED_TRACE(period.hours);
         auto history = load_chosen_history(db->location(), batches, period_of(period));
         ASSERT_TRUE(history.ok()) << history.error().message;

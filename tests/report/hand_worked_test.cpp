@@ -54,8 +54,8 @@ QUARVO_PRINT_CASE_BY_NAME(HandWorked)
 // 8 and 20 s, ? at 5 s. The + headways are 2, 5, 2, 1 and 11 s (the first has none), the - ones
 // 3, 4 and 12 s; the ? vehicle has none.
 std::vector<Row> interleaved() {
-    return {at(0, "+", 30),  at(1, "-", 40),  at(2, "+", 36),  at(4, "-", 38),
-            at(5, "?", 33),  at(7, "+", 33),  at(8, "-", 41),  at(9, "+", 20),
+    return {at(0, "+", 30),  at(1, "-", 40),  at(2, "+", 36), at(4, "-", 38),
+            at(5, "?", 33),  at(7, "+", 33),  at(8, "-", 41), at(9, "+", 20),
             at(10, "+", 38), at(20, "-", 50), at(21, "+", 40)};
 }
 
@@ -109,7 +109,7 @@ const std::vector<HandWorked> cases = {
     {"FreeFlowOfSixSeconds",
      {},
      interleaved(),
-     {.free_flow = "6"},
+     {.from = "", .to = "", .hours = "", .days = "", .free_flow = "6"},
      {{"groups/1/free_flowing",
        R"({"headway_at_least": 6, "vehicles": 1, "measured": 1, "mean": 40.0, "p50": 40,
            "p85": 40, "over_limit": {"vehicles": 1, "percent": 100.0}})"},
@@ -122,8 +122,11 @@ const std::vector<HandWorked> cases = {
     // 11:59 AM on 06/10 hold no vehicle, a gap, so the vehicle after it has no headway.
     {"GapInsideAHeadway",
      {},
-     {at(0, "+", 30), at(10, "+", 31), {"+", "32", "12:16 PM", "06/10/01", "100000"},
-      {"+", "33", "12:16 PM", "06/10/01", "100003"}, {"-", "40", "12:16 PM", "06/10/01", "100004"}},
+     {at(0, "+", 30),
+      at(10, "+", 31),
+      {"+", "32", "12:16 PM", "06/10/01", "100000"},
+      {"+", "33", "12:16 PM", "06/10/01", "100003"},
+      {"-", "40", "12:16 PM", "06/10/01", "100004"}},
      {},
      {{"groups/1/headways/counted", "2"},
       {"groups/1/headways/bins/3/vehicles", "1"},
@@ -140,7 +143,11 @@ const std::vector<HandWorked> cases = {
      {},
      {at(50, "+", 30), at(65, "+", 31), at(70, "+", 32), at(150, "+", 33), at(250, "+", 34),
       at(590, "+", 35), at(605, "+", 36), at(1900, "+", 37)},
-     {.hours = "08:31-08:33,08:34-08:40,08:40-09:00"},
+     {.from = "",
+      .to = "",
+      .hours = "08:31-08:33,08:34-08:40,08:40-09:00",
+      .days = "",
+      .free_flow = ""},
      {{"period/vehicles_in_period", "6"},
       {"groups/1/headways/counted", "4"},
       {"groups/1/headways/bins",

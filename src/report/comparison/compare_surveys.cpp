@@ -124,10 +124,11 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
             "above it, the two errors add in squares, and the t quantile takes the "
             "Welch-Satterthwaite degrees of freedom. They assume nothing of the speeds' "
             "distribution.");
-    notes.push_back("The free-flowing vehicles of each survey are those with a headway of at least " +
-                    number_text(c.before.period.free_flow_at_least) +
-                    " s; their differences and intervals are worked out as those of all "
-                    "vehicles.");
+    notes.push_back(
+        "The free-flowing vehicles of each survey are those with a headway of at least " +
+        number_text(c.before.period.free_flow_at_least) +
+        " s; their differences and intervals are worked out as those of all "
+        "vehicles.");
     if (!c.same_unit)
         notes.push_back("The surveys measure speeds in different units (" + unit_words(c.before) +
                         " before, " + unit_words(c.after) +

@@ -99,9 +99,9 @@ void unit_and_limit_notes(const SiteHistory& history, std::vector<std::string>& 
 
 // The free-flowing vehicles' figures, none for a group without headways.
 void free_flowing_rows(FigureTable& table, const std::vector<KeptGroup>& groups) {
-    table.rows.push_back(kept_row(
-        FigureKind::Count, "free_flowing.vehicles", "Free-flowing", groups,
-        [](const KeptGroup& g) { return cell_of(g.free_flowing, FigureCell::count); }));
+    table.rows.push_back(
+        kept_row(FigureKind::Count, "free_flowing.vehicles", "Free-flowing", groups,
+                 [](const KeptGroup& g) { return cell_of(g.free_flowing, FigureCell::count); }));
     table.rows.push_back(kept_row(
         FigureKind::Decimal, "free_flowing.mean", "Free-flowing mean", groups,
         [](const KeptGroup& g) { return cell_of(g.free_flowing_mean, FigureCell::decimal); }));
@@ -111,14 +111,14 @@ void free_flowing_rows(FigureTable& table, const std::vector<KeptGroup>& groups)
     table.rows.push_back(kept_row(
         FigureKind::Speed, "free_flowing.p85", "Free-flowing p85", groups,
         [](const KeptGroup& g) { return cell_of(g.free_flowing_p85, FigureCell::speed); }));
-    table.rows.push_back(kept_row(FigureKind::Share, "free_flowing.over_limit",
-                                  "Free-flowing over the limit", groups, [](const KeptGroup& g) {
-                                      if (!g.free_flowing_over_limit ||
-                                          !g.free_flowing_over_limit_percent)
-                                          return FigureCell();
-                                      return FigureCell::share({*g.free_flowing_over_limit,
-                                                                *g.free_flowing_over_limit_percent});
-                                  }));
+    table.rows.push_back(
+        kept_row(FigureKind::Share, "free_flowing.over_limit", "Free-flowing over the limit",
+                 groups, [](const KeptGroup& g) {
+                     if (!g.free_flowing_over_limit || !g.free_flowing_over_limit_percent)
+                         return FigureCell();
+                     return FigureCell::share(
+                         {*g.free_flowing_over_limit, *g.free_flowing_over_limit_percent});
+                 }));
 }
 
 }  // namespace

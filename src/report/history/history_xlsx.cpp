@@ -72,8 +72,8 @@ void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
             const FigureCell over_limit = figures.cell("over_limit", g);
             put_share(put_figure(sheet, over_limit), over_limit);
             put_figure(sheet, figures.cell("few_vehicles", g));
-            for (const char* key :
-                 {"free_flowing.vehicles", "free_flowing.mean", "free_flowing.p50", "free_flowing.p85"})
+            for (const char* key : {"free_flowing.vehicles", "free_flowing.mean",
+                                    "free_flowing.p50", "free_flowing.p85"})
                 put_figure(sheet, figures.cell(key, g));
             const FigureCell free_over = figures.cell("free_flowing.over_limit", g);
             put_share(put_figure(sheet, free_over), free_over).end_row();

@@ -25,7 +25,8 @@ struct KeyParts {
 KeyParts parts_of(std::string_view key) {
     const std::size_t dot = key.find('.');
     std::string_view head = key.substr(0, dot);
-    const std::string_view rest = dot == std::string_view::npos ? std::string_view() : key.substr(dot + 1);
+    const std::string_view rest =
+        dot == std::string_view::npos ? std::string_view() : key.substr(dot + 1);
     const bool element = head.size() > 2 && head.substr(head.size() - 2) == "[]";
     if (element) head.remove_suffix(2);
     return {head, rest, element};

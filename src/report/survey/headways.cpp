@@ -18,9 +18,9 @@ std::int64_t hour_of(ClockMinute minute) {
 // one that starts after the first vehicle's hour and before the second's lies between them.
 bool quiet_between(const std::vector<QuietHours>& quiet, ClockMinute first, ClockMinute second) {
     const std::int64_t after = hour_of(first);
-    const auto next = std::upper_bound(
-        quiet.begin(), quiet.end(), after,
-        [](std::int64_t hour, const QuietHours& run) { return hour < run.first; });
+    const auto next =
+        std::upper_bound(quiet.begin(), quiet.end(), after,
+                         [](std::int64_t hour, const QuietHours& run) { return hour < run.first; });
     return next != quiet.end() && next->first < hour_of(second);
 }
 

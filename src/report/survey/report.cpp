@@ -430,8 +430,7 @@ void ReportBuilder::hand_to_headways(std::size_t group, std::optional<double> se
                                      const std::optional<MinuteKey>& at,
                                      std::optional<double> measured) {
     const auto direction = static_cast<ReportDirection>(group);
-    if (direction != ReportDirection::Approaching && direction != ReportDirection::Receding)
-        return;
+    if (direction != ReportDirection::Approaching && direction != ReportDirection::Receding) return;
     // As the survey's clock reads an offset: a whole number of seconds.
     std::optional<std::int32_t> whole;
     if (seconds)
@@ -505,8 +504,8 @@ void ReportBuilder::finish_headways() {
     HeadwayRecorder::Finished found = std::move(headways_).finish(quiet_runs(), period_);
     // Where each group's figures stand among the recorder's: both lanes, then each; none of
     // unknown direction.
-    const std::array<std::optional<std::size_t>, report_groups> from = {
-        headway_lanes, 0, 1, std::nullopt};
+    const std::array<std::optional<std::size_t>, report_groups> from = {headway_lanes, 0, 1,
+                                                                        std::nullopt};
     for (std::size_t g = 0; g < report_groups; ++g) {
         if (!from[g]) {
             report_.free_flowing[g] = group_figures(0, {}, report_.limit, std::nullopt);

@@ -254,11 +254,12 @@ std::vector<FigureLine> free_flow_lines(const SurveyReport& report) {
 }
 
 std::string headway_definition(const SurveyReport& report) {
-    return std::string("Headways are whole seconds from the vehicle ahead in the same direction, "
-                       "from the records' offsets, which the sign gives in whole seconds: two "
-                       "vehicles of one second are 0 s apart, the later in record order (by "
-                       "offset, then as stored) following the earlier. A vehicle has no headway "
-                       "when no vehicle of its direction passes before it in the ") +
+    return std::string(
+               "Headways are whole seconds from the vehicle ahead in the same direction, "
+               "from the records' offsets, which the sign gives in whole seconds: two "
+               "vehicles of one second are 0 s apart, the later in record order (by "
+               "offset, then as stored) following the earlier. A vehicle has no headway "
+               "when no vehicle of its direction passes before it in the ") +
            (report.period.restricted() ? "study period" : "survey") + ", or when " +
            number_text(static_cast<double>(gap_hours_at_least)) +
            " clock hours or more without a vehicle" +

@@ -65,7 +65,9 @@ struct StudyPeriod {
     bool restricted() const { return from || to || !hours.empty() || days; }
     // The whole survey with the free-flowing vehicles of the default headway: the figures kept
     // with each survey (kept_figures.h) are these.
-    bool as_kept() const { return !restricted() && free_flow_at_least == default_free_flow_seconds; }
+    bool as_kept() const {
+        return !restricted() && free_flow_at_least == default_free_flow_seconds;
+    }
     // A vehicle at this minute of that day is in the period.
     bool contains(std::int64_t day, int minute_of_day) const;
     // Every minute from `first` to `last`, both included, is in the period: no edge of it lies

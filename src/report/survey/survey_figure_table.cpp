@@ -161,7 +161,8 @@ void busiest_hour_rows(FigureTable& table, const SurveyReport& report) {
 }
 
 std::string headway_bin_label(const HeadwayBin& bin) {
-    if (!bin.under) return "Headway " + number_text(static_cast<double>(bin.at_least)) + " s or more";
+    if (!bin.under)
+        return "Headway " + number_text(static_cast<double>(bin.at_least)) + " s or more";
     if (*bin.under == bin.at_least + 1)
         return "Headway " + number_text(static_cast<double>(bin.at_least)) + " s";
     return "Headway " + number_text(static_cast<double>(bin.at_least)) + " to " +
@@ -183,21 +184,21 @@ void headway_rows(FigureTable& table, const SurveyReport& report) {
     table.rows.push_back(row(FigureKind::Count, "headways.counted", "Vehicles with a headway",
                              [](const GroupHeadways& h) { return FigureCell::count(h.counted); }));
     for (std::size_t b = 0; b < headway_bins.size(); ++b) {
-        FigureRow bin = row(FigureKind::Count, "headways.bins[].vehicles",
-                            headway_bin_label(headway_bins[b]),
-                            [b](const GroupHeadways& h) { return FigureCell::count(h.bins[b]); });
-        bin.details = {{"at_least", FigureCell::count(static_cast<std::size_t>(headway_bins[b].at_least))},
-                       {"under", cell_of(headway_bins[b].under, [](std::int64_t under) {
-                            return FigureCell::count(static_cast<std::size_t>(under));
-                        })}};
+        FigureRow bin =
+            row(FigureKind::Count, "headways.bins[].vehicles", headway_bin_label(headway_bins[b]),
+                [b](const GroupHeadways& h) { return FigureCell::count(h.bins[b]); });
+        bin.details = {
+            {"at_least", FigureCell::count(static_cast<std::size_t>(headway_bins[b].at_least))},
+            {"under", cell_of(headway_bins[b].under, [](std::int64_t under) {
+                 return FigureCell::count(static_cast<std::size_t>(under));
+             })}};
         table.rows.push_back(std::move(bin));
     }
-    table.rows.push_back(row(FigureKind::Share, "headways.following_closely",
-                             "Following closely (headway under " +
-                                 number_text(static_cast<double>(following_closely_under)) + " s)",
-                             [](const GroupHeadways& h) {
-                                 return measured_share(h.counted, h.following_closely);
-                             }));
+    table.rows.push_back(
+        row(FigureKind::Share, "headways.following_closely",
+            "Following closely (headway under " +
+                number_text(static_cast<double>(following_closely_under)) + " s)",
+            [](const GroupHeadways& h) { return measured_share(h.counted, h.following_closely); }));
 }
 
 void free_flow_rows(FigureTable& table, const SurveyReport& report) {
@@ -225,23 +226,19 @@ void free_flow_rows(FigureTable& table, const SurveyReport& report) {
     table.rows.push_back(
         row(FigureKind::Count, "free_flowing.vehicles", "Free-flowing vehicles", "",
             [](const GroupFigures& group) { return FigureCell::count(group.vehicles); }));
-    table.rows.push_back(
-        row(FigureKind::Count, "free_flowing.measured",
-            "Free-flowing vehicles with a measured speed", "",
-            [](const GroupFigures& group) { return FigureCell::count(group.measured); }));
+    table.rows.push_back(row(
+        FigureKind::Count, "free_flowing.measured", "Free-flowing vehicles with a measured speed",
+        "", [](const GroupFigures& group) { return FigureCell::count(group.measured); }));
     table.rows.push_back(
         row(FigureKind::Decimal, "free_flowing.mean", "Free-flowing mean speed", report.unit,
             speeds([](const SpeedFigures& s) { return FigureCell::decimal(s.mean); })));
-    table.rows.push_back(row(FigureKind::Speed, "free_flowing.p50",
-                             "Free-flowing " + percentile_label(50), report.unit,
-                             speeds([](const SpeedFigures& s) {
-                                 return FigureCell::speed(s.percentiles[1]);
-                             })));
-    table.rows.push_back(row(FigureKind::Speed, "free_flowing.p85",
-                             "Free-flowing 85th percentile speed (operating speed)", report.unit,
-                             speeds([](const SpeedFigures& s) {
-                                 return FigureCell::speed(s.percentiles[2]);
-                             })));
+    table.rows.push_back(row(
+        FigureKind::Speed, "free_flowing.p50", "Free-flowing " + percentile_label(50), report.unit,
+        speeds([](const SpeedFigures& s) { return FigureCell::speed(s.percentiles[1]); })));
+    table.rows.push_back(
+        row(FigureKind::Speed, "free_flowing.p85",
+            "Free-flowing 85th percentile speed (operating speed)", report.unit,
+            speeds([](const SpeedFigures& s) { return FigureCell::speed(s.percentiles[2]); })));
     if (!report.limit) {
         table.rows.push_back(unlisted_row(FigureKind::Share, "free_flowing.over_limit"));
         return;

@@ -104,14 +104,15 @@ void group_table(PdfPages& pages, const QString& heading, const std::vector<Figu
         rows.push_back(std::move(row));
     }
     pages.table(
-        {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 2});
+        {rows, {0.48, 0.13, 0.13, 0.13, 0.13}, {true, false, false, false, false}, true, 8, 2});
     pages.paragraph(from_latin1(definition), PdfPages::font(7.5), mm(3));
 }
 
 // The headways of each direction and the free-flowing vehicles' speeds.
 void headways_section(PdfPages& pages, const SurveyReport& report) {
-    group_table(pages, QStringLiteral("Headways: the seconds from the vehicle ahead in the same direction"),
-                headway_lines(report), headway_definition(report));
+    group_table(
+        pages, QStringLiteral("Headways: the seconds from the vehicle ahead in the same direction"),
+        headway_lines(report), headway_definition(report));
     group_table(pages,
                 QStringLiteral("Free-flowing vehicles: a headway of at least %1 s")
                     .arg(report.period.free_flow_at_least),

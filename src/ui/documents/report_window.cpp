@@ -117,16 +117,16 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
 QWidget* headways_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(read_only_table(QStringLiteral("Headways"),
-                                      group_headings(QStringLiteral("Headways")),
-                                      figure_rows(headway_lines(r)), page),
-                      3);
     layout->addWidget(
-        read_only_table(QStringLiteral("FreeFlowing"),
-                        group_headings(QStringLiteral("Free-flowing vehicles (headway at least ") +
-                                       QString::number(r.period.free_flow_at_least) +
-                                       QStringLiteral(" s)")),
-                        figure_rows(free_flow_lines(r)), page),
+        read_only_table(QStringLiteral("Headways"), group_headings(QStringLiteral("Headways")),
+                        figure_rows(headway_lines(r)), page),
+        3);
+    layout->addWidget(
+        read_only_table(
+            QStringLiteral("FreeFlowing"),
+            group_headings(QStringLiteral("Free-flowing vehicles (headway at least ") +
+                           QString::number(r.period.free_flow_at_least) + QStringLiteral(" s)")),
+            figure_rows(free_flow_lines(r)), page),
         2);
     layout->addWidget(notes_view(QStringLiteral("HeadwayDefinitions"),
                                  {headway_definition(r), free_flow_definition(r)}, page),

@@ -1,8 +1,8 @@
 #pragma once
 
 // "Study Period": the choices of quarvo report's --from, --to, --hours, --days and --free-flow in
-// a small dialog of the report, comparison and history windows. A value it cannot read is told in the dialog, in
-// the words of the command line, and the dialog stays open.
+// a small dialog of the report, comparison and history windows. A value it cannot read is told in
+// the dialog, in the words of the command line, and the dialog stays open.
 
 #include <QDialog>
 
