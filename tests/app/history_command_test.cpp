@@ -313,8 +313,8 @@ TEST_P(HistoryCommand, RefusesWhatNamesNoStoredSurvey) {
     };
     const std::string usage =
         "usage: quarvo history (--location TEXT | BATCH...) [--pdf FILE] [--csv FILE] [--xlsx "
-        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
-        "[--database URL]\n";
+        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--free-flow SECONDS] "
+        "[--data-dir DIR] [--database URL]\n";
     const Case cases[] = {
         {"no survey there",
          {"--location", "Elm  Street "},
