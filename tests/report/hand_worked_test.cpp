@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/comparison/compare_surveys.h"
+#include "report/comparison/comparison_json.h"
 #include "report/survey/kept_survey_figures.h"
 #include "report/survey/report.h"
 #include "report/survey_documents/report_json.h"
@@ -240,6 +242,38 @@ TEST_P(HandWorkedReport, FiguresKeptAreTheReportsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Surveys, HandWorkedReport, ::testing::ValuesIn(cases),
                          testing_support::CaseName());
+
+// The interleaved survey before, and after it the same vehicles 5 mph faster: the same
+// free-flowing vehicles (their headways do not change), + of 33 and 40 then 38 and 45, - of 41 and
+// 50 then 46 and 55. Over 35 mph: + 1 of 2 then 2, - 2 then 2, all 3 of 4 then 4.
+TEST(HandWorkedComparison, TheFreeFlowingVehiclesOfBothSurveysSideBySide) {
+    std::vector<Row> faster = interleaved();
+    for (Row& row : faster) row.speed = std::to_string(std::stoi(*row.speed) + 5);
+    for (const char* free_flow : {"", "4"}) {
+        SCOPED_TRACE(free_flow);
+        const HandWorked before{"Before", {}, interleaved(), {"", "", "", "", free_flow}, {}};
+        const HandWorked after{"After", {}, faster, {"", "", "", "", free_flow}, {}};
+        const std::string json =
+            comparison_json(compare_surveys(report_of(before), report_of(after)));
+        const QJsonValue root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        const Entries expected = {
+            {"groups/0/free_flowing_mean_difference", "5.0"},
+            {"groups/0/free_flowing_p50_difference", "5.0"},
+            {"groups/0/free_flowing_p85_difference", "5.0"},
+            {"groups/0/free_flowing_over_limit_share_difference", "25.0"},
+            {"groups/1/free_flowing_mean_difference", "5.0"},
+            {"groups/1/free_flowing_p85_difference", "5.0"},
+            {"groups/1/free_flowing_over_limit_share_difference", "50.0"},
+            {"groups/2/free_flowing_mean_difference", "5.0"},
+            {"groups/2/free_flowing_over_limit_share_difference", "0.0"},
+            {"groups/3/free_flowing_mean_difference", "null"},
+            {"before/groups/1/free_flowing/vehicles", "2"},
+            {"after/groups/1/free_flowing/p85", "45"},
+        };
+        for (const auto& [path, value] : expected)
+            EXPECT_EQ(text_of(entry(root, path)), text_of(parsed(value))) << path;
+    }
+}
 
 QStringList keys_of(const QJsonValue& value) {
     QStringList keys = value.toObject().keys();
