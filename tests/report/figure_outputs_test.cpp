@@ -677,7 +677,13 @@ void expect_history_figures(const QJsonObject& book, const CsvRows& csv,
         {"p85", {"p85"}},
         {"Over the limit", {"over_limit", "vehicles"}},
         {"Over the limit (%)", {"over_limit", "percent"}},
-        {"Few vehicles", {"few_vehicles"}}};
+        {"Few vehicles", {"few_vehicles"}},
+        {"Free-flowing", {"free_flowing", "vehicles"}},
+        {"Free-flowing mean speed", {"free_flowing", "mean"}},
+        {"Free-flowing p50", {"free_flowing", "p50"}},
+        {"Free-flowing p85", {"free_flowing", "p85"}},
+        {"Free-flowing over the limit", {"free_flowing", "over_limit", "vehicles"}},
+        {"Free-flowing over the limit (%)", {"free_flowing", "over_limit", "percent"}}};
     for (qsizetype r = 0; r < figures.size(); ++r) {
         auto sheet = by_heading(headings_of(book, "Figures"), figures[r].toArray(), sheet_cell);
         auto record = by_heading(csv[0], csv[static_cast<std::size_t>(r) + 1], csv_cell);
