@@ -272,7 +272,6 @@ std::optional<std::pair<QJsonValue, QJsonValue>> headway_json_figure(const QJson
         {"Vehicles with a headway", {"headways", "counted"}},
         {"Headway from which a vehicle is free-flowing", {"free_flowing", "headway_at_least"}},
         {"Free-flowing vehicles", {"free_flowing", "vehicles"}},
-        {"Free-flowing vehicles with a measured speed", {"free_flowing", "measured"}},
         {"Free-flowing mean speed", {"free_flowing", "mean"}},
         {"Free-flowing 50th percentile speed (median)", {"free_flowing", "p50"}},
         {"Free-flowing 85th percentile speed (operating speed)", {"free_flowing", "p85"}}};

@@ -83,7 +83,7 @@ const std::vector<HandWorked> cases = {
       {"groups/1/headways/following_closely", R"({"vehicles": 1, "percent": 20.0})"},
       // Headways of 5 s (33) and 11 s (40).
       {"groups/1/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 2, "measured": 2, "mean": 36.5, "p50": 33,
+       R"({"headway_at_least": 4, "vehicles": 2, "mean": 36.5, "p50": 33,
            "p85": 40, "over_limit": {"vehicles": 1, "percent": 50.0}})"},
       {"groups/2/headways/counted", "3"},
       {"groups/2/headways/bins/3/vehicles", "1"},
@@ -92,7 +92,7 @@ const std::vector<HandWorked> cases = {
       {"groups/2/headways/following_closely", R"({"vehicles": 0, "percent": 0.0})"},
       // Headways of 4 s (41) and 12 s (50).
       {"groups/2/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 2, "measured": 2, "mean": 45.5, "p50": 41,
+       R"({"headway_at_least": 4, "vehicles": 2, "mean": 45.5, "p50": 41,
            "p85": 50, "over_limit": {"vehicles": 2, "percent": 100.0}})"},
       {"groups/3/headways", "null"},
       {"groups/3/free_flowing", "null"},
@@ -106,17 +106,17 @@ const std::vector<HandWorked> cases = {
            {"at_least": 30, "under": null, "vehicles": 0}])"},
       {"groups/0/headways/following_closely", R"({"vehicles": 1, "percent": 12.5})"},
       {"groups/0/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 4, "measured": 4, "mean": 41.0, "p50": 40,
+       R"({"headway_at_least": 4, "vehicles": 4, "mean": 41.0, "p50": 40,
            "p85": 50, "over_limit": {"vehicles": 3, "percent": 75.0}})"}}},
     {"FreeFlowOfSixSeconds",
      {},
      interleaved(),
      {.from = "", .to = "", .hours = "", .days = "", .free_flow = "6"},
      {{"groups/1/free_flowing",
-       R"({"headway_at_least": 6, "vehicles": 1, "measured": 1, "mean": 40.0, "p50": 40,
+       R"({"headway_at_least": 6, "vehicles": 1, "mean": 40.0, "p50": 40,
            "p85": 40, "over_limit": {"vehicles": 1, "percent": 100.0}})"},
       {"groups/0/free_flowing",
-       R"({"headway_at_least": 6, "vehicles": 2, "measured": 2, "mean": 45.0, "p50": 40,
+       R"({"headway_at_least": 6, "vehicles": 2, "mean": 45.0, "p50": 40,
            "p85": 50, "over_limit": {"vehicles": 2, "percent": 100.0}})"},
       // The headways themselves do not change.
       {"groups/0/headways/counted", "8"}}},
@@ -159,7 +159,7 @@ const std::vector<HandWorked> cases = {
            {"at_least": 10, "under": 30, "vehicles": 1},
            {"at_least": 30, "under": null, "vehicles": 2}])"},
       {"groups/1/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 4, "measured": 4, "mean": 34.0, "p50": 33,
+       R"({"headway_at_least": 4, "vehicles": 4, "mean": 34.0, "p50": 33,
            "p85": 36, "over_limit": {"vehicles": 1, "percent": 25.0}})"}}},
     // Stored out of record order: the vehicles of 5 s keep the order stored, so the one of 50 is
     // 0 s behind the one of 40, which is 5 s behind the first.
@@ -173,7 +173,7 @@ const std::vector<HandWorked> cases = {
       {"groups/1/headways/bins/5/vehicles", "1"},
       {"groups/1/headways/following_closely", R"({"vehicles": 1, "percent": 33.3})"},
       {"groups/1/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 2, "measured": 2, "mean": 42.5, "p50": 40,
+       R"({"headway_at_least": 4, "vehicles": 2, "mean": 42.5, "p50": 40,
            "p85": 45, "over_limit": {"vehicles": 2, "percent": 100.0}})"}}},
     {"KphSurvey",
      kph(),
@@ -186,7 +186,7 @@ const std::vector<HandWorked> cases = {
       {"groups/2/headways/bins/5/vehicles", "1"},
       {"groups/2/headways/bins/7/vehicles", "1"},
       {"groups/2/free_flowing",
-       R"({"headway_at_least": 4, "vehicles": 2, "measured": 2, "mean": 50.0, "p50": 48,
+       R"({"headway_at_least": 4, "vehicles": 2, "mean": 50.0, "p50": 48,
            "p85": 52, "over_limit": {"vehicles": 1, "percent": 50.0}})"},
       {"groups/1/headways/counted", "0"},
       {"groups/1/free_flowing/mean", "null"}}},
@@ -298,9 +298,9 @@ TEST(HandWorkedReportJson, HeadwaysAndFreeFlowingHoldTheirKeysInEveryGroup) {
         EXPECT_TRUE(bins.at(7).toObject().value("under").isNull());
         EXPECT_EQ(keys_of(group.value("headways").toObject().value("following_closely")),
                   (QStringList{"percent", "vehicles"}));
-        EXPECT_EQ(keys_of(group.value("free_flowing")),
-                  (QStringList{"headway_at_least", "mean", "measured", "over_limit", "p50", "p85",
-                               "vehicles"}));
+        EXPECT_EQ(
+            keys_of(group.value("free_flowing")),
+            (QStringList{"headway_at_least", "mean", "over_limit", "p50", "p85", "vehicles"}));
         EXPECT_EQ(keys_of(group.value("free_flowing").toObject().value("over_limit")),
                   (QStringList{"percent", "vehicles"}));
     }

@@ -226,9 +226,6 @@ void free_flow_rows(FigureTable& table, const SurveyReport& report) {
     table.rows.push_back(
         row(FigureKind::Count, "free_flowing.vehicles", "Free-flowing vehicles", "",
             [](const GroupFigures& group) { return FigureCell::count(group.vehicles); }));
-    table.rows.push_back(row(
-        FigureKind::Count, "free_flowing.measured", "Free-flowing vehicles with a measured speed",
-        "", [](const GroupFigures& group) { return FigureCell::count(group.measured); }));
     table.rows.push_back(
         row(FigureKind::Decimal, "free_flowing.mean", "Free-flowing mean speed", report.unit,
             speeds([](const SpeedFigures& s) { return FigureCell::decimal(s.mean); })));

@@ -34,7 +34,7 @@ void speed_rows(FigureTable& table, const SurveyReport& report);
 void limit_rows(FigureTable& table, const SurveyReport& report);
 void busiest_hour_rows(FigureTable& table, const SurveyReport& report);
 // The headways: the vehicles with one, those of each bin, those following closely; and the
-// free-flowing vehicles' figures: their headway, vehicles, measured, mean, p50, p85, the share
+// free-flowing vehicles' figures: their headway, vehicles, mean, p50, p85, the share
 // over the limit. Empty for unknown direction, which has no headways.
 void headway_rows(FigureTable& table, const SurveyReport& report);
 void free_flow_rows(FigureTable& table, const SurveyReport& report);
