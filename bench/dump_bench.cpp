@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     return quarvo::bench::run_with_ratios(
         argc, argv,
         {{"extract_vehicle_records / memchr_commas", "extract_vehicle_records", "memchr_commas",
-          "goal: at most 20"},
+          "goal: at most 20", false, 20.0},
          {"strip_line_breaks 10 MB / 1 MB", "strip_line_breaks/10000000",
-          "strip_line_breaks/1000000", "linear: about 10"}});
+          "strip_line_breaks/1000000", "linear: about 10; goal: at most 20", false, 20.0}});
 }

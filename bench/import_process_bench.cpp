@@ -1,64 +1,84 @@
-// `quarvo import` as a whole process, from its start to its exit, against a baseline process in
-// the same run: a 100,000-record dump imported into a new data folder (the database made at the
-// first start, every vehicle row, the summary), beside a plain C++ program that puts the same
-// rows into a new SQLite file with one prepared statement in one transaction, with one index on
-// the batch number (raw_sqlite_insert.cpp). Goal: within 2 times.
+// `quarvo import` as a whole process, from its start to its exit (the database made at the first
+// start, every vehicle row, the summary and the figures kept), against a baseline process
+// putting the same rows into the same tables, side by side in one run, for dumps of the sizes
+// --vehicles names (default 100,000 and 1,000,000):
+//   - SQLite: a new data folder each run, against quarvo_bench_raw_sqlite (raw_sqlite_insert.cpp),
+//     which makes a new file with the import's settings and the tables and indexes `quarvo
+//     import` makes and inserts the rows with one prepared statement of one row in one
+//     transaction; goal: at most 1.15 times. Beside it the same program inserting 100 rows a
+//     statement, as the import does;
+//   - PostgreSQL (where QUARVO_TEST_POSTGRES_URL names a server): `psql`'s \copy of the same rows
+//     into the same table, into a database holding no survey ("fresh") and one holding the
+//     1,000,000 rows of ten earlier surveys ("stored"); goal: at most 1.2 times. Each run starts
+//     from the same database: the rows of the run before deleted and vacuumed, outside the
+//     timing.
+// The goals compare the fastest runs, the ones other work on the machine slowed least; the
+// ratio of the medians is shown beside each.
 //
-// The runs of the two alternate (random interleaving), so that a machine busy with something
-// else weighs on both alike; the goal compares the fastest run of each, the one such work slowed
-// least, and the ratio of the means follows it.
+//     quarvo_bench_import_process [--vehicles=100000,1000000,5000000] [benchmark options]
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/processes.h"
 #include "bench/ratio_reporter.h"
 #include "dump/capture.h"
 #include "dump/records.h"
 #include "dump/survey_log.h"
 #include "tools/dump_generator.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace quarvo;
+using quarvo::bench::die;
+using quarvo::bench::run;
 
-constexpr std::size_t dump_records = 100'000;
+const std::string batch = "060901-A";
 
-void die(const std::string& what) {
-    std::fprintf(stderr, "import process bench: %s\n", what.c_str());
-    std::exit(1);
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir(QDir::tempPath() + "/quarvo-import-bench-XXXXXX");
+    return dir;
 }
 
-// The dump as `quarvo import` reads it, and the rows it stores, as the baseline reads them.
-struct Files {
-    QTemporaryDir dir;
+std::string in_scratch(const std::string& name) {
+    return scratch().path().toStdString() + "/" + name;
+}
+
+// One size of survey: its dump as `quarvo import` reads it, and the rows it stores as the
+// baselines read them.
+struct Survey {
+    std::size_t vehicles = 0;
     std::string dump;
     std::string rows;
-    std::string data_dir;
     std::size_t stored = 0;
+    std::size_t dump_bytes = 0;
 
-    Files() {
+    explicit Survey(std::size_t size) : vehicles(size) {
         sign::DumpOptions options;
         options.seed = 2006;
-        options.records = dump_records;
+        options.records = size + 20;  // the end of the records takes the last few
         options.mean_gap = 6;
         const std::string text = sign::generate_dump(options).value().text;
-        dump = (dir.path() + "/radar.log").toStdString();
+        const std::string name = std::to_string(size);
+        dump = in_scratch("radar-" + name + ".log");
         if (!save_survey_log(dump, text)) die("the dump cannot be written");
-
+        dump_bytes = text.size();
         // What the import does with it: finished as the reload finishes it, trailer letter A.
         CaptureBuffer buffer = text;
         mark_capture_end(buffer);
@@ -67,113 +87,247 @@ struct Files {
         extract_survey_header(buffer, header);
         const auto records = extract_vehicle_records(buffer, header);
         if (!records) die("the dump's records cannot be read");
-        rows = (dir.path() + "/rows.tsv").toStdString();
+        rows = in_scratch("rows-" + name + ".tsv");
         std::ofstream out(rows, std::ios::binary);
         for (const VehicleRecord& r : *records)
             out << header.Input_Batch_Number << '\t' << r.Offset << '\t' << r.Veh_Direction << '\t'
                 << r.Speed << '\t' << r.Time << '\t' << r.Date << '\n';
         stored = records->size();
-        data_dir = (dir.path() + "/data").toStdString();
+    }
+
+    // The page cache the import gives itself for the dump (survey_import.cpp, fit_page_cache).
+    std::string cache_kib() const {
+        return std::to_string(std::clamp<std::size_t>(dump_bytes / 1024, 2048, 65536));
     }
 };
 
-const Files& files() {
-    static const Files made;
+std::vector<std::unique_ptr<Survey>>& surveys() {
+    static std::vector<std::unique_ptr<Survey>> made;
     return made;
 }
 
-// Runs a program to its end, its output thrown away; its exit status.
-int run(const std::vector<std::string>& arguments, const char* out = "/dev/null") {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) die("cannot start " + arguments[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+std::vector<std::string> quarvo_import(const Survey& s, const std::vector<std::string>& where) {
+    std::vector<std::string> arguments = {QUARVO_BINARY, "import",         s.dump,
+                                          "--location",  "Main St at 5th", "--direction",
+                                          "North",       "--zone",         "School"};
+    arguments.insert(arguments.end(), where.begin(), where.end());
+    return arguments;
 }
 
-std::vector<std::string> quarvo_import() {
-    const Files& f = files();
-    return {QUARVO_BINARY, "import", f.dump,   "--location", "Main St at 5th", "--direction",
-            "North",       "--zone", "School", "--data-dir", f.data_dir};
-}
-
-void new_folder() {
-    QDir(QString::fromStdString(files().data_dir)).removeRecursively();
-}
-
-// Once, before any timing: the import stores every row the baseline stores.
-void check_import() {
-    const Files& f = files();
-    new_folder();
-    const std::string told = f.dir.path().toStdString() + "/told.txt";
-    if (run(quarvo_import(), told.c_str()) != 0) die("quarvo import failed");
+// Once, before any timing: the import stores every row the baselines store.
+void check_import(const Survey& s, const std::vector<std::string>& where) {
+    const std::string told = in_scratch("told.txt");
+    const std::string errors = in_scratch("errors.txt");
+    if (run(quarvo_import(s, where), told.c_str(), errors.c_str()) != 0) {
+        std::ifstream in(errors);
+        die("quarvo import failed: " + std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     std::ifstream in(told);
     std::string line;
     std::getline(in, line);
-    if (line != std::to_string(f.stored) + " records added")
-        die("quarvo import told \"" + line + "\", not " + std::to_string(f.stored) + " records");
+    if (line != std::to_string(s.stored) + " records added")
+        die("quarvo import told \"" + line + "\", not " + std::to_string(s.stored) + " records");
 }
 
-void quarvo_import_process(benchmark::State& state) {
-    check_import();
+// ---- SQLite ----
+
+std::string data_dir() {
+    return in_scratch("data");
+}
+
+void new_folder() {
+    QDir(QString::fromStdString(data_dir())).removeRecursively();
+}
+
+// The tables and indexes `quarvo import` makes, one statement a line, read from a file it made.
+const std::string& schema_file() {
+    static const std::string file = [] {
+        const Survey& first = *surveys().front();
+        new_folder();
+        check_import(first, {"--data-dir", data_dir()});
+        sqlite3* db = nullptr;
+        if (sqlite3_open((data_dir() + "/quarvo.db").c_str(), &db) != SQLITE_OK)
+            die("the database quarvo made cannot be opened");
+        sqlite3_stmt* statements = nullptr;
+        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid",
+                           -1, &statements, nullptr);
+        const std::string path = in_scratch("schema.sql");
+        std::ofstream out(path);
+        while (sqlite3_step(statements) == SQLITE_ROW) {
+            std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(statements, 0));
+            std::replace(sql.begin(), sql.end(), '\n', ' ');
+            out << sql << '\n';
+        }
+        sqlite3_finalize(statements);
+        sqlite3_close(db);
+        return path;
+    }();
+    return file;
+}
+
+void timed(benchmark::State& state, const std::vector<std::string>& arguments,
+           const std::function<void()>& before, std::size_t rows) {
     for (auto _ : state) {
         state.PauseTiming();
-        new_folder();
+        before();
         state.ResumeTiming();
-        if (run(quarvo_import()) != 0) {
-            state.SkipWithError("quarvo import failed");
+        if (run(arguments) != 0) {
+            state.SkipWithError(("failed: " + arguments[0]).c_str());
             break;
         }
     }
-    state.counters["rows"] = static_cast<double>(files().stored);
+    state.counters["rows"] = static_cast<double>(rows);
 }
 
-void raw_sqlite_process(benchmark::State& state) {
-    const Files& f = files();
-    for (auto _ : state) {
-        state.PauseTiming();
-        new_folder();
-        state.ResumeTiming();
-        if (run({QUARVO_RAW_SQLITE_BINARY, f.rows, f.data_dir}) != 0) {
-            state.SkipWithError("the baseline failed");
-            break;
+void sqlite_quarvo(benchmark::State& state, const Survey& s) {
+    schema_file();
+    new_folder();
+    check_import(s, {"--data-dir", data_dir()});
+    timed(state, quarvo_import(s, {"--data-dir", data_dir()}), new_folder, s.stored);
+}
+
+void sqlite_raw(benchmark::State& state, const Survey& s, int rows_at_once) {
+    timed(state,
+          {QUARVO_RAW_SQLITE_BINARY, s.rows, data_dir(), schema_file(), s.cache_kib(),
+           std::to_string(rows_at_once)},
+          new_folder, s.stored);
+}
+
+// ---- PostgreSQL ----
+
+std::string columns() {
+    return "\"Veh_Data\" (\"Batch_Number\", \"Offset\", \"Veh_Direction\", \"Speed\", \"Time\", "
+           "\"Date\")";
+}
+
+// Two databases of the bench's own on the server: one without surveys, one holding ten earlier
+// surveys of 100,000 vehicles each; both with the tables `quarvo import` makes.
+struct Server {
+    QUrl server;
+    std::string fresh;
+    std::string stored;
+    bool ready = false;
+
+    Server() {
+        const char* address = std::getenv("QUARVO_TEST_POSTGRES_URL");
+        if (address == nullptr || *address == '\0') return;
+        server = QUrl(QString::fromLocal8Bit(address));
+        const std::string suffix = std::to_string(::getpid());
+        fresh = url_of("quarvo_bench_fresh_" + suffix);
+        stored = url_of("quarvo_bench_stored_" + suffix);
+        for (const std::string& name :
+             {"quarvo_bench_fresh_" + suffix, "quarvo_bench_stored_" + suffix})
+            if (!admin("CREATE DATABASE " + name)) return;
+        // The tables as quarvo makes them at its first start.
+        for (const std::string& url : {fresh, stored}) {
+            check_import(*surveys().front(), {"--database", url});
+            reset(url);
         }
+        const std::string earlier = in_scratch("earlier.tsv");
+        {
+            std::ofstream out(earlier);
+            std::mt19937 random(1999);
+            const char* directions[] = {"+", "-", "?"};
+            for (int i = 0; i < 1'000'000; ++i)
+                out << "0101" << 10 + i / 100'000 << "-A\t" << (i % 100'000) * 6 << '\t'
+                    << directions[random() % 3] << '\t' << 15 + random() % 50
+                    << "\t02:05 PM\t01/10/01\n";
+        }
+        ready = psql(stored, "\\copy " + columns() + " FROM '" + earlier + "'") &&
+                psql(stored, "VACUUM ANALYZE");
     }
-    state.counters["rows"] = static_cast<double>(f.stored);
+    ~Server() {
+        for (const std::string& url : {fresh, stored})
+            if (!url.empty())
+                admin("DROP DATABASE IF EXISTS " + url.substr(url.rfind('/') + 1) +
+                      " WITH (FORCE)");
+    }
+
+    std::string url_of(const std::string& name) const {
+        QUrl url = server;
+        url.setPath(QString::fromStdString("/" + name));
+        return url.toString().toStdString();
+    }
+    static bool psql(const std::string& url, const std::string& command) {
+        return run({QUARVO_PSQL_PROGRAM, "-q", "-v", "ON_ERROR_STOP=1", "-d", url, "-c",
+                    command}) == 0;
+    }
+    bool admin(const std::string& statement) const {
+        return psql(server.toString().toStdString(), statement);
+    }
+    // Back to the database as it was before the survey, outside the timing.
+    static void reset(const std::string& url) {
+        std::string statements;
+        for (const char* table : {"Veh_Data", "Header", "Summary", "Survey_Vehicles",
+                                  "Survey_Dumps", "Survey_Figures", "Header_Corrections"})
+            statements += "DELETE FROM \"" + std::string(table) + "\" WHERE \"Batch_Number\" = '" +
+                          batch + "'; ";
+        if (!psql(url, statements) || !psql(url, "VACUUM")) die("the bench database stays used");
+    }
+};
+
+const Server& server() {
+    static const Server made;
+    return made;
 }
 
-BENCHMARK(quarvo_import_process)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(12);
-BENCHMARK(raw_sqlite_process)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(12);
+void postgres_quarvo(benchmark::State& state, const Survey& s, bool stored) {
+    const std::string& url = stored ? server().stored : server().fresh;
+    timed(
+        state, quarvo_import(s, {"--database", url}), [&] { Server::reset(url); }, s.stored);
+}
+
+void postgres_psql(benchmark::State& state, const Survey& s, bool stored) {
+    const std::string& url = stored ? server().stored : server().fresh;
+    timed(
+        state,
+        {QUARVO_PSQL_PROGRAM, "-q", "-v", "ON_ERROR_STOP=1", "-d", url, "-c",
+         "\\copy " + columns() + " FROM '" + s.rows + "'"},
+        [&] { Server::reset(url); }, s.stored);
+}
+
+void add(const std::string& name, std::function<void(benchmark::State&)> work) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(work))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(10);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave.data());
-    int count = static_cast<int>(arguments.size());
-    return quarvo::bench::run_with_ratios(
-        count, arguments.data(),
-        {{"quarvo_import_process / raw_sqlite_process", "quarvo_import_process",
-          "raw_sqlite_process", "goal: at most 2", true},
-         {"quarvo_import_process / raw_sqlite_process", "quarvo_import_process",
-          "raw_sqlite_process", "means", false}});
+    quarvo::bench::ProgramArguments arguments;
+    quarvo::bench::read_arguments(argc, argv, {100'000, 1'000'000}, arguments);
+    for (std::size_t size : arguments.vehicles) surveys().push_back(std::make_unique<Survey>(size));
+    std::vector<quarvo::bench::Ratio> ratios;
+    const bool postgres = server().ready;
+    if (!postgres)
+        std::fprintf(stderr, "QUARVO_TEST_POSTGRES_URL names no usable server: SQLite alone\n");
+    for (const auto& survey : surveys()) {
+        const Survey& s = *survey;
+        const std::string n = "/" + std::to_string(s.vehicles);
+        add("sqlite_quarvo_import" + n, [&s](benchmark::State& state) { sqlite_quarvo(state, s); });
+        add("sqlite_raw_inserts" + n, [&s](benchmark::State& state) { sqlite_raw(state, s, 1); });
+        add("sqlite_raw_inserts_100" + n,
+            [&s](benchmark::State& state) { sqlite_raw(state, s, 100); });
+        ratios.push_back({"sqlite: quarvo import / raw inserts" + n, "sqlite_quarvo_import" + n,
+                          "sqlite_raw_inserts" + n, "goal: at most 1.15", true, 1.15});
+        ratios.push_back({"sqlite: quarvo import / raw inserts of 100 rows" + n,
+                          "sqlite_quarvo_import" + n, "sqlite_raw_inserts_100" + n,
+                          "as the import inserts them", true});
+        if (!postgres) continue;
+        for (bool stored : {false, true}) {
+            const std::string kind = stored ? "_stored" : "_fresh";
+            add("postgres_quarvo_import" + kind + n,
+                [&s, stored](benchmark::State& state) { postgres_quarvo(state, s, stored); });
+            add("postgres_psql_copy" + kind + n,
+                [&s, stored](benchmark::State& state) { postgres_psql(state, s, stored); });
+            ratios.push_back({"postgres" + kind + ": quarvo import / psql \\copy" + n,
+                              "postgres_quarvo_import" + kind + n, "postgres_psql_copy" + kind + n,
+                              "goal: at most 1.2", true, 1.2});
+        }
+    }
+    return quarvo::bench::run_with_ratios(arguments.argc(), arguments.argv.data(),
+                                          std::move(ratios));
 }

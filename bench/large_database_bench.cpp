@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -588,18 +589,25 @@ int main(int argc, char** argv) {
                     ->Repetitions(read.repetitions);
             }
             if (read.site_only) {
+                // The history from the kept figures; the first read works out every survey's.
+                const bool kept = std::string(read.name) == "history";
                 ratios.push_back({base + "_large / report of one survey", base + "_large",
                                   std::string(engine.name) + "_report_large",
-                                  "100 surveys; goal for the history: well under a second", true});
+                                  kept ? "100 surveys; goal: at most 0.25" : "100 surveys", true,
+                                  kept ? std::optional<double>(0.25) : std::nullopt});
                 continue;
             }
             // A list of 100 surveys is longer than a list of one: what must not show is the
             // vehicle rows, so the list is held against the same surveys without any.
             if (list)
                 ratios.push_back({base + " large / headers", base + "_large", base + "_headers",
-                                  "goal: at most 1.2", true});
-            ratios.push_back({base + " large / alone", base + "_large", base + "_alone",
-                              list ? "100 surveys listed against 1" : "goal: at most 1.2", true});
+                                  "goal: at most 1.2", true, 1.2});
+            if (list)
+                ratios.push_back({base + " large / alone", base + "_large", base + "_alone",
+                                  "100 surveys listed against 1", true});
+            else
+                ratios.push_back({base + " large / alone", base + "_large", base + "_alone",
+                                  "goal: at most 1.2", true, 1.2});
         }
     }
     return quarvo::bench::run_with_ratios(count, arguments.data(), std::move(ratios));

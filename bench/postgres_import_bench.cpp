@@ -1,9 +1,14 @@
 // The survey import on PostgreSQL against a COPY of the same rows, in the same run, into a database
 // of its own on the server that QUARVO_TEST_POSTGRES_URL names, already holding 1,000,000 vehicle
 // rows (the test command's throwaway server, or `source scripts/postgres.sh && postgres_start`):
-//   - postgres_import: import_survey of a 100,000-record dump, against postgres_copy, libpq's COPY
-//     of the same rows in one transaction (goal: within 1.5 times; the fastest of six runs each,
-//     since the server's own work, its checkpoints and autovacuum, slows a run now and then);
+//   - postgres_import: the import of a 100,000-record dump as `quarvo import` runs it (the summary
+//     and the kept figures in its transaction), against postgres_copy, libpq's COPY of the same
+//     rows in one transaction (goal: at most 1.2 times; the fastest of six runs each, since the
+//     server's own work, its checkpoints and autovacuum, slows a run now and then); the import as
+//     a whole process against psql's \copy is import_process_bench.cpp;
+//   - postgres_summary_read_once against postgres_summary_statements: the summary of the stored
+//     batch computed again from the counts of one read of its rows, the way the program takes,
+//     against the summary's statements (goal: at most 1);
 //   - postgres_rows_copy and postgres_rows_statements: the import's vehicle rows alone, the two
 //     ways the writer knows, COPY and prepared INSERTs of 1,000 rows each;
 //   - postgres_round_trips: each of them once through a relay that counts the round trips, which
@@ -19,15 +24,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "bench/ratio_reporter.h"
 #include "bench/round_trip_relay.h"
 #include "bench/survey_fixture.h"
 #include "database/connection.h"
+#include "database/data_source.h"
 #include "database/database_location.h"
 #include "database/schema.h"
+#include "database/vehicle_columns.h"
 #include "database/vehicle_rows.h"
+#include "database/vehicle_tally.h"
+#include "summary/summary.h"
 
 namespace {
 
@@ -111,9 +122,10 @@ struct PostgresSetup {
         PGconn* db = PQconnectdb(conninfo.c_str());
         run(db, "DELETE FROM \"Veh_Data\" WHERE \"Batch_Number\" = '" +
                     survey().header.Input_Batch_Number + "'");
-        run(db, "DELETE FROM \"Header\"");
-        run(db, "DELETE FROM \"Summary\"");
-        run(db, "VACUUM \"Veh_Data\"");
+        for (const char* table : {"Header", "Summary", "Survey_Vehicles", "Survey_Dumps",
+                                  "Survey_Figures", "Header_Corrections"})
+            run(db, "DELETE FROM \"" + std::string(table) + "\"");
+        run(db, "VACUUM");
         PQfinish(db);
     }
 };
@@ -174,6 +186,68 @@ BENCHMARK(postgres_import)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(6);
+
+// The summary of the stored batch computed again on one connection, its row rolled back: by the
+// statements, or from the counts of one read of the batch's rows.
+void summary_again(benchmark::State& state, bool read_once) {
+    const PostgresSetup& setup = postgres_setup();
+    if (!setup.ready) {
+        state.SkipWithError("QUARVO_TEST_POSTGRES_URL names no usable server");
+        return;
+    }
+    setup.reset();
+    if (!import_once(state, survey().header, setup.location)) return;
+    DataSource Data1(setup.location, QStringLiteral("Summary"));
+    std::map<std::string, std::string> labels;
+    for (const char* field : summary_fields)
+        Data1.bind(
+            field, [&, field](const std::string& text) { labels[field] = text; },
+            [&, field] { return labels[field]; });
+    if (!Data1.open()) state.SkipWithError("Data1 did not open");
+    const std::string& batch = survey().header.Input_Batch_Number;
+    for (auto _ : state) {
+        auto connection = Connection::open(setup.location);
+        if (!connection || !connection->begin()) {
+            state.SkipWithError("no transaction");
+            break;
+        }
+        QuietOperator op;
+        VehicleTally tally;
+        if (read_once) {
+            const char* const columns[] = {"Veh_Direction", "Speed", "Offset"};
+            if (!read_vehicle_columns(*connection, batch, columns, [&](ColumnTexts row) {
+                    tally.add(row[0], row[1], row[2]);
+                })) {
+                state.SkipWithError("the rows were not read");
+                break;
+            }
+        }
+        auto done = summary(survey().header, Data1, *connection, op, read_once ? &tally : nullptr);
+        connection->rollback();
+        if (!done || *done != SummaryStatus::Stored) {
+            state.SkipWithError("the summary was not stored");
+            break;
+        }
+    }
+}
+
+void postgres_summary_statements(benchmark::State& state) {
+    summary_again(state, false);
+}
+BENCHMARK(postgres_summary_statements)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Repetitions(5);
+
+void postgres_summary_read_once(benchmark::State& state) {
+    summary_again(state, true);
+}
+BENCHMARK(postgres_summary_read_once)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Repetitions(5);
 
 bool ready(benchmark::State& state) {
     if (postgres_setup().ready) return true;
@@ -261,7 +335,10 @@ int main(int argc, char** argv) {
     return quarvo::bench::run_with_ratios(
         argc, argv,
         {{"postgres_import / postgres_copy", "postgres_import", "postgres_copy",
-          "goal: at most 1.5", true},
+          "goal: at most 1.2", true, 1.2},
          {"postgres_rows_statements / postgres_rows_copy", "postgres_rows_statements",
-          "postgres_rows_copy", "COPY is the writer's way where it measures faster: above 1"}});
+          "postgres_rows_copy", "COPY is the writer's way where it measures faster: above 1", false,
+          std::nullopt, 1.0},
+         {"postgres_summary_read_once / postgres_summary_statements", "postgres_summary_read_once",
+          "postgres_summary_statements", "the way taken; goal: at most 1", true, 1.0}});
 }

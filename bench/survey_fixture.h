@@ -1,19 +1,26 @@
 #pragma once
 
 // What the import benchmarks share: the survey they import (a simulated dump of 100,000 records,
-// finished and completed as the window would), the rows stored before it, and one import.
+// finished and completed as the window would), the rows stored before it, and one import as
+// `quarvo import` runs it.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "database/data_source.h"
 #include "database/database_location.h"
+#include "database/schema.h"
 #include "database/survey_import.h"
 #include "dump/capture.h"
+#include "dump/capture_origin.h"
 #include "dump/records.h"
+#include "store/store_survey.h"
+#include "summary/summary.h"
 #include "tools/dump_generator.h"
 
 namespace quarvo::bench {
@@ -65,11 +72,35 @@ inline void earlier_surveys(Add&& add) {
     }
 }
 
+// How much of the import runs: the whole of `quarvo import` (the summary, then the figures kept
+// for a site's history, in the import's transaction), or its rows alone, without that last step.
+enum class ImportWork { Whole, RowsOnly };
+
+// One import of the survey as `quarvo import` runs it (store_survey), the summary's labels bound
+// as the command binds them; or its rows alone.
 inline bool import_once(benchmark::State& state, const SurveyHeader& header,
-                        const DatabaseLocation& at) {
+                        const DatabaseLocation& at, ImportWork work = ImportWork::Whole) {
     QuietOperator op;
-    const ImportOutcome outcome = import_survey(header, survey().buffer, at, op);
-    if (outcome.status != ImportStatus::Stored || outcome.records != survey().records.size()) {
+    std::map<std::string, std::string> labels;
+    DataSource Data1(at, QStringLiteral("Summary"));
+    for (const char* field : summary_fields)
+        Data1.bind(
+            field, [&, field](const std::string& text) { labels[field] = text; },
+            [&, field] { return labels[field]; });
+    if (!Data1.open()) {
+        state.SkipWithError("Data1 did not open");
+        return false;
+    }
+    StoreOutcome stored;
+    if (work == ImportWork::Whole) {
+        stored = store_survey(header, survey().buffer, CaptureOrigin{}, at, Data1, op);
+    } else {
+        stored.import = import_survey(header, survey().buffer, at, op);
+        stored.summary = SummaryStatus::Stored;
+    }
+    if (stored.import.status != ImportStatus::Stored ||
+        stored.import.records != survey().records.size() ||
+        stored.summary != SummaryStatus::Stored) {
         std::fprintf(stderr, "import: %s\n", op.last.c_str());
         state.SkipWithError("the import did not store the survey");
         return false;

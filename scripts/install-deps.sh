@@ -8,7 +8,7 @@ run_packages=(
     cmake ninja-build g++ pkg-config fonts-dejavu-core
     qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql libgl-dev
     libgtest-dev libbenchmark-dev libsqlite3-dev libpq-dev libboost-math-dev libxlsxwriter-dev
-    zlib1g-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev libsodium-dev
+    zlib1g-dev libssl-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev libsodium-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy ccache postgresql xvfb xauth imagemagick xdotool socat poppler-utils

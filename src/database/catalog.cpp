@@ -40,6 +40,8 @@ Result<QStringList, DatabaseFailure> table_names(Connection& connection) {
 
 Result<QStringList, DatabaseFailure> field_names(Connection& connection, const char* table) {
     Statement query(connection);
+    // Read forward only, the driver does not ask the server for each column's table.
+    query.set_forward_only();
     if (!query.exec(QLatin1String("SELECT * FROM ") + quoted(table) + QLatin1String(" LIMIT 0")))
         return fail(connection.failure(query.error()));
     QStringList names;

@@ -77,7 +77,8 @@ Result<Done, DatabaseFailure> use_write_ahead_log(Connection& connection) {
 // survey told stored survives a power cut, which NORMAL would not promise; and the page cache
 // holds every page that a transaction of a million vehicle rows changes, so that no page is
 // written out before the commit and then again (SQLite takes the memory only as pages are used;
-// an import, whose memory is promised, sizes its own from the dump).
+// an import, whose memory is promised, sizes its own from the dump, and a reader has a small
+// one, open_for_reading).
 Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
     constexpr int page_cache_kib = 256 * 1024;
     for (const QString& setting : {QStringLiteral("PRAGMA synchronous = FULL"),
@@ -85,6 +86,12 @@ Result<Done, DatabaseFailure> sqlite_settings(Connection& connection) {
         if (auto done = connection.execute(setting); !done) return done;
     return Done{};
 }
+
+// A reader walks a survey's rows once, in the order of the table: the pages come from the
+// system's own cache of the file, and a page cache of its own the size of the rows read only
+// holds memory (a survey of 5,000,000 vehicles filled the writers' 256 MiB and gained nothing).
+// 8 MiB keeps the indexes' upper pages and the pages of the survey's other tables.
+const QString reader_cache = QStringLiteral("PRAGMA cache_size = -8192");
 
 // What of an SQLite file this program may not write: the file, or its folder, where the engine
 // keeps the write-ahead log's files beside it; empty when it may write both.
@@ -248,6 +255,14 @@ Result<Connection, DatabaseFailure> Connection::open(const DatabaseLocation& loc
 }
 
 Result<Connection, DatabaseFailure> Connection::open_for_reading(const DatabaseLocation& location) {
+    auto connection = open_as_reader(location);
+    if (connection && location.engine == Engine::SQLite) {
+        if (auto small = connection->execute(reader_cache); !small) return fail(small.error());
+    }
+    return connection;
+}
+
+Result<Connection, DatabaseFailure> Connection::open_as_reader(const DatabaseLocation& location) {
     auto connection = open(location);
     if (connection) connection->reading_ = true;
     if (connection || location.engine != Engine::SQLite || !QFileInfo::exists(location.file))

@@ -32,7 +32,8 @@ class Connection {
     // For an operation that only reads (a report, a comparison, the list of stored surveys): as
     // open(), but an SQLite file that this program may not write, on a read-only mount or in a
     // folder or file without write permission, is opened read-only; without the write-ahead
-    // log's files beside it, which such a folder cannot take, as a file that nothing changes.
+    // log's files beside it, which such a folder cannot take, as a file that nothing changes. Its
+    // page cache is small.
     static Result<Connection, DatabaseFailure> open_for_reading(const DatabaseLocation& location);
 
     Connection(Connection&& other) noexcept;
@@ -100,6 +101,7 @@ class Connection {
     Connection(QString name, Engine engine, std::string place, int busy_timeout_ms);
     static Result<Connection, DatabaseFailure> open_as(const DatabaseLocation& location,
                                                        bool create, SqliteAccess access);
+    static Result<Connection, DatabaseFailure> open_as_reader(const DatabaseLocation& location);
     Result<Done, DatabaseFailure> set_up_sqlite(bool new_file, SqliteAccess access);
 
     bool stalled() const { return watch_ && watch_->stalled(); }

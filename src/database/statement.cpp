@@ -70,28 +70,51 @@ void Statement::read_numbers_exactly() {
 
 bool Statement::prepare(const QString& statement) {
     if (!usable()) return false;
-    const auto waiting = connection_.waiting();
-    // A statement prepared before is freed first.
-    const Freeing quietly;
-    return query_->prepare(statement);
+    pending_ = statement;
+    values_.clear();
+    return true;
 }
 
 void Statement::bind(int place, const QVariant& value) {
-    query_->bindValue(place, value);
+    if (!pending_) {
+        query_->bindValue(place, value);
+        return;
+    }
+    const auto at = static_cast<std::size_t>(place);
+    if (values_.size() <= at) values_.resize(at + 1);
+    values_[at] = value;
 }
 
 void Statement::add_bind(const QVariant& value) {
-    query_->addBindValue(value);
+    if (!pending_) {
+        query_->addBindValue(value);
+        return;
+    }
+    values_.push_back(value);
 }
 
 bool Statement::exec() {
     if (!usable()) return false;
     const auto waiting = connection_.waiting();
+    if (pending_ && values_.empty()) return query_->exec(*pending_);
+    if (pending_) {
+        {
+            // A statement prepared before is freed first.
+            const Freeing quietly;
+            if (!query_->prepare(*pending_)) return false;
+        }
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            query_->bindValue(static_cast<int>(i), values_[i]);
+        pending_.reset();
+        values_.clear();
+    }
     return query_->exec();
 }
 
 bool Statement::exec(const QString& statement) {
     if (!usable()) return false;
+    pending_.reset();
+    values_.clear();
     const auto waiting = connection_.waiting();
     return query_->exec(statement);
 }

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace quarvo {
 
@@ -30,6 +31,9 @@ class Statement {
     // Numbers come as their exact text rather than as doubles.
     void read_numbers_exactly();
 
+    // The statement goes to the engine when it is first run: one without outside values as it is,
+    // which on a server is one round trip where a prepared one takes three (PREPARE, EXECUTE and,
+    // when it goes, DEALLOCATE); one with values prepared, and run again as prepared.
     bool prepare(const QString& statement);
     void bind(int place, const QVariant& value);
     void add_bind(const QVariant& value);
@@ -51,6 +55,9 @@ class Statement {
     Connection& connection_;
     std::optional<QSqlQuery> query_;  // gone only at the end, while the wait is bounded
     QSqlError gone_;
+    // Until it is prepared: the statement and the values bound so far, by place.
+    std::optional<QString> pending_;
+    std::vector<QVariant> values_;
 };
 
 }  // namespace quarvo

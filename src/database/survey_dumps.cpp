@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "database/catalog.h"
 #include "database/dump_digest.h"
+#include "database/postgres_statement.h"
 #include "database/query.h"
 #include "database/read_snapshot.h"
 #include "database/survey_import.h"
@@ -135,22 +140,43 @@ Result<Done, DatabaseFailure> store_survey_dump(Connection& connection, const st
     if (!with_digest) return fail(std::move(with_digest).error());
     QString columns = QLatin1String(
         "\"Batch_Number\", \"Dump\", \"Characters\", \"Received_At\", \"Source\", \"Early_End\"");
+    if (*with_digest) columns += QLatin1String(", ") + quoted(digest_field);
+    const QString insert = QLatin1String("INSERT INTO ") + quoted(survey_dumps_table) +
+                           QLatin1String(" (") + columns + QLatin1String(") VALUES (");
+    // On a server the compressed dump goes as its bytes.
+    if (connection.engine() == Engine::PostgreSQL) {
+        const std::string characters = std::to_string(dump.facts.characters);
+        const auto text = [](const std::string& value) {
+            return StatementValue{value.empty() ? std::nullopt
+                                                : std::optional<std::string_view>(value)};
+        };
+        std::vector<StatementValue> values = {
+            {batch},
+            {std::string_view(dump.compressed.constData(),
+                              static_cast<std::size_t>(dump.compressed.size())),
+             true},
+            {characters},
+            {dump.facts.received_at},
+            text(dump.facts.source),
+            text(dump.facts.early_end)};
+        if (*with_digest) values.push_back(text(dump.digest));
+        QStringList places;
+        for (std::size_t i = 1; i <= values.size(); ++i) places << QStringLiteral("$%1").arg(i);
+        const std::string sql =
+            (insert + places.join(QLatin1String(", ")) + QLatin1Char(')')).toStdString();
+        if (auto stored = run_on_server(connection, sql, values)) return std::move(*stored);
+    }
     std::vector<QVariant> values = {text_parameter(batch),
                                     QVariant(dump.compressed),
                                     QVariant(static_cast<qulonglong>(dump.facts.characters)),
                                     text_parameter(dump.facts.received_at),
                                     optional_text(dump.facts.source),
                                     optional_text(dump.facts.early_end)};
-    if (*with_digest) {
-        columns += QLatin1String(", ") + quoted(digest_field);
-        values.push_back(optional_text(dump.digest));
-    }
+    if (*with_digest) values.push_back(optional_text(dump.digest));
     QStringList places;
     for (std::size_t i = 0; i < values.size(); ++i) places << QStringLiteral("?");
-    auto stored = connection.change(
-        QLatin1String("INSERT INTO ") + quoted(survey_dumps_table) + QLatin1String(" (") + columns +
-            QLatin1String(") VALUES (") + places.join(QLatin1String(", ")) + QLatin1Char(')'),
-        values);
+    auto stored =
+        connection.change(insert + places.join(QLatin1String(", ")) + QLatin1Char(')'), values);
     if (!stored) return fail(std::move(stored).error());
     return Done{};
 }

@@ -9,6 +9,7 @@
 
 #include "database/account_rights.h"
 #include "database/dump_digest.h"
+#include "database/query.h"
 #include "database/record_set.h"
 #include "database/survey_counts.h"
 #include "database/survey_dumps.h"
@@ -68,10 +69,12 @@ std::string header_only(const std::string& batch) {
            "import the survey again.";
 }
 
-// What one pass over the survey decides before anything is stored.
+// What one pass over the survey decides before anything is stored, and what the summary reads of
+// the rows it plans.
 struct Plan {
     std::optional<Stop> refusal;       // nothing is stored
     std::optional<Stop> after_header;  // the Header row and the Radar change only
+    VehicleTally tally = {};
 };
 
 // What a refusal of the survey's texts leaves behind: nothing, or the Header step only.
@@ -96,21 +99,26 @@ Plan plan_records(const SurveyHeader& header, std::string_view capture, const st
     // cannot read.
     std::optional<RowRefusal> refused;
     std::size_t position = 0;
+    Plan plan;
     auto visited = visit_vehicle_records(capture, header, [&](const VehicleRecordView& r) {
         auto row = vehicle_columns(r, ++position);
-        if (row) return true;
+        if (row) {
+            plan.tally.add(r.Veh_Direction, row->speed, row->offset);
+            return true;
+        }
         refused = std::move(row).error();
         return false;
     });
-    if (refused && refused->keeps_header) return {{}, refusal_stop(*refused, batch)};
-    if (refused) return {refusal_stop(*refused, batch), {}};
-    if (!visited) {
-        const ExtractionFailure& failure = visited.error();
-        if (failure.kind == ExtractionError::NonDateStart)
-            return {{}, Stop{ImportStatus::Refused, failure.message(), Pointer::Arrow}};
-        return {{}, Stop{ImportStatus::Refused, failure.message() + " " + header_only(batch)}};
-    }
-    return {};
+    if (refused && refused->keeps_header)
+        plan.after_header = refusal_stop(*refused, batch);
+    else if (refused)
+        plan.refusal = refusal_stop(*refused, batch);
+    else if (!visited && visited.error().kind == ExtractionError::NonDateStart)
+        plan.after_header = Stop{ImportStatus::Refused, visited.error().message(), Pointer::Arrow};
+    else if (!visited)
+        plan.after_header =
+            Stop{ImportStatus::Refused, visited.error().message() + " " + header_only(batch)};
+    return plan;
 }
 
 Result<Done, DatabaseFailure> store_radar_mode(Connection& connection, const std::string& mode) {
@@ -299,6 +307,10 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
     if (auto radar = store_radar_mode(connection, header.Combo1); !radar)
         return fail(engine_stop(radar.error()));
     if (auto again = stored_already(connection, stored_capture)) return fail(std::move(*again));
+    // Rows of this number that another program left without a Header row would be read by the
+    // summary's statements, and are not among the plan's counts.
+    auto stored_before = batch_has_rows(connection, QStringLiteral("Veh_Data"), batch);
+    if (!stored_before) return fail(engine_stop(stored_before.error()));
     if (auto marked = connection.execute(records_mark); !marked)
         return fail(engine_stop(marked.error()));
 
@@ -317,7 +329,9 @@ Result<std::size_t, Stop> write_survey(Connection& connection, const SurveyHeade
     if (auto kept = store_dump(connection, batch, dump, stored_capture.digest.get()); !kept)
         return fail(std::move(kept).error());
     if (last_step) {
-        if (auto done = last_step(connection, later); !done) return fail(engine_stop(done.error()));
+        const StoredRows rows{*stored_before ? nullptr : &plan.tally};
+        if (auto done = last_step(connection, later, rows); !done)
+            return fail(engine_stop(done.error()));
     }
     return written;
 }

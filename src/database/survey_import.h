@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/operator.h"
@@ -15,6 +17,7 @@
 #include "database/connection.h"
 #include "database/database_failure.h"
 #include "database/database_location.h"
+#include "database/vehicle_tally.h"
 #include "dump/capture.h"
 #include "dump/capture_origin.h"
 
@@ -40,12 +43,51 @@ struct ImportOutcome {
     std::vector<std::string> stored_as = {};
 };
 
+// What the import knows of the rows it stored, for its last step.
+struct StoredRows {
+    // The batch's rows counted as they were planned; none unless the batch's Veh_Data rows are
+    // exactly those the import stored (rows of its number stored before, by another program, are
+    // not among the counts).
+    const VehicleTally* tally = nullptr;
+};
+
 // The caller's last step of an import: it runs on the import's connection inside its
 // transaction, after the vehicle rows and before the commit, so that what it stores is stored
 // with the survey or not at all. A failure rolls the whole import back. What it tells `later` is
-// told after the import's count.
-using ImportStep =
-    std::function<Result<Done, DatabaseFailure>(Connection& connection, Operator& later)>;
+// told after the import's count. A step made of a function of the connection and the operator
+// alone ignores the rows; run elsewhere (after a summary computed again), a step is told nothing
+// of them.
+class ImportStep {
+  public:
+    using Run = std::function<Result<Done, DatabaseFailure>(Connection& connection, Operator& later,
+                                                            const StoredRows& rows)>;
+
+    ImportStep() = default;
+    template <class Step>
+    requires(!std::is_same_v<std::remove_cvref_t<Step>, ImportStep> &&
+             std::is_invocable_v<Step&, Connection&, Operator&, const StoredRows&>)
+        ImportStep(Step step)
+        : run_(std::move(step)) {}  // NOLINT(google-explicit-constructor)
+    template <class Step>
+    requires(!std::is_same_v<std::remove_cvref_t<Step>, ImportStep> &&
+             !std::is_invocable_v<Step&, Connection&, Operator&, const StoredRows&> &&
+             std::is_invocable_v<Step&, Connection&, Operator&>)
+        ImportStep(Step step)  // NOLINT(google-explicit-constructor)
+        : run_(
+              [step = std::move(step)](Connection& connection, Operator& later,
+                                       const StoredRows&) mutable -> Result<Done, DatabaseFailure> {
+                  return step(connection, later);
+              }) {}
+
+    Result<Done, DatabaseFailure> operator()(Connection& connection, Operator& later,
+                                             const StoredRows& rows = {}) const {
+        return run_(connection, later, rows);
+    }
+    explicit operator bool() const { return static_cast<bool>(run_); }
+
+  private:
+    Run run_;
+};
 
 // Every message goes to `op`, which also gets the hourglass while the import runs and the
 // pointer the import ends with. The header and the capture are not changed.

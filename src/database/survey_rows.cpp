@@ -86,11 +86,12 @@ std::optional<RowRefusal> header_refusal(const SurveyHeader& header) {
 
 Result<VehicleColumns, RowRefusal> vehicle_columns(const VehicleRecordView& r,
                                                    std::size_t position) {
-    const std::string record = "Vehicle record " + std::to_string(position);
+    // Named in a refusal only: a survey's records are millions.
+    const auto record = [position] { return "Vehicle record " + std::to_string(position); };
     // An offset that holds one is no number, and the extraction refuses it.
     for (auto [words, text] : {std::pair{"direction", r.Veh_Direction}, {"speed", r.Speed}})
         if (!storable(text))
-            return fail(RowRefusal{record +
+            return fail(RowRefusal{record() +
                                    " holds a character that the database cannot store (a NUL "
                                    "byte) in its " +
                                    words +
@@ -106,7 +107,7 @@ Result<VehicleColumns, RowRefusal> vehicle_columns(const VehicleRecordView& r,
         const char* what = speed.error() == NumberProblem::NotANumber
                                ? " has a speed that is not a number: "
                                : " has a speed too large to be stored: ";
-        return fail(RowRefusal{record + what + quoted_text(r.Speed) + ".", true});
+        return fail(RowRefusal{record() + what + quoted_text(r.Speed) + ".", true});
     }
     columns.speed = std::move(*speed);
     return columns;

@@ -383,6 +383,11 @@ Result<std::size_t, DatabaseFailure> read_with_qt(Connection& connection, const 
 
 }  // namespace
 
+bool reads_in_storage_order(const Connection& connection) {
+    return connection.engine() == Engine::SQLite && drivers_share_engines() &&
+           sqlite_handle(connection.database()) != nullptr;
+}
+
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
     const std::function<void(ColumnTexts)>& visit, const VehicleRead& how) {

@@ -35,9 +35,13 @@ struct VehicleRead {
     bool record_order = false;
 };
 
-// Every row of the batch; the number of rows.
+// Every row of the batch; the number of rows. Where reads_in_storage_order and not record_order,
+// in the order the rows were stored (by rowid).
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
     const std::function<void(ColumnTexts)>& visit, const VehicleRead& how = {});
+
+// Whether read_vehicle_columns gives the rows on `connection` in the order they were stored.
+bool reads_in_storage_order(const Connection& connection);
 
 }  // namespace quarvo

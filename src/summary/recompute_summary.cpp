@@ -1,5 +1,6 @@
 #include "summary/recompute_summary.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -7,6 +8,8 @@
 #include "database/connection.h"
 #include "database/data_source.h"
 #include "database/query.h"
+#include "database/vehicle_columns.h"
+#include "database/vehicle_tally.h"
 #include "summary/summary.h"
 
 namespace quarvo {
@@ -38,6 +41,19 @@ Result<std::optional<SurveyHeader>, DatabaseFailure> stored_header(Connection& c
     return header;
 }
 
+// The counts of one read of the batch's rows, in the order they lie: on SQLite a third quicker
+// than the eighteen statements, each of which reads the batch's entries of the index again, and
+// on PostgreSQL, where each statement visits the batch's rows again, twice as quick.
+Result<VehicleTally, DatabaseFailure> counted_rows(Connection& connection,
+                                                   const std::string& batch) {
+    static constexpr std::array<const char*, 3> columns = {"Veh_Direction", "Speed", "Offset"};
+    VehicleTally tally;
+    auto read = read_vehicle_columns(connection, batch, columns,
+                                     [&](ColumnTexts row) { tally.add(row[0], row[1], row[2]); });
+    if (!read) return fail(std::move(read).error());
+    return tally;
+}
+
 }  // namespace
 
 Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
@@ -51,9 +67,11 @@ Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
         connection.change(QStringLiteral("DELETE FROM \"Summary\" WHERE \"Batch_Number\" = ?"),
                           {text_parameter(batch)});
     if (!removed) return fail(std::move(removed).error());
+    auto tally = counted_rows(connection, batch);
+    if (!tally) return fail(std::move(tally).error());
     // Its fields have no controls: each keeps the text the summary gives it.
     DataSource Data1(location, QStringLiteral("Summary"));
-    auto summarised = summary(**header, Data1, connection, op);
+    auto summarised = summary(**header, Data1, connection, op, &*tally);
     if (!summarised) return fail(std::move(summarised).error());
     if (*summarised != SummaryStatus::Stored) return RecomputeStatus::Refused;
     if (then) {

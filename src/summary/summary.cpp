@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,17 +11,14 @@
 #include <vector>
 
 #include "database/connection.h"
-#include "database/record_set.h"
+#include "database/query.h"
 #include "dump/radar_mode.h"
 #include "dump/survey_clock.h"
 #include "dump/values.h"
+#include "summary/batch_aggregates.h"
 
 namespace quarvo {
 namespace {
-
-QVariant whole_parameter(int32_t value) {
-    return QVariant(static_cast<qlonglong>(value));
-}
 
 // Why the summary stops: the header it cannot use, in the operator's words, or the database's
 // failure.
@@ -30,32 +28,44 @@ Failure<Stop> refused(std::string message) {
     return fail(Stop(std::move(message)));
 }
 
+// A speed bound that the engine takes as the whole number it is.
+SpeedBound whole_bound(int32_t value, bool included = false) {
+    return {QVariant(static_cast<qlonglong>(value)), static_cast<double>(value), included};
+}
+
+// The bound of a query as the number its stored text reads as, passed as that number's text.
+SpeedBound text_bound(const std::string& text, bool included) {
+    const std::string number = number_text(to_number(text));
+    const auto value = parse_number(number);
+    return {text_parameter(number), value ? *value : to_number(number), included};
+}
+
 class SummaryRun {
   public:
-    SummaryRun(Connection& connection, DataSource& Data1, const SurveyHeader& header, int32_t limit)
-        : connection_(connection), Data1_(Data1), header_(header), limit_(limit) {}
+    SummaryRun(BatchAggregates& rows, DataSource& Data1, const SurveyHeader& header, int32_t limit)
+        : rows_(rows), Data1_(Data1), header_(header), limit_(limit) {}
 
     Result<Done, Stop> run() {
-        auto TUnder = aggregate("count(\"Speed\")", "TUnder", " AND \"Speed\" <= ?", {limit()});
-        if (!TUnder) return fail(std::move(TUnder).error());
-        auto Tover = aggregate("count(\"Speed\")", "Tover", " AND \"Speed\" > ?", {limit()});
-        if (!Tover) return fail(std::move(Tover).error());
+        auto TUnder = rows_.count_speeds("TUnder", {std::nullopt, whole_bound(limit_, true)});
+        if (!TUnder) return engine_stop(TUnder.error());
+        auto Tover = rows_.count_speeds("Tover", {whole_bound(limit_), std::nullopt});
+        if (!Tover) return engine_stop(Tover.error());
         set("Number_Under", count_text(*TUnder));
         set("Number_Over", count_text(*Tover));
 
-        auto AVover = aggregate("avg(\"Speed\")", "AVover", " AND \"Speed\" > ?", {limit()});
-        if (!AVover) return fail(std::move(AVover).error());
+        auto AVover = rows_.average_speed("AVover", {whole_bound(limit_), std::nullopt});
+        if (!AVover) return engine_stop(AVover.error());
         if (*AVover && **AVover != 0) set("Averge_Over", format_number(**AVover, "###.0"));
 
-        auto Minspeed = aggregate("min(\"Speed\")", "Minspeed");
-        if (!Minspeed) return fail(std::move(Minspeed).error());
-        auto Maxspeed = aggregate("max(\"Speed\")", "Maxspeed");
-        if (!Maxspeed) return fail(std::move(Maxspeed).error());
+        auto Minspeed = rows_.least_speed();
+        if (!Minspeed) return engine_stop(Minspeed.error());
+        auto Maxspeed = rows_.greatest_speed();
+        if (!Maxspeed) return engine_stop(Maxspeed.error());
         if (*Minspeed) set("Min_Speed", number_text(**Minspeed));
         if (*Maxspeed) set("Max_Speed", number_text(**Maxspeed));
 
-        auto AVspeed = aggregate("avg(\"Speed\")", "AVspeed");
-        if (!AVspeed) return fail(std::move(AVspeed).error());
+        auto AVspeed = rows_.average_speed("AVspeed", {});
+        if (!AVspeed) return engine_stop(AVspeed.error());
         if (*AVspeed && **AVspeed != 0) set("Average_Speed", format_number(**AVspeed, "###.0"));
 
         const std::optional<RadarMode> widths = radar_mode(header_.Combo1);
@@ -66,15 +76,14 @@ class SummaryRun {
             x = x + 2 * widths->pace_half_width;
             set("Pace_High", format_number(x, "###.0"));
             // The band is counted with the bounds as stored, rounded to one decimal.
-            auto TVpace =
-                aggregate("count(\"Speed\")", "TVpace", " AND \"Speed\" >= ? AND \"Speed\" <= ?",
-                          {bound_of(text("Pace_Low")), bound_of(text("Pace_High"))});
-            if (!TVpace) return fail(std::move(TVpace).error());
+            auto TVpace = rows_.count_speeds("TVpace", {text_bound(text("Pace_Low"), true),
+                                                        text_bound(text("Pace_High"), true)});
+            if (!TVpace) return engine_stop(TVpace.error());
             set("Pace_Total", count_text(*TVpace));
         }
 
-        auto TVeh = aggregate("count(\"Speed\")", "TVeh");
-        if (!TVeh) return fail(std::move(TVeh).error());
+        auto TVeh = rows_.count_speeds("TVeh", {});
+        if (!TVeh) return engine_stop(TVeh.error());
         set("Total_Vehicles", count_text(*TVeh));
 
         const std::string pace_total = text("Pace_Total");
@@ -91,9 +100,8 @@ class SummaryRun {
                                        {"Trecd", "-", "Total_Receeding"},
                                        {"Tquest", "?", "Total_Unknown"}};
         for (const auto& [alias, direction, field] : directions) {
-            auto count = aggregate("count(\"Veh_Direction\")", alias, " AND \"Veh_Direction\" = ?",
-                                   {text_parameter(direction)});
-            if (!count) return fail(std::move(count).error());
+            auto count = rows_.count_direction(alias, direction);
+            if (!count) return engine_stop(count.error());
             set(field, count_text(*count));
         }
 
@@ -106,32 +114,9 @@ class SummaryRun {
     }
 
   private:
-    // One aggregate over the batch's rows; no value when the engine gives none (null).
-    Result<std::optional<double>, Stop> aggregate(const char* expression, const char* alias,
-                                                  const char* condition = "",
-                                                  std::vector<QVariant> bounds = {}) {
-        std::vector<QVariant> parameters{text_parameter(header_.Input_Batch_Number)};
-        for (QVariant& bound : bounds) parameters.push_back(std::move(bound));
-        const QString sql = QLatin1String("SELECT ") + QLatin1String(expression) +
-                            QLatin1String(" AS ") + quoted(alias) +
-                            QLatin1String(" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ?") +
-                            QLatin1String(condition);
-        auto records = open_dynaset(connection_, sql, parameters);
-        if (!records) return engine_stop(records.error());
-        std::optional<std::string> value;
-        if (!records->Eof()) value = records->Fields(alias).Value;
-        if (auto closed = records->Close(); !closed) return engine_stop(closed.error());
-        if (!value) return std::optional<double>();
-        auto number = parse_number(*value);
-        if (!number)
-            return engine_stop(connection_.failure(DatabaseProblem::Other,
-                                                   std::string(alias) + " is not a number"));
-        return std::optional<double>(*number);
-    }
-
     Result<Done, Stop> survey_times() {
-        auto Ttime = aggregate("max(\"Offset\")", "Ttime");
-        if (!Ttime) return fail(std::move(Ttime).error());
+        auto Ttime = rows_.largest_offset();
+        if (!Ttime) return engine_stop(Ttime.error());
         // A batch without vehicles lasted no time at all.
         auto T = round_whole(Ttime->value_or(0));
         if (!T) return refused("The last time offset of the survey is too large to be a time.");
@@ -160,17 +145,14 @@ class SummaryRun {
             auto low = whole_sum(limit_, band * width);
             auto high = whole_sum(limit_, (band + 1) * width);
             if (!low || !high) return too_large_limit();
-            auto count =
-                aggregate("count(\"Speed\")", "Over", " AND \"Speed\" > ? AND \"Speed\" <= ?",
-                          {whole_parameter(*low), whole_parameter(*high)});
-            if (!count) return fail(std::move(count).error());
+            auto count = rows_.count_speeds("Over", {whole_bound(*low), whole_bound(*high, true)});
+            if (!count) return engine_stop(count.error());
             set(fields[band], count_text(*count));
         }
         auto top = whole_sum(limit_, 5 * width);
         if (!top) return too_large_limit();
-        auto count =
-            aggregate("count(\"Speed\")", "Over", " AND \"Speed\" > ?", {whole_parameter(*top)});
-        if (!count) return fail(std::move(count).error());
+        auto count = rows_.count_speeds("Over", {whole_bound(*top), std::nullopt});
+        if (!count) return engine_stop(count.error());
         set("Over_26", count_text(*count));
         return Done{};
     }
@@ -182,13 +164,6 @@ class SummaryRun {
 
     static Failure<Stop> engine_stop(const DatabaseFailure& failure) { return fail(Stop(failure)); }
 
-    QVariant limit() const { return whole_parameter(limit_); }
-
-    // The bound of a query as the number its stored text reads as.
-    static QVariant bound_of(const std::string& text) {
-        return text_parameter(number_text(to_number(text)));
-    }
-
     static std::string count_text(const std::optional<double>& count) {
         return number_text(count.value_or(0));
     }
@@ -196,7 +171,7 @@ class SummaryRun {
     void set(const char* field, const std::string& text) { Data1_.set_text(field, text); }
     std::string text(const char* field) const { return Data1_.text(field); }
 
-    Connection& connection_;
+    BatchAggregates& rows_;
     DataSource& Data1_;
     const SurveyHeader& header_;
     int32_t limit_;
@@ -213,7 +188,8 @@ std::string summary_not_stored(const std::string& batch) {
 }
 
 Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataSource& Data1,
-                                               Connection& connection, Operator& op) {
+                                               Connection& connection, Operator& op,
+                                               const VehicleTally* tally) {
     auto refuse = [&](const std::string& why) {
         op.tell(why + not_stored(header));
         op.set_pointer(Pointer::Default);
@@ -229,7 +205,11 @@ Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataS
     Data1.set_text("Batch_Number", header.Input_Batch_Number);
     Data1.set_text("Posted_Limit", posted);
 
-    auto computed = SummaryRun(connection, Data1, header, *limit).run();
+    // From the import's counts where it has counted every row of the batch exactly.
+    const std::unique_ptr<BatchAggregates> rows =
+        tally && tally->exact() ? tally_aggregates(connection, *tally)
+                                : statement_aggregates(connection, header.Input_Batch_Number);
+    auto computed = SummaryRun(*rows, Data1, header, *limit).run();
     op.set_pointer(Pointer::Default);
     if (!computed) {
         if (const auto* failure = std::get_if<DatabaseFailure>(&computed.error()))
@@ -269,10 +249,10 @@ SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
 }
 
 ImportStep summary_step(const SurveyHeader& header, DataSource& Data1, SummaryStatus& status) {
-    return [header, &Data1, &status](Connection& connection,
-                                     Operator& later) -> Result<Done, DatabaseFailure> {
+    return [header, &Data1, &status](Connection& connection, Operator& later,
+                                     const StoredRows& rows) -> Result<Done, DatabaseFailure> {
         status = SummaryStatus::Failed;
-        auto done = summary(header, Data1, connection, later);
+        auto done = summary(header, Data1, connection, later, rows.tally);
         if (!done) return fail(std::move(done).error());
         status = *done;
         return Done{};

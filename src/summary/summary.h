@@ -12,6 +12,7 @@
 #include "database/database_failure.h"
 #include "database/database_location.h"
 #include "database/survey_import.h"
+#include "database/vehicle_tally.h"
 #include "dump/capture.h"
 
 namespace quarvo {
@@ -32,14 +33,18 @@ SummaryStatus summary(const SurveyHeader& header, DataSource& Data1,
 // The same on `connection`, inside a write transaction its caller holds, the Summary row stored
 // through Data1 on that connection. A header it cannot use is told to `op` (Refused, no row); a
 // database failure is told to nobody but returned, for the caller to undo its transaction.
+// With an exact `tally` of the batch's rows, the figures come from its counts, the same to the
+// last character as the statements over the rows give them; otherwise from those statements.
 Result<SummaryStatus, DatabaseFailure> summary(const SurveyHeader& header, DataSource& Data1,
-                                               Connection& connection, Operator& op);
+                                               Connection& connection, Operator& op,
+                                               const VehicleTally* tally = nullptr);
 
 // " The summary of batch B was not stored.", told after what stopped it.
 std::string summary_not_stored(const std::string& batch);
 
 // The summary as an import's last step, in the import's transaction: stored with the survey or
-// not at all. `status` receives how it ended; Data1 and `status` must outlive the import.
+// not at all, from the counts the import kept of its rows. `status` receives how it ended; Data1
+// and `status` must outlive the import.
 ImportStep summary_step(const SurveyHeader& header, DataSource& Data1, SummaryStatus& status);
 
 }  // namespace quarvo

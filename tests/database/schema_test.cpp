@@ -154,8 +154,8 @@ TEST_P(Schema, AMisspelledQuotedNameIsAnErrorNotAText) {
 }
 
 // The schema as this system made it before: on SQLite numeric checks that listed three types,
-// three indexes on Veh_Data, none on Summary, no table of counts, and kept figures without the
-// free-flowing vehicles.
+// three indexes on Veh_Data (and the one of four columns that came after them), none on Summary,
+// no table of counts, and kept figures without the free-flowing vehicles.
 void make_older(TestDatabase& db) {
     db.execute("DROP TABLE \"Survey_Figures\"");
     db.execute(
@@ -175,8 +175,11 @@ void make_older(TestDatabase& db) {
             "\"Speed\" NUMERIC CHECK (typeof(\"Speed\") IN ('integer', 'real', 'null')), "
             "\"Time\" TEXT, \"Date\" TEXT)");
     } else {
-        db.execute("DROP INDEX \"Veh_Data_Batch\"");
+        db.execute("DROP INDEX \"Veh_Data_By_Batch\"");
     }
+    db.execute(
+        "CREATE INDEX \"Veh_Data_Batch\" ON \"Veh_Data\" (\"Batch_Number\", \"Speed\", "
+        "\"Veh_Direction\", \"Offset\")");
     db.execute("DROP INDEX \"Summary_Batch_Number\"");
     db.execute("DROP TABLE \"Survey_Vehicles\"");
     db.execute(
@@ -224,7 +227,7 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "the first start of this version" : "a later start");
         ASSERT_TRUE(prepare_database(db.location()).ok());
-        EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_Batch"});
+        EXPECT_EQ(indexes_of(db, "Veh_Data"), std::vector<std::string>{"Veh_Data_By_Batch"});
         EXPECT_EQ(indexes_of(db, "Summary"), std::vector<std::string>{"Summary_Batch_Number"});
         EXPECT_EQ(db.rows("SELECT \"Batch_Number\", \"Vehicles\" FROM \"Survey_Vehicles\" "
                           "ORDER BY \"Batch_Number\""),

@@ -95,6 +95,45 @@ TEST_P(VehicleRows, AGroupTheEngineRefusesFailsTheAddThatCompletesIt) {
     }
 }
 
+// Rows go to SQLite many at a statement where a group holds as many: every row is stored, in the
+// order added, whatever the group's size, and a row the engine refuses among many is told.
+TEST_P(VehicleRows, ManyRowsAStatementAreStoredInTheirOrder) {
+    TestDatabase& db = prepared();
+    Connection connection = db.connect();
+    for (const PathCase& path : paths) {
+        for (int count : {99, 100, 101, 250, 1000}) {
+            SCOPED_TRACE(std::string(path.name) + ", " + std::to_string(count) + " rows");
+            start(path);
+            VehicleRowWriter rows(connection, 0, path.path);
+            for (int offset = 1; offset <= count; ++offset) {
+                const std::string speed = std::to_string(offset % 90);
+                ASSERT_TRUE(rows.add(row_of(std::to_string(offset), speed)).ok());
+            }
+            ASSERT_TRUE(rows.finish().ok());
+            auto stored = db.rows("SELECT \"Offset\", \"Speed\" FROM \"Veh_Data\" ORDER BY " +
+                                  connection.row_key());
+            ASSERT_EQ(stored.size(), static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(stored[static_cast<std::size_t>(i)],
+                          (TestDatabase::Row{std::to_string(i + 1), std::to_string((i + 1) % 90)}));
+        }
+        SCOPED_TRACE(std::string(path.name) + ", a refusal among 250 rows");
+        start(path);
+        ASSERT_TRUE(connection.begin().ok());
+        {
+            VehicleRowWriter rows(connection, 0, path.path);
+            for (int offset = 1; offset <= 250; ++offset)
+                ASSERT_TRUE(
+                    rows.add(row_of(std::to_string(offset), offset == 150 ? "x" : "40")).ok());
+            auto refused = rows.finish();
+            ASSERT_FALSE(refused.ok());
+            EXPECT_EQ(refused.error().problem, DatabaseProblem::Refused)
+                << refused.error().message();
+        }
+        connection.rollback();
+    }
+}
+
 TEST_P(VehicleRows, EveryPathStoresTheSameRows) {
     using namespace std::string_literals;
     TestDatabase& db = prepared();

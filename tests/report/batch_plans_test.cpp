@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/data_source.h"
@@ -68,6 +69,19 @@ void set_tracing(bool on) {
     if (on) traced.clear();
 }
 
+// Untraced while it lives: a change the work needs that is no part of it.
+struct Untraced {
+    Untraced() {
+        std::lock_guard lock(traced_mutex);
+        was = std::exchange(tracing, false);
+    }
+    ~Untraced() {
+        std::lock_guard lock(traced_mutex);
+        tracing = was;
+    }
+    bool was = false;
+};
+
 const char* const batch_tables[] = {"\"Veh_Data\"", "\"Summary\"", "\"Header\"",
                                     "\"Survey_Vehicles\""};
 
@@ -109,14 +123,42 @@ void store_many(const DatabaseLocation& location, int surveys) {
 
 const std::string traced_batch = "070401-A";
 
-// Everything done with one batch, from its import to its deletion.
+// Everything done with one batch, from its import to its deletion: where the counts of an import
+// serve the summary and the rows lie in record order, as every survey of the sign's, the
+// summary's statements and the records sorted by the engine are asked for too, as a survey
+// stored otherwise has them.
 void work_on_one_batch(const DatabaseLocation& location) {
-    store(location, survey("07", 4, 3000));
+    const std::string dump = survey("07", 4, 3000);
+    store(location, dump);
     auto report = load_survey_report(location, traced_batch);
     ASSERT_TRUE(report.ok()) << report.error().message;
     {
         auto connection = Connection::open(location);
         ASSERT_TRUE(connection.ok());
+        auto visited = visit_batch_vehicles(*connection, traced_batch, [](const StoredRow&) {});
+        ASSERT_TRUE(visited.ok()) << visited.error().message();
+    }
+    {
+        const SurveyHeader header = testing_support::completed_header(dump);
+        DataSource Data1(location, "Summary");
+        RecordingOperator op;
+        ASSERT_EQ(summary(header, Data1, location, op), SummaryStatus::Stored);
+    }
+    {
+        auto connection = Connection::open(location);
+        ASSERT_TRUE(connection.ok());
+        {
+            const Untraced aside;
+            ASSERT_TRUE(connection
+                            ->execute(QString::fromStdString(
+                                "UPDATE \"Veh_Data\" SET \"Offset\" = \"Offset\" + 1000000 "
+                                "WHERE \"Batch_Number\" = '" +
+                                traced_batch +
+                                "' AND \"Offset\" = (SELECT min(\"Offset\") FROM \"Veh_Data\" "
+                                "WHERE \"Batch_Number\" = '" +
+                                traced_batch + "')"))
+                            .ok());
+        }
         auto visited = visit_batch_vehicles(*connection, traced_batch, [](const StoredRow&) {});
         ASSERT_TRUE(visited.ok()) << visited.error().message();
     }
@@ -184,8 +226,13 @@ bool reads_the_rowids_of_one_batch(const Traced& statement) {
 }
 
 // What a plan may hold: searches by the batch number, and the sort of the records in record order
-// and the lookups of the list; only the list, which reads every survey's header, scans Header.
+// and the lookups of the list; only the list, which reads every survey's header, scans Header. The
+// import's insert of many rows a statement scans its own list of values, no table.
 bool reads_one_batch(const Traced& statement, const std::string& line) {
+    static const QRegularExpression values("^SCAN \\d+ CONSTANT ROWS$");
+    if (statement.sql.starts_with("INSERT INTO") &&
+        values.match(QString::fromStdString(line)).hasMatch())
+        return true;
     static const QRegularExpression allowed(
         "^(SEARCH \\S+ USING (COVERING )?INDEX \\S+ \\(Batch_Number=\\?.*\\)( LEFT-JOIN)?|USE "
         "TEMP B-TREE FOR ORDER BY|CORRELATED SCALAR SUBQUERY \\d+)$");
@@ -272,7 +319,7 @@ TEST(BatchPlansOnPostgreSQL, NoStatementOnOneBatchScansTheVehicleRows) {
         const bool reads_rows = statement.expanded.find("\"Veh_Data\"") != std::string::npos &&
                                 !statement.expanded.starts_with("INSERT");
         if (reads_rows) {
-            EXPECT_NE(all.find("Veh_Data_Batch"), std::string::npos)
+            EXPECT_NE(all.find("Veh_Data_By_Batch"), std::string::npos)
                 << all << "for " << statement.expanded;
         }
     }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/data_source.h"
@@ -56,26 +58,32 @@ std::vector<Vehicle> worked_example() {
 
 class ReportStore : public EngineTest {
   protected:
+    // Vehicle rows of the batch, one after the other.
+    void add_rows(const std::string& batch, const std::vector<Vehicle>& vehicles) {
+        Connection connection = db().connect();
+        auto table = open_table(connection, "Veh_Data");
+        ASSERT_TRUE(table.ok());
+        for (const Vehicle& v : vehicles) {
+            table->AddNew();
+            table->Fields("Batch_Number").Value = batch;
+            table->Fields("Offset").Value = std::to_string(v.offset);
+            table->Fields("Veh_Direction").Value = v.direction;
+            table->Fields("Speed").Value = v.speed;
+            table->Fields("Time").Value = v.time;
+            table->Fields("Date").Value = v.date;
+            ASSERT_TRUE(table->Update().ok());
+        }
+        ASSERT_TRUE(table->Close().ok());
+    }
+
     void store(const SurveyHeader& header, const std::vector<Vehicle>& vehicles,
                bool with_summary = true) {
         {
             Connection connection = db().connect();
             auto stored = store_header(connection, header, header.Input_Batch_Number);
             ASSERT_TRUE(stored.ok()) << stored.error().message();
-            auto table = open_table(connection, "Veh_Data");
-            ASSERT_TRUE(table.ok());
-            for (const Vehicle& v : vehicles) {
-                table->AddNew();
-                table->Fields("Batch_Number").Value = header.Input_Batch_Number;
-                table->Fields("Offset").Value = std::to_string(v.offset);
-                table->Fields("Veh_Direction").Value = v.direction;
-                table->Fields("Speed").Value = v.speed;
-                table->Fields("Time").Value = v.time;
-                table->Fields("Date").Value = v.date;
-                ASSERT_TRUE(table->Update().ok());
-            }
-            ASSERT_TRUE(table->Close().ok());
         }
+        add_rows(header.Input_Batch_Number, vehicles);
         if (!with_summary) return;
         DataSource Data1(db().location(), "Summary");
         std::map<std::string, std::string> labels;
@@ -167,6 +175,47 @@ TEST_P(ReportStore, VehiclesAreVisitedInRecordOrder) {
                         {"060901-A", "20", "?", std::nullopt, "08:30 AM", "06/09/01"},
                         {"060901-A", "30", "+", "40", "08:30 AM", "06/09/01"},
                     }));
+}
+
+// Rows stored in record order are read as stored, and any other order is sorted, whatever rows of
+// other surveys lie among them: by offset, rows of one offset as they were stored.
+TEST_P(ReportStore, RecordOrderWhateverTheOrderStored) {
+    struct Case {
+        const char* name;
+        std::vector<Vehicle> first;  // stored with the Header row
+        std::vector<Vehicle> later;  // stored after another survey's rows
+        std::vector<std::pair<int, std::string>> expected;
+    };
+    const Case cases[] = {
+        {"in order, ties as stored",
+         {{0, "-", "30"}, {0, "+", "31"}, {20, "?", "32"}, {20, "-", "33"}},
+         {},
+         {{0, "-"}, {0, "+"}, {20, "?"}, {20, "-"}}},
+        {"in order across another survey's rows",
+         {{0, "+", "30"}, {60, "-", "31"}},
+         {{60, "?", "32"}, {90, "+", "33"}},
+         {{0, "+"}, {60, "-"}, {60, "?"}, {90, "+"}}},
+        {"an offset lower than the one before",
+         {{0, "+", "30"}, {60, "-", "31"}, {120, "?", "32"}},
+         {{90, "+", "33"}, {120, "-", "34"}},
+         {{0, "+"}, {60, "-"}, {90, "+"}, {120, "?"}, {120, "-"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database_ = std::make_unique<testing_support::TestDatabase>(GetParam());
+        prepared();
+        store(header_of("060901-A"), c.first, false);
+        store(header_of("060901-B"), {{5, "+", "50"}, {6, "-", "51"}}, false);
+        add_rows("060901-A", c.later);
+        Connection connection = db().connect();
+        std::vector<std::pair<int, std::string>> order;
+        auto visited = visit_batch_vehicles(connection, "060901-A", [&](const StoredRow& row) {
+            order.emplace_back(std::stoi(row[1].value.value_or("-1")),
+                               row[2].value.value_or(std::string()));
+        });
+        ASSERT_TRUE(visited.ok()) << visited.error().message();
+        EXPECT_EQ(order, c.expected);
+    }
 }
 
 TEST_P(ReportStore, StoredSurveysTheLatestFirst) {

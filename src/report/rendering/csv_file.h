@@ -46,6 +46,8 @@ class CsvCell {
 // The cell of a Veh_Data field's stored value: a number column's a number, any other's a text;
 // an empty text for null.
 CsvCell vehicle_field_cell(std::string_view field, const std::optional<std::string>& value);
+// Whether vehicle_field_cell makes a number of the field's values.
+bool is_vehicle_number_field(std::string_view field);
 
 // One record of cells, CR LF included, in UTF-8.
 std::string csv_record(const std::vector<CsvCell>& cells);
@@ -57,6 +59,10 @@ class CsvFile {
 
     bool open() { return file_.open(); }
     void add(const std::vector<CsvCell>& cells);
+    // The same a cell at a time, without a cell made of each, for files of millions of records:
+    // a text, or a number (CsvCell::number), then the end of the record.
+    void cell(std::string_view latin1, bool number = false);
+    void end_record();
     bool commit();
     // "The file PATH cannot be written: REASON."
     QString failure() const { return cannot_write_message(path_, file_.reason()); }
@@ -67,6 +73,7 @@ class CsvFile {
     SavedFile file_;
     QString path_;
     std::string pending_;
+    bool first_cell_ = true;  // of the record being added
 };
 
 }  // namespace quarvo

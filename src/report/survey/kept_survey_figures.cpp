@@ -151,9 +151,10 @@ ImportStep with_kept_figures(ImportStep first, const SurveyHeader& header,
             return figures_of_records(header, capture);
         }).share();
     return [first = std::move(first), batch, source, ahead](
-               Connection& connection, Operator& later) -> Result<Done, DatabaseFailure> {
+               Connection& connection, Operator& later,
+               const StoredRows& rows) -> Result<Done, DatabaseFailure> {
         if (first) {
-            if (auto done = first(connection, later); !done) return done;
+            if (auto done = first(connection, later, rows); !done) return done;
         }
         auto kept = figures_kept(connection);
         if (!kept) return fail(std::move(kept).error());

@@ -82,8 +82,8 @@ double nearest_rank(const std::vector<double>& sorted, int percentile) {
 // A group's figures from its whole speeds counted by value, for the figures a site's history
 // keeps: the mean, the percentiles, the extremes and the share above the limit come out as from
 // the sorted list (sums of whole numbers are exact either way), without making the list.
-GroupFigures counted_group_figures(std::size_t vehicles, const std::vector<std::size_t>& counts,
-                                   std::optional<int32_t> limit) {
+GroupFigures kept_group_figures(std::size_t vehicles, const std::vector<std::size_t>& counts,
+                                std::optional<int32_t> limit) {
     GroupFigures group;
     group.vehicles = vehicles;
     double sum = 0;
@@ -131,48 +131,81 @@ HourSpeeds hour_speeds(const std::vector<double>& sorted, std::optional<int32_t>
     return speeds;
 }
 
+// Vehicles of the counted speeds above `bound`.
+std::size_t counted_above(const std::vector<SpeedCount>& counted, double bound) {
+    std::size_t over = 0;
+    for (auto c = counted.rbegin(); c != counted.rend() && c->speed > bound; ++c)
+        over += c->vehicles;
+    return over;
+}
+
+// The speed at a percentile's nearest rank among n counted speeds.
+double counted_nearest_rank(const std::vector<SpeedCount>& counted, std::size_t n, int percentile) {
+    const std::size_t rank = rank_of(percentile, n);
+    std::size_t upto = 0;
+    for (const SpeedCount& c : counted) {
+        upto += c.vehicles;
+        if (upto >= rank) return c.speed;
+    }
+    return counted.back().speed;
+}
+
 // Candidate ranges start at the whole part of a measured speed, so a pace never begins below
 // every vehicle it holds; equal counts keep the lower range.
-Pace pace_of(const std::vector<double>& sorted) {
+Pace pace_of(const std::vector<SpeedCount>& counted, std::size_t n) {
     Pace best;
     std::size_t end = 0;
-    for (std::size_t first = 0; first < sorted.size();) {
-        const double low = std::floor(sorted[first]);
+    std::size_t before_first = 0;  // vehicles before counted[first]
+    std::size_t before_end = 0;    // and before counted[end]
+    for (std::size_t first = 0; first < counted.size();) {
+        const double low = std::floor(counted[first].speed);
         const double high = low + pace_width;
-        end = std::max(end, first);
-        while (end < sorted.size() && sorted[end] < high) ++end;
-        const std::size_t count = end - first;
+        if (end < first) {
+            end = first;
+            before_end = before_first;
+        }
+        for (; end < counted.size() && counted[end].speed < high; ++end)
+            before_end += counted[end].vehicles;
+        const std::size_t count = before_end - before_first;
         if (count > best.share.vehicles) {
             best.low = low;
             best.high = high;
             best.share.vehicles = count;
         }
         // On to the first speed of the next whole part.
-        while (first < sorted.size() && std::floor(sorted[first]) == low) ++first;
+        for (; first < counted.size() && std::floor(counted[first].speed) == low; ++first)
+            before_first += counted[first].vehicles;
     }
-    best.share = share_of(best.share.vehicles, sorted.size());
+    best.share = share_of(best.share.vehicles, n);
     return best;
 }
 
-SpeedFigures speed_figures(const std::vector<double>& sorted) {
+// The sums are made as over the sorted list, a speed added once for each of its vehicles, so
+// that each figure is the list's to the last digit.
+SpeedFigures speed_figures(const std::vector<SpeedCount>& counted, std::size_t n) {
     SpeedFigures figures;
-    const std::size_t n = sorted.size();
-    figures.mean = mean_of(sorted);
+    double sum = 0;
+    for (const SpeedCount& c : counted)
+        for (std::size_t i = 0; i < c.vehicles; ++i) sum += c.speed;
+    figures.mean = sum / static_cast<double>(n);
     if (n >= 2) {
         double squares = 0;
-        for (double speed : sorted) squares += (speed - figures.mean) * (speed - figures.mean);
+        for (const SpeedCount& c : counted) {
+            const double square = (c.speed - figures.mean) * (c.speed - figures.mean);
+            for (std::size_t i = 0; i < c.vehicles; ++i) squares += square;
+        }
         figures.standard_deviation = std::sqrt(squares / static_cast<double>(n - 1));
     }
-    figures.minimum = sorted.front();
-    figures.maximum = sorted.back();
+    figures.minimum = counted.front().speed;
+    figures.maximum = counted.back().speed;
     for (std::size_t i = 0; i < report_percentiles.size(); ++i)
-        figures.percentiles[i] = nearest_rank(sorted, report_percentiles[i]);
-    figures.pace = pace_of(sorted);
+        figures.percentiles[i] = counted_nearest_rank(counted, n, report_percentiles[i]);
+    figures.pace = pace_of(counted, n);
     return figures;
 }
 
-std::vector<SpeedBand> speed_bands(const std::vector<double>& sorted, int32_t limit,
-                                   int32_t width) {
+std::vector<SpeedBand> speed_bands(const std::vector<SpeedCount>& counted, std::size_t n,
+                                   int32_t limit, int32_t width) {
     static constexpr const char* fields[] = {"Over_5",  "Over_10", "Over_15",
                                              "Over_20", "Over_25", "Over_26"};
     std::vector<SpeedBand> bands;
@@ -182,14 +215,14 @@ std::vector<SpeedBand> speed_bands(const std::vector<double>& sorted, int32_t li
         SpeedBand b;
         b.field = fields[band];
         b.low = *low;
-        std::size_t count = above(sorted, *low);
+        std::size_t count = counted_above(counted, *low);
         if (band < 5) {
             auto high = whole_sum(limit, (band + 1) * width);
             if (!high) return {};
             b.high = *high;
-            count -= above(sorted, *high);
+            count -= counted_above(counted, *high);
         }
-        b.share = share_of(count, sorted.size());
+        b.share = share_of(count, n);
         bands.push_back(b);
     }
     return bands;
@@ -197,24 +230,24 @@ std::vector<SpeedBand> speed_bands(const std::vector<double>& sorted, int32_t li
 
 // Bins of histogram_bin_width with the upper edge included, so that the posted limit, when a
 // multiple of the width, falls between the vehicles at or below it and those above.
-std::vector<HistogramBin> histogram_of(const std::vector<double>& sorted) {
+std::vector<HistogramBin> histogram_of(const std::vector<SpeedCount>& counted) {
     std::vector<HistogramBin> bins;
-    if (sorted.empty()) return bins;
+    if (counted.empty()) return bins;
     const double width = histogram_bin_width;
-    const double first_low = (std::ceil(sorted.front() / width) - 1) * width;
-    for (double speed : sorted) {
-        const double place = std::clamp(std::ceil(speed / width) - 1 - first_low / width, 0.0,
+    const double first_low = (std::ceil(counted.front().speed / width) - 1) * width;
+    for (const SpeedCount& c : counted) {
+        const double place = std::clamp(std::ceil(c.speed / width) - 1 - first_low / width, 0.0,
                                         static_cast<double>(histogram_bins_at_most - 1));
         const auto index = static_cast<std::size_t>(place);
         while (bins.size() <= index) {
             const double low = first_low + static_cast<double>(bins.size()) * width;
             bins.push_back({low, low + width, false, 0});
         }
-        ++bins[index].vehicles;
+        bins[index].vehicles += c.vehicles;
     }
-    if (bins.size() == histogram_bins_at_most && sorted.back() > bins.back().high) {
+    if (bins.size() == histogram_bins_at_most && counted.back().speed > bins.back().high) {
         bins.back().open_ended = true;
-        bins.back().high = sorted.back();
+        bins.back().high = counted.back().speed;
     }
     return bins;
 }
@@ -287,16 +320,23 @@ std::optional<SurveyMoment> record_moment(std::string_view time, std::string_vie
 
 GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
                            std::optional<int32_t> limit, std::optional<int32_t> band_width) {
+    return counted_group_figures(vehicles, speed_counts(sorted_speeds), limit, band_width);
+}
+
+GroupFigures counted_group_figures(std::size_t vehicles, std::vector<SpeedCount> counted,
+                                   std::optional<int32_t> limit,
+                                   std::optional<int32_t> band_width) {
     GroupFigures group;
     group.vehicles = vehicles;
-    group.measured = sorted_speeds.size();
-    if (!sorted_speeds.empty()) {
-        group.speeds = speed_figures(sorted_speeds);
-        group.speeds->distinct_speeds = speed_counts(sorted_speeds);
-    }
+    for (const SpeedCount& c : counted) group.measured += c.vehicles;
+    const std::size_t n = group.measured;
     if (limit) {
-        group.over_limit = share_of(above(sorted_speeds, *limit), sorted_speeds.size());
-        if (band_width) group.bands = speed_bands(sorted_speeds, *limit, *band_width);
+        group.over_limit = share_of(counted_above(counted, *limit), n);
+        if (band_width) group.bands = speed_bands(counted, n, *limit, *band_width);
+    }
+    if (!counted.empty()) {
+        group.speeds = speed_figures(counted, n);
+        group.speeds->distinct_speeds = std::move(counted);
     }
     return group;
 }
@@ -508,7 +548,7 @@ void ReportBuilder::finish_headways() {
                                                                         std::nullopt};
     for (std::size_t g = 0; g < report_groups; ++g) {
         if (!from[g]) {
-            report_.free_flowing[g] = group_figures(0, {}, report_.limit, std::nullopt);
+            report_.free_flowing[g] = counted_group_figures(0, {}, report_.limit, std::nullopt);
             continue;
         }
         report_.headways[g] = found.groups[*from[g]];
@@ -516,8 +556,32 @@ void ReportBuilder::finish_headways() {
         SpeedSample& speeds = found.free_speeds[*from[g]];
         report_.free_flowing[g] =
             figures_only_ && speeds.all_whole()
-                ? counted_group_figures(vehicles, speeds.whole_counts(), report_.limit)
-                : group_figures(vehicles, speeds.take_sorted(), report_.limit, std::nullopt);
+                ? kept_group_figures(vehicles, speeds.whole_counts(), report_.limit)
+                : counted_group_figures(vehicles, speeds.take_counted(), report_.limit,
+                                        std::nullopt);
+    }
+}
+
+void ReportBuilder::finish_groups() {
+    const std::optional<RadarMode> mode = radar_mode(report_.mode);
+    const std::optional<int32_t> band_width =
+        mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
+    // One group's speeds at a time, so that a large survey holds a single list of them.
+    for (std::size_t group = 0; group < report_groups; ++group) {
+        if (figures_only_ && speeds_[group].all_whole()) {
+            report_.groups[group] = kept_group_figures(
+                report_.groups[group].vehicles, speeds_[group].whole_counts(), report_.limit);
+            continue;
+        }
+        std::vector<SpeedCount> speeds = speeds_[group].take_counted();
+        if (group == 0) {
+            report_.histogram = histogram_of(speeds);
+            if (!speeds.empty())
+                report_.speed_classes =
+                    speed_class_of(speeds.back().speed, report_.speed_class_width) + 1;
+        }
+        report_.groups[group] = counted_group_figures(report_.groups[group].vehicles,
+                                                      std::move(speeds), report_.limit, band_width);
     }
 }
 
@@ -526,31 +590,19 @@ SurveyReport ReportBuilder::finish() && {
     const std::size_t directed =
         report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
     report_.other_direction = report_.groups[0].vehicles - directed;
-
-    const std::optional<RadarMode> mode = radar_mode(report_.mode);
-    const std::optional<int32_t> band_width =
-        mode ? std::optional<int32_t>(mode->band_width) : std::nullopt;
-    // One group's speeds at a time, so that a large survey holds a single list of them.
-    for (std::size_t group = 0; group < report_groups; ++group) {
-        if (figures_only_ && speeds_[group].all_whole()) {
-            report_.groups[group] = counted_group_figures(
-                report_.groups[group].vehicles, speeds_[group].whole_counts(), report_.limit);
-            continue;
-        }
-        const std::vector<double> speeds = speeds_[group].take_sorted();
-        report_.groups[group] =
-            group_figures(report_.groups[group].vehicles, speeds, report_.limit, band_width);
-        if (group != 0) continue;
-        report_.histogram = histogram_of(speeds);
-        if (!speeds.empty())
-            report_.speed_classes = speed_class_of(speeds.back(), report_.speed_class_width) + 1;
-    }
+    // The headways first, whose vehicles go once worked out, before the lists of the hours and
+    // of the groups are made.
     finish_headways();
+
     if (figures_only_ && !period_.restricted()) {
+        finish_groups();
         finish_figures_only(report_);
         return std::move(report_);
     }
+    // The hours first, whose speeds and the records' offsets go once they are listed, so that a
+    // large survey never holds them beside the list of all its speeds.
     finish_hourly(report_);
+    finish_groups();
     const std::vector<std::size_t> day_of_hour = finish_daily(report_);
     report_.peak_hours = peak_hours_of(report_.hourly.hours);
     average_week_parts(report_, day_of_hour);

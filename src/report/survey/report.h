@@ -414,6 +414,8 @@ class ReportBuilder {
     bool gap_in_period(const VehicleGap& gap) const;
     void place_gap_records(std::vector<VehicleGap>& gaps);
     void finish_hourly(SurveyReport& report);
+    // Each group's figures from its speeds, which go.
+    void finish_groups();
     // The figures a site's history keeps from the days alone, without listing a clock hour.
     void finish_figures_only(SurveyReport& report);
     // The days and their averages; the place in days of each hour's day.
@@ -461,6 +463,9 @@ class ReportBuilder {
 // as the report has them (no band_width: no bands).
 GroupFigures group_figures(std::size_t vehicles, const std::vector<double>& sorted_speeds,
                            std::optional<int32_t> limit, std::optional<int32_t> band_width);
+// The same from each distinct speed with its vehicles, from the slowest (speed_counts).
+GroupFigures counted_group_figures(std::size_t vehicles, std::vector<SpeedCount> counted,
+                                   std::optional<int32_t> limit, std::optional<int32_t> band_width);
 
 // The year of the Header's Date, which decides the century of the records' dates; 0 when it
 // does not read.

@@ -11,11 +11,12 @@ namespace quarvo {
 namespace {
 
 // The figures of an interval's speeds, by the rules the figures of a whole group follow.
-HourSpeeds interval_speeds(const std::vector<double>& sorted, std::optional<int32_t> limit) {
+HourSpeeds interval_speeds(SpeedSample& sample, std::optional<int32_t> limit) {
     HourSpeeds speeds;
-    speeds.measured = sorted.size();
-    if (sorted.empty()) return speeds;
-    const GroupFigures figures = group_figures(sorted.size(), sorted, limit, std::nullopt);
+    speeds.measured = sample.size();
+    if (sample.empty()) return speeds;
+    const GroupFigures figures =
+        counted_group_figures(sample.size(), sample.take_counted(), limit, std::nullopt);
     speeds.mean = figures.speeds->mean;
     speeds.p50 = figures.speeds->percentiles[1];
     speeds.p85 = figures.speeds->percentiles[2];
@@ -64,10 +65,10 @@ void IntervalBuilder::add(const std::optional<std::string>& direction,
     if (speed)
         if (auto value = parse_number(*speed); value && std::isfinite(*value)) measured = *value;
     ++rows.vehicles[0];
-    if (measured) rows.speeds[0].push_back(*measured);
+    if (measured) rows.speeds[0].add(*measured);
     if (group == 0) return;
     ++rows.vehicles[group];
-    if (measured) rows.speeds[group].push_back(*measured);
+    if (measured) rows.speeds[group].add(*measured);
 }
 
 ClockInterval IntervalBuilder::interval_of(const Key& key, std::optional<int32_t> limit) {
@@ -77,15 +78,13 @@ ClockInterval IntervalBuilder::interval_of(const Key& key, std::optional<int32_t
         SurveyMoment{Date{year, month, day}, place * minutes_ / 60, place * minutes_ % 60};
     auto found = rows_.find(key);
     if (found == rows_.end()) {
-        for (HourSpeeds& speeds : interval.speeds) speeds = interval_speeds({}, limit);
+        SpeedSample none;
+        for (HourSpeeds& speeds : interval.speeds) speeds = interval_speeds(none, limit);
         return interval;
     }
     interval.vehicles = found->second.vehicles;
-    for (std::size_t g = 0; g < report_groups; ++g) {
-        std::vector<double>& speeds = found->second.speeds[g];
-        std::sort(speeds.begin(), speeds.end());
-        interval.speeds[g] = interval_speeds(speeds, limit);
-    }
+    for (std::size_t g = 0; g < report_groups; ++g)
+        interval.speeds[g] = interval_speeds(found->second.speeds[g], limit);
     return interval;
 }
 

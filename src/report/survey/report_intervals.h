@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "report/survey/report.h"
+#include "report/survey/speed_sample.h"
 
 namespace quarvo {
 
@@ -58,7 +59,7 @@ class IntervalBuilder {
     using Key = std::tuple<int, int, int, int>;
     struct Rows {
         std::array<std::size_t, report_groups> vehicles{};
-        std::array<std::vector<double>, report_groups> speeds;
+        std::array<SpeedSample, report_groups> speeds;  // two bytes a speed, or counted
     };
 
     Key key_of(const SurveyMoment& moment) const;

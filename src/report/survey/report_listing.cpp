@@ -195,6 +195,7 @@ void ReportBuilder::finish_hourly(SurveyReport& report) {
     }
     end_quiet_run(nullptr, 0, report);
     place_gap_records(report.gaps);
+    offsets_ = RecordOffsets();
     hours_.clear();
     last_rows_ = nullptr;
 

@@ -64,6 +64,45 @@ Result<std::vector<StoredRow>, DatabaseFailure> batch_rows(Connection& connectio
     return rows;
 }
 
+// Whether the batch's rows, in the order they were stored, are in record order already: each
+// offset a number not below the one before, as the rows of one import of a sign's dump are. A
+// row without an offset, or with one that is no number, is left to the engine's sort.
+Result<bool, DatabaseFailure> offsets_in_storage_order(Connection& connection,
+                                                       const std::string& batch) {
+    static constexpr std::array<const char*, 1> offset = {"Offset"};
+    bool ordered = true;
+    std::optional<double> previous;
+    auto read = read_vehicle_columns(connection, batch, offset, [&](ColumnTexts row) {
+        if (!ordered) return;
+        const auto seconds = row[0] ? parse_number(*row[0])
+                                    : Result<double, ValueError>(fail(ValueError::NotANumber));
+        ordered = seconds && (!previous || *previous <= *seconds);
+        if (ordered) previous = *seconds;
+    });
+    if (!read) return fail(std::move(read).error());
+    return ordered;
+}
+
+// The rows as read_vehicle_columns reads them, each into one row of the fields kept for all.
+Result<std::size_t, DatabaseFailure> visit_in_storage_order(
+    Connection& connection, const std::string& batch,
+    const std::function<void(const StoredRow&)>& visit) {
+    StoredRow row;
+    for (const char* field : veh_data_fields) row.push_back({field, std::nullopt});
+    return read_vehicle_columns(connection, batch, veh_data_fields, [&](ColumnTexts values) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            std::optional<std::string>& value = row[i].value;
+            if (!values[i])
+                value.reset();
+            else if (value)
+                value->assign(*values[i]);
+            else
+                value.emplace(*values[i]);
+        }
+        visit(row);
+    });
+}
+
 Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
     return fail(ReportFailure{ReportProblem::Database, failure.message(), failure});
 }
@@ -143,6 +182,11 @@ Result<StoredRow, ReportFailure> load_header(Connection& connection, const std::
 Result<std::size_t, DatabaseFailure> visit_batch_vehicles(
     Connection& connection, const std::string& batch,
     const std::function<void(const StoredRow&)>& visit) {
+    if (reads_in_storage_order(connection)) {
+        auto ordered = offsets_in_storage_order(connection, batch);
+        if (!ordered) return fail(std::move(ordered).error());
+        if (*ordered) return visit_in_storage_order(connection, batch, visit);
+    }
     auto query = Query::run(connection,
                             QLatin1String("SELECT ") + column_list(veh_data_fields) +
                                 QLatin1String(" FROM \"Veh_Data\" WHERE \"Batch_Number\" = ? "

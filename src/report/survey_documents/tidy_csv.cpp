@@ -1,5 +1,6 @@
 #include "report/survey_documents/tidy_csv.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,9 +59,29 @@ std::vector<CsvCell> interval_row(const ClockInterval& interval, ReportDirection
 }  // namespace
 
 std::string iso_minute(const SurveyMoment& moment) {
-    return format_number(moment.date.year, "0000") + "-" + format_number(moment.date.month, "00") +
-           "-" + format_number(moment.date.day, "00") + "T" + format_number(moment.hour, "00") +
-           ":" + format_number(moment.minute, "00");
+    // As the patterns "0000" and "00" write them, without their general machinery: a file of
+    // every vehicle writes one for each.
+    std::string text;
+    text.reserve(16);
+    const auto put = [&text](int value, std::size_t places) {
+        if (value < 0)
+            return static_cast<void>(text += format_number(value, places == 4 ? "0000" : "00"));
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        const auto written = static_cast<std::size_t>(end - digits);
+        if (written < places) text.append(places - written, '0');
+        text.append(digits, written);
+    };
+    put(moment.date.year, 4);
+    text += '-';
+    put(moment.date.month, 2);
+    text += '-';
+    put(moment.date.day, 2);
+    text += 'T';
+    put(moment.hour, 2);
+    text += ':';
+    put(moment.minute, 2);
+    return text;
 }
 
 Result<std::size_t, ExportFailure> write_intervals_csv(const DatabaseLocation& location,
@@ -107,17 +128,30 @@ Result<std::size_t, ExportFailure> write_vehicles_csv(const DatabaseLocation& lo
     std::vector<CsvCell> heading{"date_time"};
     heading.insert(heading.end(), veh_data_fields.begin(), veh_data_fields.end());
     file.add(heading);
-    std::vector<CsvCell> fields;
+    // Whether each field of the rows is a number, from the first row's names.
+    std::vector<bool> numbers;
+    std::optional<std::string> last_time;
+    std::optional<std::string> last_date;
+    std::string date_time;
     auto visited = visit_batch_vehicles(connection, batch, [&](const StoredRow& row) {
-        fields.clear();
+        if (numbers.empty())
+            for (const StoredField& field : row)
+                numbers.push_back(is_vehicle_number_field(field.name));
         const std::optional<std::string>& time = row[time_field].value;
         const std::optional<std::string>& date = row[date_field].value;
-        std::optional<SurveyMoment> moment;
-        if (time && date) moment = record_moment(*time, *date, start_year);
-        fields.emplace_back(moment ? iso_minute(*moment) : std::string());
-        for (const StoredField& field : row)
-            fields.push_back(vehicle_field_cell(field.name, field.value));
-        file.add(fields);
+        // The vehicles of a minute follow one another: its date and time are read once.
+        if (time != last_time || date != last_date) {
+            std::optional<SurveyMoment> moment;
+            if (time && date) moment = record_moment(*time, *date, start_year);
+            date_time = moment ? iso_minute(*moment) : std::string();
+            last_time = time;
+            last_date = date;
+        }
+        file.cell(date_time);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            file.cell(row[i].value ? std::string_view(*row[i].value) : std::string_view(),
+                      numbers[i]);
+        file.end_record();
     });
     // Without commit the half-written file is dropped and an older one stays as it was.
     if (!visited) return stop(visited.error());
