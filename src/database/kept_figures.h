@@ -28,8 +28,9 @@ namespace quarvo {
 
 inline constexpr const char* kept_figures_table = "Survey_Figures";
 // Counted up whenever the figures are worked out otherwise, so that those kept by an earlier
-// version are worked out again rather than shown.
-inline constexpr int kept_figures_version = 2;
+// version are worked out again rather than shown. 2: days within a gap are no complete days; 3:
+// the free-flowing vehicles.
+inline constexpr int kept_figures_version = 3;
 
 // The Header fields that decide the figures, as they were when the figures were worked out: the
 // unit and the bands (Radar_Mode), the posted limit (Violation_Alert), the century of the

@@ -76,7 +76,11 @@ void comparison_sections(Html& html, const SurveyComparison& c, const PeriodText
             const ComparisonLine& line = texts[g].lines[r];
             lines.push_back(
                 {comparison_label(line), line.before, line.after, difference_cell(line)});
-            keys.push_back(r < table[g].rows.size() ? table[g].rows[r].key : std::string());
+            // A percentile's estimate row is keyed apart from its nearest-rank row.
+            const ComparedRow* row = r < table[g].rows.size() ? &table[g].rows[r] : nullptr;
+            keys.push_back(!row            ? std::string()
+                           : row->estimate ? row->key + "_estimate"
+                                           : row->key);
         }
         const std::string id = "comparison-" + std::to_string(static_cast<int>(table[g].direction));
         html.table(id.c_str(), {"Figure", "Before", "After", "After - before (95 % interval)"},

@@ -485,7 +485,8 @@ std::string six_vehicle_dump(const std::string& fourth_offset) {
 
 // A line error turns the fourth record's 3000 into 300000000: 9.5 years on the survey's clock
 // with no vehicle, which once made a report of 1,061 pages. A single day without a vehicle stays
-// a day of the day table; its quiet hours, with those around it, are one row of the hour tables.
+// a day of the day table, though no complete day; its quiet hours, with those around it, are one
+// row of the hour tables.
 TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
     struct Case {
         const char* name;
@@ -506,7 +507,7 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
          "300000000",
          10 + 20,
          {"06/09/2001", "12/11/2010"},
-         3471,
+         0,
          {"The survey's clock runs over 3473 days",
           "no vehicle passes from 06/10/2001 to 12/10/2010",
           "from 4200 to 300000000 seconds at record 6 in record order"},
@@ -519,7 +520,7 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
          "172800",
          2 + 1,
          {"06/09/2001", "06/10/2001", "06/11/2001"},
-         1,
+         0,
          {"The survey's clock runs over 3 days",
           "no vehicle passes from 06/09/2001 04:00 PM to 06/11/2001 01:59 PM"},
          "\r\nHourly volume,No vehicle from 06/09/2001 04:00 PM to 06/11/2001 01:59 PM,,46,hours,"
@@ -555,7 +556,8 @@ TEST_P(ReportCommand, AGarbledOffsetLeavesTheReportAsShortAsItsVehicles) {
             days.push_back(day.toObject()["date"].toString().toStdString());
         EXPECT_EQ(days, c.days);
         EXPECT_EQ(report["daily"].toObject()["complete_days"].toInt(), c.complete_days);
-        EXPECT_EQ(report["daily"].toObject()["average_daily_traffic"].toDouble(-1), 0.0);
+        // The days between lie in the run without a vehicle: no complete day, no average.
+        EXPECT_TRUE(report["daily"].toObject()["average_daily_traffic"].isNull());
 
         const QString pdf = db().folder() + "/six-" + c.trailer + ".pdf";
         const QString csv = db().folder() + "/six-" + c.trailer + ".csv";

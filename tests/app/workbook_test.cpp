@@ -37,9 +37,9 @@ using testing_support::run_quarvo;
 using testing_support::sheet_named;
 using CommandRun = testing_support::Run;
 
-// The rows of each group on the comparison's Figures sheet: eight of all its vehicles, six of its
+// The rows of each group on the comparison's Figures sheet: ten of all its vehicles, six of its
 // free-flowing ones.
-constexpr int compared_figures = 14;
+constexpr int compared_figures = 16;
 
 const QString location = QString::fromUtf8("Rue de l'\xc3\x89glise, by the \"school\"");
 
@@ -249,7 +249,8 @@ void check_stored_summary(const QJsonObject& sheet, const QJsonObject& report) {
         SCOPED_TRACE(column.toStdString());
         bool number = false;
         const double as_number = stored[column].toString().toDouble(&number);
-        if (number)
+        // The limit as typed stays text, " 025 " as stored.
+        if (number && column != "Posted_Limit")
             expect_number(value, as_number);
         else
             EXPECT_EQ(value["v"].toString(), stored[column].toString());
@@ -339,7 +340,8 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
     expect_number(cell(surveys.at("Posted speed limit"), 2), 30);
     expect_date(cell(surveys.at("Start date"), 2), "2001-06-16T00:00");
 
-    // compared_figures for each group, in the JSON's order of groups.
+    // compared_figures for each group, in the JSON's order of groups: each percentile's
+    // estimate after it, with the interval built on it.
     const QJsonArray rows = body(sheet_named(book, "Figures"));
     const QJsonArray groups = comparison["groups"].toArray();
     ASSERT_EQ(rows.size(), 4 * compared_figures);
@@ -352,12 +354,19 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
         expect_number(cell(row(2), 6), ci.isEmpty() ? QJsonValue() : ci[0], 2);
         expect_number(cell(row(2), 7), ci.isEmpty() ? QJsonValue() : ci[1], 2);
         expect_number(cell(row(4), 5), group["p50_difference"], 2);
-        expect_number(cell(row(5), 5), group["p85_difference"], 2);
-        expect_number(cell(row(6), 5), group["over_limit_share_difference"], 2);
+        expect_number(cell(row(6), 5), group["p85_difference"], 2);
+        for (const auto& [at, key] : {std::pair{5, "p50"}, std::pair{7, "p85"}}) {
+            const QString name = QString::fromLatin1(key);
+            expect_number(cell(row(at), 5), group[name + "_difference_estimate"], 2);
+            const QJsonArray interval = group[name + "_difference_ci95"].toArray();
+            expect_number(cell(row(at), 6), interval.isEmpty() ? QJsonValue() : interval[0], 2);
+            expect_number(cell(row(at), 7), interval.isEmpty() ? QJsonValue() : interval[1], 2);
+        }
+        expect_number(cell(row(8), 5), group["over_limit_share_difference"], 2);
         EXPECT_EQ(cell(row(2), 5)["f"].toString(), "+0.00;-0.00;0.00");
-        expect_number(cell(row(9), 5), group["free_flowing_mean_difference"], 2);
-        expect_number(cell(row(11), 5), group["free_flowing_p85_difference"], 2);
-        expect_number(cell(row(12), 5), group["free_flowing_over_limit_share_difference"], 2);
+        expect_number(cell(row(11), 5), group["free_flowing_mean_difference"], 2);
+        expect_number(cell(row(13), 5), group["free_flowing_p85_difference"], 2);
+        expect_number(cell(row(14), 5), group["free_flowing_over_limit_share_difference"], 2);
     }
     const QJsonArray charts = sheet_named(book, "Charts")["charts"].toArray();
     ASSERT_EQ(charts.size(), 1);
@@ -481,11 +490,16 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
         const std::vector<std::string>& mean = figures[first + 2];
         EXPECT_EQ(mean[1], "Mean speed");
         expect_shown(field(mean, 5), group["mean_difference"], 2);
-        const std::vector<std::string>& free_mean = figures[first + 9];
+        const std::vector<std::string>& free_mean = figures[first + 11];
         EXPECT_EQ(free_mean[1], "Free-flowing mean speed");
         expect_shown(field(free_mean, 5), group["free_flowing_mean_difference"], 2);
         const QJsonArray ci = group["over_limit_share_difference_ci95"].toArray();
-        const std::vector<std::string>& share = figures[first + 6];
+        const std::vector<std::string>& share = figures[first + 8];
+        const std::vector<std::string>& p85 = figures[first + 7];
+        const QJsonArray p85_ci = group["p85_difference_ci95"].toArray();
+        expect_shown(field(p85, 5), group["p85_difference_estimate"], 2);
+        expect_shown(field(p85, 6), p85_ci.isEmpty() ? QJsonValue() : p85_ci[0], 2);
+        expect_shown(field(p85, 7), p85_ci.isEmpty() ? QJsonValue() : p85_ci[1], 2);
         expect_shown(field(share, 5), group["over_limit_share_difference"], 2);
         expect_shown(field(share, 6), ci.isEmpty() ? QJsonValue() : ci[0], 2);
         expect_shown(field(share, 7), ci.isEmpty() ? QJsonValue() : ci[1], 2);

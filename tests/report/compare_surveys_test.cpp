@@ -107,14 +107,14 @@ const Case cases[] = {
       "survey.",
       "All vehicles: the intervals of the p50 and p85 differences need 20 measured vehicles in "
       "each survey (1 before, 2 after)."}},
-    // Twenty each, the worked fixture of confidence_intervals_test: p50 -1.5 +- 1.4515 of the
-    // speeds driven, p85 -1.15 +- 1.0366; the nearest-rank differences -1 and -1 inside. Over
+    // Twenty each, the worked fixture of confidence_intervals_test: p50 -1.5 +- 1.4031 of the
+    // speeds driven, p85 -1.15 +- 1.0020; the nearest-rank differences -1 and -1 inside. Over
     // 30: 10 of 20 before, 4 of 20 after.
     {"TwentyEach",
      {"A", "MPH", "30", repeated({{29, 5}, {30, 5}, {31, 5}, {32, 5}})},
      {"B", "MPH", "30", repeated({{27, 4}, {28, 4}, {29, 4}, {30, 4}, {31, 4}})},
      {-1.5, Interval{-2.338726, -0.661274}, -1, -1, -30, Interval{-53.350350, -0.513593},
-      Interval{-2.951542, -0.048458}, Interval{-2.186609, -0.113391}},
+      Interval{-2.903121, -0.096879}, Interval{-2.152029, -0.147971}},
      {"The 95 % intervals of the p50 and p85 differences are of the percentile speeds driven"}},
     // The median vehicle is the last at 30 before and the first at 31 after: the nearest-rank
     // median moves by 1, the medians of the speeds driven by 0.01 only.
@@ -122,9 +122,9 @@ const Case cases[] = {
      {"A", "MPH", "30", repeated({{30, 100}, {31, 100}})},
      {"B", "MPH", "30", repeated({{30, 99}, {31, 101}})},
      {0.005, Interval{-0.093541, 0.103541}, 1, 0, 0.5, Interval{-9.213467, 10.200142},
-      Interval{-0.186583, 0.206583}, Interval{-0.134386, 0.144457}},
-     {"A difference of nearest-rank percentiles moves by whole numbers: where it lies outside "
-      "its interval"}},
+      Interval{-0.186096, 0.205874}, Interval{-0.134016, 0.143980}},
+     {"All vehicles: the p50 difference by nearest rank, +1, lies above its 95 % interval (-0.19 "
+      "to +0.21), which is built around the estimate +0.01 of the speeds driven."}},
 };
 
 class Comparison : public ::testing::TestWithParam<Case> {};
@@ -200,12 +200,19 @@ TEST(ComparisonLines, TheShownTextsSideBySide) {
     std::map<std::string, ComparisonLine> twenty_lines;
     const std::vector<GroupComparisonLines> twenty_groups = comparison_lines(twenty);
     for (const ComparisonLine& line : twenty_groups[1].lines) twenty_lines[line.label] = line;
-    EXPECT_EQ(difference_cell(twenty_lines["50th percentile speed (median)"]),
-              "-1 (-2.95 to -0.05)");
-    const ComparisonLine& p85 = twenty_lines["85th percentile speed"];
-    EXPECT_EQ(difference_cell(p85), "-1 (-2.19 to -0.11)");
-    EXPECT_EQ(p85.interval_low, "-2.19");
-    EXPECT_EQ(p85.interval_high, "-0.11");
+    // The nearest-rank differences stand alone; each interval stands with the estimate it is
+    // built on, the difference of the percentiles of the speeds driven, in the line after.
+    EXPECT_EQ(difference_cell(twenty_lines["50th percentile speed (median)"]), "-1");
+    EXPECT_EQ(difference_cell(twenty_lines["85th percentile speed"]), "-1");
+    const ComparisonLine& p50 =
+        twenty_lines["50th percentile speed (median), estimate of the speeds driven"];
+    EXPECT_EQ(p50.before, "");
+    EXPECT_EQ(difference_cell(p50), "-1.50 (-2.90 to -0.10)");
+    const ComparisonLine& p85 =
+        twenty_lines["85th percentile speed, estimate of the speeds driven"];
+    EXPECT_EQ(difference_cell(p85), "-1.15 (-2.15 to -0.15)");
+    EXPECT_EQ(p85.interval_low, "-2.15");
+    EXPECT_EQ(p85.interval_high, "-0.15");
 
     // Two units: each value says its own.
     const SurveyComparison units =
@@ -254,16 +261,26 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     const QJsonArray groups = json["groups"].toArray();
     ASSERT_EQ(groups.size(), 4);
     const QJsonObject all = groups[0].toObject();
-    EXPECT_EQ(
-        all.keys(),
-        (QStringList{
-            "direction", "few_vehicles", "free_flowing_mean_difference",
-            "free_flowing_mean_difference_ci95", "free_flowing_over_limit_share_difference",
-            "free_flowing_over_limit_share_difference_ci95", "free_flowing_p50_difference",
-            "free_flowing_p50_difference_ci95", "free_flowing_p85_difference",
-            "free_flowing_p85_difference_ci95", "mean_difference", "mean_difference_ci95",
-            "over_limit_share_difference", "over_limit_share_difference_ci95", "p50_difference",
-            "p50_difference_ci95", "p85_difference", "p85_difference_ci95"}));
+    EXPECT_EQ(all.keys(), (QStringList{"direction",
+                                       "few_vehicles",
+                                       "free_flowing_mean_difference",
+                                       "free_flowing_mean_difference_ci95",
+                                       "free_flowing_over_limit_share_difference",
+                                       "free_flowing_over_limit_share_difference_ci95",
+                                       "free_flowing_p50_difference",
+                                       "free_flowing_p50_difference_ci95",
+                                       "free_flowing_p85_difference",
+                                       "free_flowing_p85_difference_ci95",
+                                       "mean_difference",
+                                       "mean_difference_ci95",
+                                       "over_limit_share_difference",
+                                       "over_limit_share_difference_ci95",
+                                       "p50_difference",
+                                       "p50_difference_ci95",
+                                       "p50_difference_estimate",
+                                       "p85_difference",
+                                       "p85_difference_ci95",
+                                       "p85_difference_estimate"}));
     EXPECT_EQ(all["direction"].toString(), "all");
     EXPECT_EQ(all["mean_difference"].toDouble(), -8);
     EXPECT_TRUE(all["mean_difference_ci95"].isNull());
@@ -273,6 +290,8 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     EXPECT_EQ(all["over_limit_share_difference_ci95"].toArray(), (QJsonArray{-100, 3.05}));
     EXPECT_TRUE(all["p50_difference_ci95"].isNull());
     EXPECT_TRUE(all["p85_difference_ci95"].isNull());
+    EXPECT_TRUE(all["p50_difference_estimate"].isNull());
+    EXPECT_TRUE(all["p85_difference_estimate"].isNull());
     EXPECT_EQ(groups[2].toObject()["direction"].toString(), "-");
     EXPECT_TRUE(groups[2].toObject()["mean_difference"].isNull());
     EXPECT_GE(json["notes"].toArray().size(), 3);
@@ -284,8 +303,10 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
             .object()["groups"]
             .toArray()[0]
             .toObject();
-    EXPECT_EQ(twenty["p50_difference_ci95"].toArray(), (QJsonArray{-2.95, -0.05}));
-    EXPECT_EQ(twenty["p85_difference_ci95"].toArray(), (QJsonArray{-2.19, -0.11}));
+    EXPECT_EQ(twenty["p50_difference_ci95"].toArray(), (QJsonArray{-2.90, -0.10}));
+    EXPECT_EQ(twenty["p85_difference_ci95"].toArray(), (QJsonArray{-2.15, -0.15}));
+    EXPECT_EQ(twenty["p50_difference_estimate"].toDouble(), -1.50);
+    EXPECT_EQ(twenty["p85_difference_estimate"].toDouble(), -1.15);
 }
 
 TEST(ComparisonJson, ADifferenceThatRoundsToZeroHasNoSign) {

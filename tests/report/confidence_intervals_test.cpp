@@ -186,27 +186,24 @@ TEST(ConfidenceIntervals, PercentileDifferencesWorkedOutByHand) {
     // the speed at rank r is 28.5 + r / 5 before and 26.5 + r / 4 after.
     const std::vector<SpeedCount> before = {{29, 5}, {30, 5}, {31, 5}, {32, 5}};
     const std::vector<SpeedCount> after = {{27, 4}, {28, 4}, {29, 4}, {30, 4}, {31, 4}};
-    // p50 at rank 10, one deviation sqrt(5) of ranks either side: 30.5 with an error of
-    // sqrt(5) / 5 = 0.4472136 before, 29.0 with sqrt(5) / 4 = 0.5590170 after. The difference
-    // -1.5, its squared error 0.2 + 0.3125 = 0.5125, its degrees of freedom
-    // 0.5125^2 / ((0.2^2 + 0.3125^2) / 19) = 0.26265625 / 0.00724507 = 36.25312.
+    // p50 at rank 10, one deviation sqrt(5) of ranks, reached 1.6 times (3.58 ranks) either
+    // side, where the speeds still run evenly: 30.5 with an error of sqrt(5) / 5 = 0.4472136 on
+    // each side before, 29.0 with sqrt(5) / 4 = 0.5590170 after. The difference -1.5, its
+    // squared error 0.2 + 0.3125 = 0.5125 on each side, times the normal quantile 1.959964.
     const auto p50 = percentile_difference_interval(before, after, 0.50);
     ASSERT_TRUE(p50.has_value());
     EXPECT_NEAR(p50->difference, -1.5, 1e-12);
-    EXPECT_NEAR(p50->degrees_of_freedom, 36.25312, 1e-5);
-    const double half50 = *t_quantile(0.975, 36.25312) * std::sqrt(0.5125);
+    EXPECT_NEAR(p50->before, 30.5, 1e-12);
+    EXPECT_NEAR(p50->after, 29.0, 1e-12);
+    const double half50 = 1.959964 * std::sqrt(0.5125);
     EXPECT_NEAR(p50->interval.low, -1.5 - half50, 1e-6);
     EXPECT_NEAR(p50->interval.high, -1.5 + half50, 1e-6);
-    // t = 2.0276, between the table's 2.0301 at 35 and 2.0211 at 40 degrees of freedom.
-    EXPECT_NEAR(half50, 2.0276 * std::sqrt(0.5125), 0.0001);
-    // p85 at rank 17, sqrt(2.55) = 1.5968719 either side: 31.9 with an error of 0.3193744
-    // before, 30.75 with 0.3992180 after; the ratio of the errors as at p50, so the same
-    // degrees of freedom.
+    // p85 at rank 17, sqrt(2.55) = 1.5968719 of ranks, 2.56 reached, still within the 20: 31.9
+    // with an error of 0.3193744 before, 30.75 with 0.3992180 after.
     const auto p85 = percentile_difference_interval(before, after, 0.85);
     ASSERT_TRUE(p85.has_value());
     EXPECT_NEAR(p85->difference, -1.15, 1e-12);
-    EXPECT_NEAR(p85->degrees_of_freedom, 36.25312, 1e-5);
-    const double half85 = *t_quantile(0.975, 36.25312) * std::sqrt(0.261375);
+    const double half85 = 1.959964 * std::sqrt(0.261375);
     EXPECT_NEAR(p85->interval.low, -1.15 - half85, 1e-6);
     EXPECT_NEAR(p85->interval.high, -1.15 + half85, 1e-6);
 
@@ -226,14 +223,15 @@ TEST(ConfidenceIntervals, PercentileDifferencesWorkedOutByHand) {
 }
 
 // Against a computation apart: the borders and their vehicles below as the header says, joined
-// by SciPy's PchipInterpolator (scipy.interpolate, 1.10), the ranks found on it by brentq and
-// the t quantile from scipy.stats.t.ppf.
+// by SciPy's PchipInterpolator (scipy.interpolate, 1.10), the ranks found on it by brentq, 1.6
+// deviations of ranks either side, and the normal quantile from scipy.stats.norm.ppf. Where the
+// speeds do not spread evenly the interval is not symmetric about the difference.
 TEST(ConfidenceIntervals, PercentileDifferencesAsSciPyWorksThemOut) {
     struct Case {
         const char* name;
         std::vector<double> before, after;
         double share;
-        double difference, degrees, low, high;
+        double difference, low, high;
     };
     std::vector<double> many_before, many_after;
     for (int i = 0; i < 137; ++i) many_before.push_back(25 + (i * 7919) % 17);
@@ -248,18 +246,14 @@ TEST(ConfidenceIntervals, PercentileDifferencesAsSciPyWorksThemOut) {
     const std::vector<double> close_after = {29, 29.5, 30,   30, 30.2, 31, 31, 31.5, 32, 32,
                                              33, 33,   33.3, 34, 35,   35, 36, 37,   38, 39};
     const Case cases[] = {
-        {"gaps and ties", gaps_before, gaps_after, 0.5, -4.5, 37.476662, -7.284256962,
-         -1.715743038},
-        {"gaps and ties", gaps_before, gaps_after, 0.85, -6.296761754, 34.916324, -13.620821019,
-         1.027297511},
-        {"hundreds", many_before, many_after, 0.5, -3.166774917, 200.134212, -5.377472157,
-         -0.956077678},
-        {"hundreds", many_before, many_after, 0.85, -4.637130068, 119.766013, -7.394562295,
-         -1.879697842},
-        {"speeds closer than a unit", close_before, close_after, 0.5, -1.25, 34.692458,
-         -4.037984295, 1.537984295},
-        {"speeds closer than a unit", close_before, close_after, 0.85, -2.0, 37.703644,
-         -6.387863324, 2.387863324},
+        {"gaps and ties", gaps_before, gaps_after, 0.5, -4.5, -8.032147050, -2.338479863},
+        {"gaps and ties", gaps_before, gaps_after, 0.85, -6.296761754, -19.610430108, 2.391662184},
+        {"hundreds", many_before, many_after, 0.5, -3.166774917, -5.466701760, -1.175802566},
+        {"hundreds", many_before, many_after, 0.85, -4.637130068, -6.061758843, -0.086271461},
+        {"speeds closer than a unit", close_before, close_after, 0.5, -1.25, -3.869408684,
+         1.680824630},
+        {"speeds closer than a unit", close_before, close_after, 0.85, -2.0, -5.797487089,
+         2.446390576},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " at " << c.share);
@@ -269,7 +263,8 @@ TEST(ConfidenceIntervals, PercentileDifferencesAsSciPyWorksThemOut) {
         const auto d = percentile_difference_interval(speed_counts(b), speed_counts(a), c.share);
         ASSERT_TRUE(d.has_value());
         EXPECT_NEAR(d->difference, c.difference, 1e-7);
-        EXPECT_NEAR(d->degrees_of_freedom, c.degrees, 1e-5);
+        EXPECT_LE(d->interval.low, d->difference);
+        EXPECT_GE(d->interval.high, d->difference);
         EXPECT_NEAR(d->interval.low, c.low, 1e-7);
         EXPECT_NEAR(d->interval.high, c.high, 1e-7);
     }

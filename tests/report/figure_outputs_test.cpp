@@ -515,6 +515,8 @@ struct ComparedFigure {
     std::vector<QString> figure;
     const char* difference = nullptr;
     bool vehicles = false;  // the vehicles of a share, which the CSV has in brackets
+    // The estimate a percentile's interval is built on, without figures of the surveys.
+    bool estimate = false;
 };
 
 const ComparedFigure compared_figures[] = {
@@ -528,7 +530,19 @@ const ComparedFigure compared_figures[] = {
      "50th percentile speed (median)",
      {"percentiles", "p50"},
      "p50"},
+    {"50th percentile speed (median), estimate of the speeds driven",
+     "50th percentile speed (median), estimate of the speeds driven",
+     {},
+     "p50",
+     false,
+     true},
     {"85th percentile speed", "85th percentile speed", {"percentiles", "p85"}, "p85"},
+    {"85th percentile speed, estimate of the speeds driven",
+     "85th percentile speed, estimate of the speeds driven",
+     {},
+     "p85",
+     false,
+     true},
     {"Over the posted limit, share",
      "Over the posted limit, share (vehicles)",
      {"over_limit", "percent"},
@@ -563,7 +577,6 @@ const ComparedFigure compared_figures[] = {
      nullptr,
      true},
 };
-constexpr int compared_rows = static_cast<int>(std::size(compared_figures));
 
 class ComparisonFigureOutputs : public ::testing::TestWithParam<ComparisonCase> {};
 
@@ -582,15 +595,21 @@ TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     ASSERT_TRUE(write_comparison_workbook(*comparison, book_path).ok());
     CsvSection csv(csv_of(csv_path), "Figures");
     const QJsonArray rows = sheet_rows(testing_support::openpyxl_reading(book_path), "Figures");
-    ASSERT_EQ(rows.size(), 4 * compared_rows);
+    constexpr int figures = std::size(compared_figures);
+    ASSERT_EQ(rows.size(), 4 * figures);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QJsonArray row = rows[r].toArray();
-        const int g = static_cast<int>(r / compared_rows);
-        const ComparedFigure& f = compared_figures[r % compared_rows];
+        const int g = static_cast<int>(r / figures);
+        const ComparedFigure& f = compared_figures[r % figures];
         SCOPED_TRACE(std::string(f.label) + ", " + group_keys[g]);
         EXPECT_EQ(cell(row, 1)["v"].toString(), f.label);
         const QJsonObject differences = json["groups"].toArray().at(g).toObject();
         for (int side = 0; side < 2; ++side) {
+            if (f.estimate) {
+                EXPECT_TRUE(cell(row, 3 + side).isEmpty());
+                EXPECT_EQ(csv.take(f.csv, group_keys[g], 3 + static_cast<std::size_t>(side)), "");
+                continue;
+            }
             const QJsonValue survey = at(json, {side == 0 ? "before" : "after", "groups"});
             expect_agree(
                 cell(row, 3 + side),
@@ -600,23 +619,15 @@ TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
         }
         const QString key = QString::fromLatin1(f.difference ? f.difference : "none");
         expect_agree(cell(row, 5), f.vehicles ? "" : csv.take(f.csv, group_keys[g], 5),
-                     differences[key + "_difference"]);
-        const QJsonArray ci95 = differences[key + "_difference_ci95"].toArray();
+                     differences[key + (f.estimate ? "_difference_estimate" : "_difference")]);
+        // A percentile's interval stands with its estimate, in every output alike.
+        const bool nearest_rank = (key == "p50" || key == "p85") && !f.estimate;
+        const QJsonArray ci95 =
+            nearest_rank ? QJsonArray() : differences[key + "_difference_ci95"].toArray();
         for (int end = 0; end < 2; ++end) {
             const std::string csv_end =
                 f.vehicles ? "" : csv.take(f.csv, group_keys[g], 6 + static_cast<std::size_t>(end));
-            const QJsonValue json_end = ci95.isEmpty() ? QJsonValue() : ci95.at(end);
-            if (!key.endsWith("p50") && !key.endsWith("p85")) {
-                expect_agree(cell(row, 6 + end), csv_end, json_end);
-                continue;
-            }
-            // The workbook gives a percentile's difference without its interval; the CSV and the
-            // JSON give it alike.
-            EXPECT_TRUE(cell(row, 6 + end).isEmpty());
-            EXPECT_EQ(csv_end.empty(), json_end.isNull() || json_end.isUndefined());
-            if (!csv_end.empty()) {
-                EXPECT_EQ(std::stod(csv_end), json_end.toDouble());
-            }
+            expect_agree(cell(row, 6 + end), csv_end, ci95.isEmpty() ? QJsonValue() : ci95.at(end));
         }
     }
     EXPECT_EQ(csv.left(), (std::set<std::pair<std::string, std::string>>{}));

@@ -1,7 +1,7 @@
 // The report against figures worked out by hand, one small survey a row: each row names entries
-// of the report's JSON by their path ("groups/1/headways/counted", "/" between a member and an
-// element's place) and the JSON each holds. What the JSON gives, every output gives: they all
-// render one figure table.
+// of the report's JSON by their path ("peak_hours/am/all", "groups/1/headways/counted", "/"
+// between a member and an element's place) and the JSON each holds. What the JSON gives, every
+// output gives: they all render one figure table.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +21,10 @@
 #include "report/comparison/compare_surveys.h"
 #include "report/comparison/comparison_json.h"
 #include "report/survey/kept_survey_figures.h"
+#include "report/survey/quarter_hours.h"
 #include "report/survey/report.h"
+#include "report/survey/report_figures.h"
+#include "report/survey/weekdays.h"
 #include "report/survey_documents/report_json.h"
 #include "tests/case_name.h"
 #include "tests/report/survey_builder.h"
@@ -31,15 +34,6 @@ namespace {
 
 using Row = testing::SurveyRow;
 using testing::HeaderFields;
-
-// A vehicle of the survey's morning (its Header starts at 08:30 on 06/09/2001): `offset` seconds
-// from the start, at the minute the survey's clock gives it.
-Row at(int offset, const char* direction, int speed) {
-    const int minutes = 8 * 60 + 30 + offset / 60;
-    auto two = [](int n) { return std::to_string(n / 10) + std::to_string(n % 10); };
-    const std::string time = two(minutes / 60) + ":" + two(minutes % 60) + " AM";
-    return {direction, std::to_string(speed), time, "06/09/01", std::to_string(offset)};
-}
 
 using Entries = std::vector<std::pair<const char*, const char*>>;
 
@@ -51,6 +45,60 @@ struct HandWorked {
     Entries expected;
 };
 QUARVO_PRINT_CASE_BY_NAME(HandWorked)
+
+// "07:05 AM" of a minute of the day.
+std::string clock_of(int minute_of_day) {
+    const int hour = minute_of_day / 60 % 24;
+    const int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    auto two = [](int n) { return std::to_string(n / 10) + std::to_string(n % 10); };
+    return two(h12) + ":" + two(minute_of_day % 60) + (hour < 12 ? " AM" : " PM");
+}
+
+// `each` approaching vehicles at 30 in every minute from `from` up to, not including, `to`
+// (minutes of the day), on `date` ("06/09/01").
+std::vector<Row> every_minute(int from, int to, int each, const char* date = "06/09/01") {
+    std::vector<Row> rows;
+    for (int m = from; m < to; ++m)
+        for (int i = 0; i < each; ++i) rows.push_back({"+", "30", clock_of(m), date});
+    return rows;
+}
+
+// `count` vehicles at one minute.
+std::vector<Row> at_once(int minute, int count, const char* date = "06/09/01",
+                         const char* speed = "30") {
+    return std::vector<Row>(static_cast<std::size_t>(count),
+                            Row{"+", speed, clock_of(minute), date});
+}
+
+std::vector<Row> joined(std::vector<std::vector<Row>> parts) {
+    std::vector<Row> rows;
+    for (std::vector<Row>& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+HeaderFields starting(const char* time, const char* mode = "MPH", const char* posted = "35") {
+    HeaderFields header;
+    header.time = time;
+    header.mode = mode;
+    header.posted = posted;
+    return header;
+}
+
+constexpr int hour = 60;
+
+// Saturday 06/09/2001 from midnight, a vehicle at noon and at 11:59 PM.
+std::vector<Row> one_saturday() {
+    return joined({at_once(12 * hour, 1), at_once(23 * hour + 59, 1)});
+}
+
+// A vehicle of the survey's morning (its Header starts at 08:30 on 06/09/2001): `offset` seconds
+// from the start, at the minute the survey's clock gives it.
+Row at(int offset, const char* direction, int speed) {
+    const int minutes = 8 * 60 + 30 + offset / 60;
+    auto two = [](int n) { return std::to_string(n / 10) + std::to_string(n % 10); };
+    const std::string time = two(minutes / 60) + ":" + two(minutes % 60) + " AM";
+    return {direction, std::to_string(speed), time, "06/09/01", std::to_string(offset)};
+}
 
 // Both directions interleaved, stored in record order: + at 0, 2, 7, 9, 10 and 21 s, - at 1, 4,
 // 8 and 20 s, ? at 5 s. The + headways are 2, 5, 2, 1 and 11 s (the first has none), the - ones
@@ -69,6 +117,87 @@ HeaderFields kph() {
 }
 
 const std::vector<HandWorked> cases = {
+    // 07:10 to 07:49, two vehicles a minute: 80. The quarters from 07:00 and 07:45 hold 5 of
+    // their minutes each: two whole quarters are no hour, so no peak hour at all.
+    {"FortyMinuteSurvey",
+     starting("07:10"),
+     every_minute(7 * hour + 10, 7 * hour + 50, 2),
+     {},
+     {{"groups/0/vehicles", "80"},
+      {"peak_hours/am/all", "null"},
+      {"peak_hours/pm/all", "null"},
+      {"quarter_hours/0",
+       R"({"date": "06/09/2001", "time": "07:00 AM", "iso": "2001-06-09T07:00", "all": 10,
+           "+": 10, "-": 0, "?": 0})"},
+      {"quarter_hours/3/all", "10"},
+      {"daily/complete_days", "0"}}},
+    // From 14:05: three vehicles at 14:05 in the partial quarter from 14:00, then one in each
+    // quarter from 14:15 to 15:15 (14:20, 14:35, 14:50, 15:05, 15:29). The hours from 14:15 and
+    // from 14:30 hold four each, one a quarter: the earliest, 4 / (4 x 1), marked few.
+    {"StartAt1405",
+     starting("14:05"),
+     joined({at_once(14 * hour + 5, 3), at_once(14 * hour + 20, 1), at_once(14 * hour + 35, 1),
+             at_once(14 * hour + 50, 1), at_once(15 * hour + 5, 1), at_once(15 * hour + 29, 1)}),
+     {},
+     {{"peak_hours/pm/all",
+       R"({"date": "06/09/2001", "time": "02:15 PM", "iso": "2001-06-09T14:15", "vehicles": 4,
+           "peak_hour_factor": 1.00, "few_vehicles": true})"},
+      {"peak_hours/pm/-", "null"},
+      {"peak_hours/am/all", "null"},
+      {"hourly/hours/0/iso", R"("2001-06-09T14:00")"}}},
+    // A vehicle a minute from 06:00 to 09:59, and 20 more at 08:02. The period 07:00-08:10
+    // holds the quarters from 07:00 to 07:45 whole and that from 08:00 in part (10 minutes, 30
+    // vehicles): the hour from 07:15 would hold 75, but only that from 07:00 is of whole
+    // quarters, 60 vehicles, 60 / (4 x 15).
+    {"PeakAtTheEndOfThePeriod",
+     starting("06:00"),
+     joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
+     {.from = "", .to = "", .hours = "07:00-08:10", .days = ""},
+     {{"period/vehicles_in_period", "90"},
+      {"peak_hours/am/all",
+       R"({"date": "06/09/2001", "time": "07:00 AM", "iso": "2001-06-09T07:00", "vehicles": 60,
+           "peak_hour_factor": 1.00, "few_vehicles": false})"},
+      {"peak_hours/pm/all", "null"}}},
+    // The period 07:05-08:05 cuts the quarters from 07:00 and 08:00: three whole quarters, no
+    // peak hour, though 80 vehicles pass in it.
+    {"PeakAtBothEdgesOfThePeriod",
+     starting("06:00"),
+     joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
+     {.from = "", .to = "", .hours = "07:05-08:05", .days = ""},
+     {{"period/vehicles_in_period", "80"}, {"peak_hours/am/all", "null"}}},
+    // 300 vehicles on Saturday 06/09, none from 06/10 to 06/13, 300 on Thursday 06/14: the four
+    // days between lie in the gap and are no complete days; the two with vehicles are partial.
+    {"GapSurvey",
+     starting("08:30"),
+     joined({at_once(10 * hour, 300), at_once(10 * hour, 300, "06/14/01")}),
+     {},
+     {{"daily/complete_days", "0"},
+      {"daily/average_daily_traffic", "null"},
+      {"daily/average_weekday_traffic", "null"},
+      {"daily/average_weekend_traffic", "null"},
+      {"daily/average_day", "null"},
+      {"daily/gaps/0/days", "4"},
+      {"daily/gaps/0/iso", R"("2001-06-10/2001-06-13")"},
+      {"daily/days/1/iso", R"("2001-06-14")"}}},
+    // A KPH survey from 08:00 to 08:59 whose first vehicle stands still: 0 km/h falls in the
+    // histogram's bin over 0 to 5, as in the speed classes' over 0 to 10; 15 vehicles in each
+    // quarter but the last, which holds 4 (at 08:59): 49 vehicles, a peak hour marked few,
+    // 49 / (4 x 15).
+    {"KphSurvey",
+     starting("08:00", "KPH", "50"),
+     joined({at_once(8 * hour, 1, "06/09/01", "0"), at_once(8 * hour + 1, 14, "06/09/01", "42"),
+             at_once(8 * hour + 20, 15, "06/09/01", "48"),
+             at_once(8 * hour + 35, 15, "06/09/01", "55"),
+             at_once(8 * hour + 59, 4, "06/09/01", "61")}),
+     {},
+     {{"unit", R"("km/h")"},
+      {"histogram/bins/0", R"({"above": 0, "up_to": 5, "vehicles": 1})"},
+      {"speed_classes_by_hour/0/classes/0/vehicles", "1"},
+      {"speed_classes_by_hour/0/classes/0/above", "0"},
+      {"peak_hours/am/all",
+       R"({"date": "06/09/2001", "time": "08:00 AM", "iso": "2001-06-09T08:00", "vehicles": 49,
+           "peak_hour_factor": 0.82, "few_vehicles": true})"},
+      {"groups/0/over_limit/vehicles", "19"}}},
     {"HeadwaysWithBothDirectionsInterleaved",
      {},
      interleaved(),
@@ -175,7 +304,7 @@ const std::vector<HandWorked> cases = {
       {"groups/1/free_flowing",
        R"({"headway_at_least": 4, "vehicles": 2, "mean": 42.5, "p50": 40,
            "p85": 45, "over_limit": {"vehicles": 2, "percent": 100.0}})"}}},
-    {"KphSurvey",
+    {"KphSurveyHeadways",
      kph(),
      {at(0, "-", 60), at(3, "-", 45), at(10, "-", 48), at(40, "-", 52)},
      {},
@@ -243,6 +372,62 @@ TEST_P(HandWorkedReport, FiguresKeptAreTheReportsOwn) {
 INSTANTIATE_TEST_SUITE_P(Surveys, HandWorkedReport, ::testing::ValuesIn(cases),
                          testing_support::CaseName());
 
+// What the texts say where no peak hour can be, and which days the averages leave out.
+TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
+    const SurveyReport forty = report_of(cases[0]);
+    const std::vector<FigureLine> peaks = peak_hour_lines(forty);
+    ASSERT_EQ(peaks.size(), 8u);
+    EXPECT_EQ(peaks[0].values[0], "none: no whole hour");
+    EXPECT_EQ(peaks[4].values[3], "none: no whole hour");
+    EXPECT_EQ(peaks[3].label, "AM peak hour of fewer than 50 vehicles");
+
+    const SurveyReport start = report_of(cases[1]);
+    // Four whole quarters in the PM: a group without a vehicle in them has none, no more.
+    EXPECT_EQ(peak_hour_lines(start)[0].values[0], "none: no whole hour");
+    EXPECT_EQ(peak_hour_lines(start)[4].values[2], "none");
+    EXPECT_EQ(peak_hour_lines(start)[7].values[0], "yes");
+
+    // A vehicle at 01:05 PM every other day from 06/09 to 06/21: six days between without one,
+    // each in a run of 47 quiet hours; the note names the first five. The 11th to the 19th are
+    // complete, five days of one vehicle.
+    std::vector<Row> every_other_day;
+    for (const char* date :
+         {"06/09/01", "06/11/01", "06/13/01", "06/15/01", "06/17/01", "06/19/01", "06/21/01"})
+        every_other_day.push_back({"+", "30", "01:05 PM", date});
+    const SurveyReport sparse = testing::survey_report(starting("08:30"), every_other_day);
+    EXPECT_EQ(sparse.daily.complete_days, 5u);
+    EXPECT_EQ(sparse.daily.average_daily_traffic, 1.0);
+    bool named = false;
+    for (const std::string& note : report_notes(sparse))
+        named = named || note.rfind(
+                             "Left out of the complete days: 06/10/2001 (1 day) and "
+                             "06/12/2001 (1 day) and 06/14/2001 (1 day) and 06/16/2001 (1 "
+                             "day) and 06/18/2001 (1 day) and 1 day more in later runs, ",
+                             0) == 0;
+    EXPECT_TRUE(named);
+
+    // A period of weekdays leaves out the weekend: its average says so, not that no weekend day
+    // is covered whole; the weekdays' says the latter, of a survey of one Saturday.
+    auto weekdays = read_study_period({.from = "", .to = "", .hours = "", .days = "weekdays"});
+    ASSERT_TRUE(weekdays.ok());
+    const SurveyReport of_weekdays =
+        testing::survey_report(starting("00:00"), one_saturday(), {*weekdays});
+    const std::vector<LabelledText> parts = week_part_lines(of_weekdays);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[3].second, "none: the study period leaves out weekend days");
+    EXPECT_EQ(parts[1].second, "none: no weekday is covered whole");
+
+    const std::vector<std::string> notes = report_notes(report_of(cases[4]));
+    bool said = false;
+    for (const std::string& note : notes)
+        said = said || note.rfind(
+                           "Left out of the complete days: 06/10/2001 to 06/13/2001 (4 "
+                           "days), covered whole but within a run of 24 clock hours or "
+                           "more without a vehicle",
+                           0) == 0;
+    EXPECT_TRUE(said);
+}
+
 // The interleaved survey before, and after it the same vehicles 5 mph faster: the same
 // free-flowing vehicles (their headways do not change), + of 33 and 40 then 38 and 45, - of 41 and
 // 50 then 46 and 55. Over 35 mph: + 1 of 2 then 2, - 2 then 2, all 3 of 4 then 4.
@@ -282,7 +467,11 @@ QStringList keys_of(const QJsonValue& value) {
 }
 
 TEST(HandWorkedReportJson, HeadwaysAndFreeFlowingHoldTheirKeysInEveryGroup) {
-    const std::string json = report_json(report_of(cases.front()));
+    const auto interleaved_case = std::find_if(cases.begin(), cases.end(), [](const HandWorked& c) {
+        return std::string(c.name) == "HeadwaysWithBothDirectionsInterleaved";
+    });
+    ASSERT_NE(interleaved_case, cases.end());
+    const std::string json = report_json(report_of(*interleaved_case));
     const QJsonArray groups =
         QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value("groups").toArray();
     ASSERT_EQ(groups.size(), 4);

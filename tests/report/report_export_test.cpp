@@ -274,7 +274,8 @@ TEST_F(ReportExport, AGarbledOffsetGivesAReportAsShortAsItsVehicles) {
                                ",No vehicle from 06/10/2001 to 12/10/2010,,3471,days,\r\n"),
                   std::string::npos)
             << section;
-    EXPECT_NE(figures.find("\r\nDaily volume,Complete days,all,3471,,\r\n"), std::string::npos);
+    // The days of the gap lie in it: no complete days.
+    EXPECT_NE(figures.find("\r\nDaily volume,Complete days,all,0,,\r\n"), std::string::npos);
     EXPECT_NE(figures.find("\r\nDaily volume,Days on the survey's clock,all,3473,,\r\n"),
               std::string::npos);
     EXPECT_NE(figures.find("\r\nNotes,\"The survey's clock runs over 3473 days"),

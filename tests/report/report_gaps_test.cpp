@@ -59,17 +59,18 @@ QUARVO_PRINT_CASE_BY_NAME(Case)
 std::vector<Case> cases() {
     return {
         // One day alone is listed in the day table; its quiet hours, with those around it, are
-        // one row of the hour table: 10 AM on the 9th to 9 AM on the 11th.
+        // one row of the hour table: 10 AM on the 9th to 9 AM on the 11th. The day lies in that
+        // run: no complete day.
         {"OneEmptyDayIsListedAmongTheDaysAndItsHoursAreOneRow",
          "08:00",
          {{"09:10 AM", "06/09/01", "4200"}, {"10:20 AM", "06/11/01", "181200"}},
          3,
          {{"Sat 06/09/2001", "1", "partial day"},
-          {"Sun 06/10/2001", "0", ""},
+          {"Sun 06/10/2001", "0", "in a run without a vehicle: no complete day"},
           {"Mon 06/11/2001", "1", "partial day"}},
          {},
-         1,
-         0.0,
+         0,
+         std::nullopt,
          3,
          2 * 1440 + 621 - 480,
          1},
@@ -81,8 +82,8 @@ std::vector<Case> cases() {
           {"06/10/2001 to 06/11/2001", "0", "no vehicle from 06/10/2001 to 06/11/2001 (2 days)"},
           {"Tue 06/12/2001", "1", "partial day"}},
          {{"06/10/2001", "06/11/2001", 2, 16, 1, 2}},
-         2,
-         0.0,
+         0,
+         std::nullopt,
          4,
          3 * 1440 + 621 - 480},
         // The start's own day, covered whole from midnight, begins the gap.
@@ -93,8 +94,8 @@ std::vector<Case> cases() {
          {{"06/09/2001 to 06/11/2001", "0", "no vehicle from 06/09/2001 to 06/11/2001 (3 days)"},
           {"Tue 06/12/2001", "1", "partial day"}},
          {{"06/09/2001", "06/11/2001", 3, 0, 0, 3}},
-         3,
-         0.0,
+         0,
+         std::nullopt,
          4,
          3 * 1440 + 621},
         // From 8 AM the start's day is partial: the gap holds two complete days of its three.
@@ -105,13 +106,13 @@ std::vector<Case> cases() {
          {{"06/09/2001 to 06/11/2001", "0", "no vehicle from 06/09/2001 to 06/11/2001 (3 days)"},
           {"Tue 06/12/2001", "1", "partial day"}},
          {{"06/09/2001", "06/11/2001", 3, 0, 0, 2}},
-         2,
-         0.0,
+         0,
+         std::nullopt,
          4,
          3 * 1440 + 621 - 480},
-        // Five complete days, two of them in the gap: 5 vehicles / 5 days, as the same days
-        // listed one by one give.
-        {"TheAverageCountsTheGapsDays",
+        // Five days covered whole, two of them in the gap, which are left out: 5 vehicles / 3
+        // days.
+        {"TheAverageLeavesTheGapsDaysOut",
          "00:00",
          {{"01:15 AM", "06/09/01", "4500"},
           {"11:00 PM", "06/09/01", "82800"},
@@ -124,8 +125,8 @@ std::vector<Case> cases() {
           {"Tue 06/12/2001", "1", ""},
           {"Wed 06/13/2001", "2", ""}},
          {{"06/10/2001", "06/11/2001", 2, 24, 1, 2}},
-         5,
-         1.0,
+         3,
+         5.0 / 3,
          5,
          5 * 1440},
         {"TwoGapsEachInItsPlace",
@@ -141,8 +142,8 @@ std::vector<Case> cases() {
           {"06/13/2001 to 06/19/2001", "0", "no vehicle from 06/13/2001 to 06/19/2001 (7 days)"},
           {"Wed 06/20/2001", "1", "partial day"}},
          {{"06/10/2001", "06/11/2001", 2, 16, 1, 2}, {"06/13/2001", "06/19/2001", 7, 40, 2, 7}},
-         10,
-         0.2,
+         1,
+         2.0,
          12,
          11 * 1440 + 661 - 480},
     };
@@ -215,13 +216,14 @@ TEST_P(SurveyGaps, RunsOfEmptyDaysAreOneRowAndTheFiguresStay) {
 INSTANTIATE_TEST_SUITE_P(Cases, SurveyGaps, ::testing::ValuesIn(cases()),
                          testing_support::CaseName());
 
-TEST(SurveyGapFigures, TheAverageDayOverTheGapsAsOverTheDaysOneByOne) {
+TEST(SurveyGapFigures, TheAverageDayLeavesTheGapsDaysOut) {
     const SurveyReport report = survey_report({.time = "00:00"}, clocked_rows(cases()[4].vehicles));
     ASSERT_TRUE(report.daily.average_day.has_value());
     const std::array<double, 24>& day = *report.daily.average_day;
-    // 1 AM: one vehicle on each of the 9th, 12th and 13th; 11 PM on the 9th and 13th; five days.
-    EXPECT_DOUBLE_EQ(day[1], 0.6);
-    EXPECT_DOUBLE_EQ(day[23], 0.4);
+    // 1 AM: one vehicle on each of the 9th, 12th and 13th; 11 PM on the 9th and 13th; three
+    // days, the gap's two left out.
+    EXPECT_DOUBLE_EQ(day[1], 1.0);
+    EXPECT_DOUBLE_EQ(day[23], 2.0 / 3);
     EXPECT_EQ(day[0], 0.0);
     EXPECT_EQ(report.hourly.peak[0], 1u);
 }
@@ -248,9 +250,9 @@ TEST(SurveyGapFigures, TheRecordAfterAGapByItsPlaceInRecordOrder) {
     EXPECT_EQ(report.hourly.hours.size(), 10u + 20u);
     EXPECT_EQ(report.daily.days.size(), 2u);
     EXPECT_EQ(report.daily.calendar_days, 3473);
-    // The figures over the days: every day between is covered whole and holds no vehicle.
-    EXPECT_EQ(report.daily.complete_days, 3471u);
-    EXPECT_EQ(report.daily.average_daily_traffic, 0.0);
+    // Every day between is covered whole but lies in the gap: no complete day.
+    EXPECT_EQ(report.daily.complete_days, 0u);
+    EXPECT_EQ(report.daily.average_daily_traffic, std::nullopt);
 
     const std::string note = clock_note(report);
     for (const char* words :
@@ -325,14 +327,16 @@ TEST(SurveyGapJson, AnOrdinarySurveyKeepsTheShapesOfItsHoursAndDays) {
     const QJsonArray hours = hourly["hours"].toArray();
     ASSERT_EQ(hours.size(), 51);
     for (const QJsonValue& hour : hours)
-        EXPECT_EQ(keys_of(hour.toObject()),
-                  (std::set<QString>{"date", "hour", "all", "+", "-", "?", "speeds", "partial"}));
+        EXPECT_EQ(keys_of(hour.toObject()), (std::set<QString>{"date", "hour", "iso", "all", "+",
+                                                               "-", "?", "speeds", "partial"}));
     const QJsonArray days = daily["days"].toArray();
     ASSERT_EQ(days.size(), 3);
     for (const QJsonValue& day : days)
         EXPECT_EQ(keys_of(day.toObject()),
-                  (std::set<QString>{"date", "all", "+", "-", "?", "partial"}));
+                  (std::set<QString>{"date", "iso", "all", "+", "-", "?", "partial"}));
     EXPECT_EQ(days[1].toObject()["date"].toString(), "06/10/2001");
+    EXPECT_EQ(days[1].toObject()["iso"].toString(), "2001-06-10");
+    EXPECT_EQ(hours[0].toObject()["iso"].toString(), "2001-06-09T08:00");
     EXPECT_EQ(days[1].toObject()["all"].toInt(), 2);
     EXPECT_TRUE(hourly["gaps"].toArray().isEmpty());
     EXPECT_TRUE(daily["gaps"].toArray().isEmpty());
@@ -353,7 +357,9 @@ TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
                                                 std::tuple{daily["gaps"].toArray(), days, 1}}) {
         ASSERT_EQ(gaps.size(), 1);
         const QJsonObject gap = gaps[0].toObject();
-        EXPECT_EQ(keys_of(gap), (std::set<QString>{"from", "to", "days", "before", "next_record"}));
+        EXPECT_EQ(keys_of(gap),
+                  (std::set<QString>{"from", "to", "iso", "days", "before", "next_record"}));
+        EXPECT_EQ(gap["iso"].toString(), "2001-06-10/2010-12-10");
         EXPECT_EQ(gap["from"].toString(), "06/10/2001");
         EXPECT_EQ(gap["to"].toString(), "12/10/2010");
         EXPECT_EQ(gap["days"].toInt(), 3471);
@@ -364,6 +370,7 @@ TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
         EXPECT_EQ(next["previous_offset"].toDouble(), 4200.0);
         EXPECT_EQ(next["date"].toString(), "12/11/2010");
         EXPECT_EQ(next["time"].toString(), "07:25 PM");
+        EXPECT_EQ(next["iso"].toString(), "2010-12-11T19:25");
         // The entry it comes before is the first of the day after it.
         const QJsonObject after = entries[before].toObject();
         EXPECT_TRUE(after["date"].toString() == "12/11/10" ||
@@ -372,9 +379,9 @@ TEST(SurveyGapJson, AGapStandsInAListBesideTheEntriesItComesBefore) {
     }
     EXPECT_EQ(hours[9].toObject()["hour"].toString(), "11:00 PM");
     EXPECT_EQ(hours[10].toObject()["hour"].toString(), "12:00 AM");
-    EXPECT_EQ(daily["complete_days"].toInt(), 3471);
+    EXPECT_EQ(daily["complete_days"].toInt(), 0);
     EXPECT_EQ(daily["calendar_days"].toInt(), 3473);
-    EXPECT_EQ(daily["average_daily_traffic"].toDouble(), 0.0);
+    EXPECT_TRUE(daily["average_daily_traffic"].isNull());
     EXPECT_EQ(report["notes"].toArray()[0].toString().toStdString(),
               clock_note(survey_report({.time = "14:05"}, clocked_rows(garbled_vehicles()))));
 }

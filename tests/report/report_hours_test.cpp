@@ -127,14 +127,15 @@ std::vector<Case> cases() {
          2.0,
          50 * 60 + 11,
          true},
-        // Exactly two days is not longer than two days.
+        // Exactly two days is not longer than two days. The 10th lies in the 47 quiet hours
+        // between the two vehicles: no complete day.
         {"TwoDaysToTheMinute",
          "06/09/2001",
          "08:00",
          {{"+", "30", "08:00 AM", "06/09/01"}, {"+", "30", "07:59 AM", "06/11/01"}},
          {},
          {{"06/09/2001", 1, true}, {"06/10/2001", 0, false}, {"06/11/2001", 1, true}},
-         0.0,
+         std::nullopt,
          2 * 24 * 60,
          false},
         // Fifty measured speeds are enough; forty-nine and one unmeasured are few. Speeds 1 to

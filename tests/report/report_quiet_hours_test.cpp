@@ -73,7 +73,8 @@ const Case cases[] = {
      0,
      std::nullopt},
     // A vehicle every 47 hours: each one's hour, then 46 quiet hours; the days without one are
-    // listed among the days, complete days of none beside the 11th, complete with its vehicle.
+    // listed among the days but lie in those runs, no complete days: the 11th alone is, with
+    // its vehicle.
     {"AVehicleEveryFortySevenHours",
      "14:05",
      {{"02:05 PM", "06/09/01", "0"},
@@ -87,8 +88,8 @@ const Case cases[] = {
      {"Sat 06/09/2001 1", "Sun 06/10/2001 0", "Mon 06/11/2001 1", "Tue 06/12/2001 0",
       "Wed 06/13/2001 1"},
      4 + 1 + 4 + 1 + 1,
-     3,
-     1.0 / 3.0},
+     1,
+     1.0},
     // From midnight to midnight with a vehicle at the start and the end of each day: the quiet
     // day in the middle and the runs around it are one row, the figures over the days as ever.
     {"WholeDaysAroundAQuietRun",
@@ -164,8 +165,8 @@ TEST(QuietHours, AGapStandsInTheHoursJsonWithItsClockTimesAndNotInTheDays) {
     const QJsonObject first = gaps[0].toObject();
     const QStringList keys = first.keys();
     EXPECT_EQ(std::set<QString>(keys.begin(), keys.end()),
-              (std::set<QString>{"from", "from_time", "to", "to_time", "hours", "days", "before",
-                                 "next_record"}));
+              (std::set<QString>{"from", "from_time", "to", "to_time", "iso", "hours", "days",
+                                 "before", "next_record"}));
     EXPECT_EQ(first["from"].toString(), "06/09/2001");
     EXPECT_EQ(first["from_time"].toString(), "03:00 PM");
     EXPECT_EQ(first["to"].toString(), "06/11/2001");

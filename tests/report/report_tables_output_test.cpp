@@ -47,9 +47,10 @@ TEST(ClassicTablesJson, QuarterHoursPeakHoursAndSpeedClasses) {
     ASSERT_EQ(quarters.size(), 16 + 12);
     for (const QJsonValue& quarter : quarters)
         EXPECT_EQ(keys_of(quarter.toObject()),
-                  (std::set<QString>{"date", "time", "all", "+", "-", "?"}));
+                  (std::set<QString>{"date", "time", "iso", "all", "+", "-", "?"}));
     EXPECT_EQ(quarters[0].toObject()["date"].toString(), "06/09/2001");
     EXPECT_EQ(quarters[0].toObject()["time"].toString(), "08:00 PM");
+    EXPECT_EQ(quarters[0].toObject()["iso"].toString(), "2001-06-09T20:00");
     EXPECT_EQ(quarters[0].toObject()["all"].toInt(), 1);
     EXPECT_EQ(quarters[0].toObject()["+"].toInt(), 1);
     EXPECT_EQ(quarters[0].toObject()["-"].toInt(), 0);
@@ -66,17 +67,22 @@ TEST(ClassicTablesJson, QuarterHoursPeakHoursAndSpeedClasses) {
         EXPECT_EQ(keys_of(peaks[half].toObject()), (std::set<QString>{"all", "+", "-", "?"}));
     // 11:59 PM, 12:01 AM and 12:30 AM: an hour that starts at 11:45 PM is a PM hour.
     const QJsonObject pm = peaks["pm"].toObject()["all"].toObject();
-    EXPECT_EQ(keys_of(pm), (std::set<QString>{"date", "time", "vehicles", "peak_hour_factor"}));
+    EXPECT_EQ(keys_of(pm), (std::set<QString>{"date", "time", "iso", "vehicles", "peak_hour_factor",
+                                              "few_vehicles"}));
     EXPECT_EQ(pm["date"].toString(), "06/09/2001");
     EXPECT_EQ(pm["time"].toString(), "11:45 PM");
+    EXPECT_EQ(pm["iso"].toString(), "2001-06-09T23:45");
     EXPECT_EQ(pm["vehicles"].toInt(), 3);
     EXPECT_EQ(pm["peak_hour_factor"].toDouble(), 0.75);
-    // 2:15, 2:20 and 2:45 AM: 3 / (4 x 2).
+    EXPECT_EQ(pm["few_vehicles"].toBool(), true);
+    // The quarter from 2:45 AM ends with the last vehicle's minute, a partial quarter in no
+    // hour; of the hours of 12:00 AM (12:01, 12:30) and 1:30 AM (2:15, 2:20), the earliest:
+    // 2 / (4 x 1).
     const QJsonObject am = peaks["am"].toObject()["all"].toObject();
     EXPECT_EQ(am["date"].toString(), "06/10/2001");
-    EXPECT_EQ(am["time"].toString(), "02:00 AM");
-    EXPECT_EQ(am["vehicles"].toInt(), 3);
-    EXPECT_EQ(am["peak_hour_factor"].toDouble(), 0.38);
+    EXPECT_EQ(am["time"].toString(), "12:00 AM");
+    EXPECT_EQ(am["vehicles"].toInt(), 2);
+    EXPECT_EQ(am["peak_hour_factor"].toDouble(), 0.5);
     // The vehicle of unknown direction passes at 11:59 PM: no AM hour holds one.
     EXPECT_TRUE(peaks["am"].toObject()["?"].isNull());
     EXPECT_EQ(peaks["pm"].toObject()["?"].toObject()["time"].toString(), "11:00 PM");
@@ -85,10 +91,12 @@ TEST(ClassicTablesJson, QuarterHoursPeakHoursAndSpeedClasses) {
     const QJsonArray classes = report["speed_classes_by_hour"].toArray();
     ASSERT_FALSE(classes.isEmpty());
     const QJsonObject first = classes[0].toObject();
-    EXPECT_EQ(keys_of(first), (std::set<QString>{"date", "hour", "direction", "total", "classes"}));
+    EXPECT_EQ(keys_of(first),
+              (std::set<QString>{"date", "hour", "iso", "direction", "total", "classes"}));
     // As in hourly.hours, the first edition's two-digit year.
     EXPECT_EQ(first["date"].toString(), "06/09/01");
     EXPECT_EQ(first["hour"].toString(), "08:00 PM");
+    EXPECT_EQ(first["iso"].toString(), "2001-06-09T20:00");
     EXPECT_EQ(first["direction"].toString(), "all");
     EXPECT_EQ(first["total"].toInt(), 2);
     const QJsonArray eight_pm = first["classes"].toArray();
@@ -151,7 +159,8 @@ TEST_F(ClassicTablesFiles, TheFiguresCsvHasASectionForEachTable) {
     EXPECT_TRUE(has("Peak hours,PM peak hour (60 minutes from),all,06/09/2001 11:45 PM,,"));
     EXPECT_TRUE(has("Peak hours,Vehicles in the PM peak hour,all,3,,"));
     EXPECT_TRUE(has("Peak hours,PM peak hour factor,all,0.75,,"));
-    EXPECT_TRUE(has("Peak hours,AM peak hour factor,all,0.38,,"));
+    EXPECT_TRUE(has("Peak hours,AM peak hour factor,all,0.50,,"));
+    EXPECT_TRUE(has("Peak hours,PM peak hour of fewer than 50 vehicles,all,yes,,"));
     EXPECT_TRUE(has("Peak hours,AM peak hour (60 minutes from),?,none,,"));
     EXPECT_TRUE(has("Quarter-hour volume,06/09/2001 08:00 PM,all,1,,"));
     EXPECT_TRUE(has("Quarter-hour volume,06/10/2001 02:15 AM,-,1,,"));

@@ -337,23 +337,22 @@ TEST(ClassicTables, AGapIsOneLineOfTheQuarterHoursAndNoHourCrossesIt) {
     EXPECT_EQ(quarters.back().label, "12/11/2010 07:15 PM");
     EXPECT_EQ(quarters.back().remark, "partial quarter hour");  // to the end of 7:25 PM
     EXPECT_EQ(quarters.back().values[3], "1");
-    // From 2:05 PM: 2:05 | 2:15 2:25 | - | - ; 3:05 | 3:15 ...: the first hour holds three, its
-    // busiest quarter two.
-    expect_peak(report.peak_hours.pm[0], Peak{"06/09/2001 02:00 PM", 3, "0.38"}, "all");
-    expect_peak(report.peak_hours.pm[1], Peak{"06/09/2001 02:00 PM", 2, "0.50"}, "+");
-    expect_peak(report.peak_hours.pm[2], Peak{"06/09/2001 02:00 PM", 1, "0.25"}, "-");
-    // The unknown vehicle at 7:25 PM is in the survey's last quarter: the last hour ends there.
-    expect_peak(report.peak_hours.pm[3], Peak{"12/11/2010 06:30 PM", 1, "0.25"}, "?");
+    // From 2:05 PM the first quarter is partial: the hours start from 2:15 PM. 2:15 2:25 | - |
+    // - | 3:05: the first hour holds three, its busiest quarter two.
+    expect_peak(report.peak_hours.pm[0], Peak{"06/09/2001 02:15 PM", 3, "0.38"}, "all");
+    expect_peak(report.peak_hours.pm[1], Peak{"06/09/2001 02:15 PM", 2, "0.50"}, "+");
+    expect_peak(report.peak_hours.pm[2], Peak{"06/09/2001 02:15 PM", 1, "0.25"}, "-");
+    // The unknown vehicle at 7:25 PM is in the survey's last quarter, which ends with its
+    // minute: a partial quarter, in no peak hour.
+    expect_peak(report.peak_hours.pm[3], std::nullopt, "?");
+    EXPECT_TRUE(report.peak_hours.pm_possible);
     for (std::size_t g = 0; g < report_groups; ++g)
         expect_peak(report.peak_hours.am[g], std::nullopt, "AM");
-    // The days of the gap are complete days of none, of each kind as the calendar has them.
-    std::size_t weekend = 0;
-    for (QDate day(2001, 6, 10); day <= QDate(2010, 12, 10); day = day.addDays(1))
-        weekend += day.dayOfWeek() >= 6 ? 1u : 0u;
-    EXPECT_EQ(report.daily.weekend_days.complete_days, weekend);
-    EXPECT_EQ(report.daily.weekdays.complete_days, 3471 - weekend);
-    EXPECT_EQ(report.daily.weekdays.average_daily_traffic, 0.0);
-    EXPECT_EQ(report.daily.weekend_days.average_daily_traffic, 0.0);
+    // The days of the gap lie in a run without a vehicle: no complete days, of either kind.
+    EXPECT_EQ(report.daily.weekend_days.complete_days, 0u);
+    EXPECT_EQ(report.daily.weekdays.complete_days, 0u);
+    EXPECT_EQ(report.daily.weekdays.average_daily_traffic, std::nullopt);
+    EXPECT_EQ(report.daily.weekend_days.average_daily_traffic, std::nullopt);
 }
 
 std::vector<std::size_t> class_vehicles(const SpeedClassRow& row) {

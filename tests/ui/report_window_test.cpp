@@ -276,7 +276,7 @@ TEST_F(ReportWindowTest, DaysWithoutAVehicleAreOneRowAndTheClockIsToldAboveAll) 
     auto* listed = one_day->findChild<QTableWidget*>("Days");
     EXPECT_EQ(listed->rowCount(), 3);
     EXPECT_EQ(cell(listed, "Sun 06/10/2001", 1), "0");
-    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 5), "");
+    EXPECT_EQ(cell(listed, "Sun 06/10/2001", 5), "in a run without a vehicle: no complete day");
     auto* hours = one_day->findChild<QTableWidget*>("HourlyVolume");
     EXPECT_EQ(hours->rowCount(), 1 + 1 + 1);
     EXPECT_EQ(cell(hours, "06/09/2001 09:00 AM to 06/11/2001 08:59 AM", 5),
@@ -1105,16 +1105,16 @@ TEST_F(ReportWindowTest, ThePeakHoursTheQuarterHoursTheSpeedClassesAndTheWeekPar
     store("060901-A", "Elm Rd", worked_example());
     ReportWindow* report = open("060901-A");
     ASSERT_NE(report, nullptr);
-    // 8:30 | 8:45 | 9:00 | 9:15: the survey's one hour, 10 / (4 x 6).
+    // 8:30 | 8:45 | 9:00 | 9:15: the survey ends with the minute of 9:15, within its last
+    // quarter: three whole quarters are no hour.
     auto* peaks = report->findChild<QTableWidget*>("PeakHours");
     ASSERT_NE(peaks, nullptr);
     EXPECT_EQ(peaks->horizontalHeaderItem(1)->text(), "All vehicles");
     EXPECT_EQ(cell(peaks, "Busiest clock hour", 1), "06/09/2001 09:00 AM");
-    EXPECT_EQ(cell(peaks, "AM peak hour (60 minutes from)", 1), "06/09/2001 08:30 AM");
-    EXPECT_EQ(cell(peaks, "Vehicles in the AM peak hour", 1), "10");
-    EXPECT_EQ(cell(peaks, "AM peak hour factor", 1), "0.42");
-    EXPECT_EQ(cell(peaks, "AM peak hour factor", 2), "0.50");  // + approaching: 3 and 3
-    EXPECT_EQ(cell(peaks, "PM peak hour (60 minutes from)", 1), "none");
+    EXPECT_EQ(cell(peaks, "AM peak hour (60 minutes from)", 1), "none: no whole hour");
+    EXPECT_EQ(cell(peaks, "Vehicles in the AM peak hour", 1), "");
+    EXPECT_EQ(cell(peaks, "AM peak hour factor", 1), "");
+    EXPECT_EQ(cell(peaks, "PM peak hour (60 minutes from)", 1), "none: no whole hour");
     // Every row in sight, and what the hours are beside them.
     EXPECT_GE(peaks->height(), peaks->rowViewportPosition(peaks->rowCount() - 1) +
                                    peaks->rowHeight(peaks->rowCount() - 1));

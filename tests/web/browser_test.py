@@ -282,8 +282,15 @@ class BrowserTest(unittest.TestCase):
                 if not key:
                     continue
                 group = expected["groups"][g]
-                # The free-flowing vehicles may be too few for an interval, or for a difference.
-                want = [group[f"{key}_difference"], *(group[f"{key}_difference_ci95"] or [])]
+                # A percentile's interval stands with its estimate, in the row after it.
+                if key.endswith("_estimate"):
+                    base = key[: -len("_estimate")]
+                    want = [group[f"{base}_difference_estimate"],
+                            *(group[f"{base}_difference_ci95"] or [])]
+                elif key in ("p50", "p85"):
+                    want = [group[f"{key}_difference"]]
+                else:
+                    want = [group[f"{key}_difference"], *(group[f"{key}_difference_ci95"] or [])]
                 want = [w for w in want if w is not None]
                 self.assertEqual(numbers(cells[3]), [float(w) for w in want], f"{key} {g}")
                 compared += 1

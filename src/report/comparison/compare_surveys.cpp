@@ -1,6 +1,8 @@
 #include "report/comparison/compare_surveys.h"
 
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "database/connection.h"
@@ -64,10 +66,10 @@ void compare_percentiles(const GroupFigures& before, const GroupFigures& after,
     into.p85_difference = after.speeds->percentiles[2] - before.speeds->percentiles[2];
     const auto& b = before.speeds->distinct_speeds;
     const auto& a = after.speeds->distinct_speeds;
-    if (const auto p50 = percentile_difference_interval(b, a, 0.50))
-        into.p50_difference_ci95 = p50->interval;
-    if (const auto p85 = percentile_difference_interval(b, a, 0.85))
-        into.p85_difference_ci95 = p85->interval;
+    into.p50_estimate = percentile_difference_interval(b, a, 0.50);
+    into.p85_estimate = percentile_difference_interval(b, a, 0.85);
+    if (into.p50_estimate) into.p50_difference_ci95 = into.p50_estimate->interval;
+    if (into.p85_estimate) into.p85_difference_ci95 = into.p85_estimate->interval;
     if (into.p50_difference_ci95 && into.p85_difference_ci95) return;
     notes.push_back(group + ": the intervals of the p50 and p85 differences need " +
                     number_text(static_cast<double>(percentile_interval_needs)) +
@@ -91,10 +93,20 @@ void compare_shares(const GroupFigures& before, const GroupFigures& after, Group
     into.over_limit_share_difference_ci95 = d->interval;
 }
 
-// A nearest-rank difference outside its interval: the whole-number percentiles moved further
-// than the speeds driven did.
-bool outside(const std::optional<double>& difference, const std::optional<Interval>& interval) {
-    return difference && interval && (*difference < interval->low || *difference > interval->high);
+// Where a nearest-rank difference lies outside the interval built around the estimate, which
+// side of it, in a sentence of its group; empty where it lies inside.
+std::string outside_note(const std::string& group, const char* percentile,
+                         const std::optional<double>& difference,
+                         const std::optional<PercentileDifference>& estimate) {
+    if (!difference || !estimate) return {};
+    const Interval& interval = estimate->interval;
+    if (*difference >= interval.low && *difference <= interval.high) return {};
+    return group + ": the " + percentile + " difference by nearest rank, " +
+           figure_text(FigureCell::speed_difference(*difference)).value + ", lies " +
+           (*difference > interval.high ? "above" : "below") + " its 95 % interval (" +
+           signed_text(interval.low) + " to " + signed_text(interval.high) +
+           "), which is built around the estimate " + signed_text(estimate->difference) +
+           " of the speeds driven.";
 }
 
 std::vector<std::string> leading_notes(const SurveyComparison& c) {
@@ -119,11 +131,15 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
             "The 95 % intervals of the p50 and p85 differences are of the percentile speeds "
             "driven, each stored whole-number speed standing for speeds spread evenly over its "
             "unit (29.5 to 30.5 for 30; a difference is the same whether the sign rounds or cuts "
-            "its speeds): in each survey the percentile's standard error is half "
-            "the distance between the speeds one binomial standard deviation of ranks below and "
-            "above it, the two errors add in squares, and the t quantile takes the "
-            "Welch-Satterthwaite degrees of freedom. They assume nothing of the speeds' "
-            "distribution.");
+            "its speeds): in each survey the percentile's standard error below "
+            "it is the distance to the speed 1.6 binomial standard deviations of ranks below, "
+            "over 1.6, and above it likewise; the errors of the two surveys add in squares on "
+            "each side, times the normal quantile, so that an interval need not be symmetric. "
+            "They assume nothing of the speeds' distribution. Each is built around the estimate "
+            "given beside it, the difference "
+            "of those percentiles of the speeds driven, which always lies inside it; the "
+            "difference of the nearest-rank percentiles moves by whole numbers and may lie "
+            "outside it, which a note then says.");
     notes.push_back(
         "The free-flowing vehicles of each survey are those with a headway of at least " +
         number_text(c.before.period.free_flow_at_least) +
@@ -158,11 +174,11 @@ void compare_group(const SurveyComparison& c, const GroupFigures& b, const Group
         compare_percentiles(b, a, into, group, notes);
     }
     compare_shares(b, a, into, group, notes);
-}
-
-bool percentiles_outside(const GroupComparison& group) {
-    return outside(group.p50_difference, group.p50_difference_ci95) ||
-           outside(group.p85_difference, group.p85_difference_ci95);
+    for (const auto& [name, difference, estimate] :
+         {std::tuple{"p50", &into.p50_difference, &into.p50_estimate},
+          std::tuple{"p85", &into.p85_difference, &into.p85_estimate}})
+        if (std::string note = outside_note(group, name, *difference, *estimate); !note.empty())
+            notes.push_back(std::move(note));
 }
 
 }  // namespace
@@ -175,13 +191,11 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
     c.same_limit = c.before.limit && c.after.limit && *c.before.limit == *c.after.limit;
     c.notes = leading_notes(c);
     std::vector<std::string> group_notes;
-    bool percentile_outside = false;
     for (ReportDirection d : report_directions) {
         const auto g = static_cast<std::size_t>(d);
         c.groups[g].direction = d;
         compare_group(c, c.before.group(d), c.after.group(d), c.groups[g], group_words(d),
                       group_notes);
-        percentile_outside = percentile_outside || percentiles_outside(c.groups[g]);
     }
     for (ReportDirection d : report_directions) {
         const auto g = static_cast<std::size_t>(d);
@@ -189,13 +203,7 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
         if (d == ReportDirection::Unknown) continue;
         compare_group(c, c.before.free_flowing[g], c.after.free_flowing[g], c.free_flowing[g],
                       group_words(d) + ", free-flowing", group_notes);
-        percentile_outside = percentile_outside || percentiles_outside(c.free_flowing[g]);
     }
-    if (percentile_outside)
-        c.notes.emplace_back(
-            "A difference of nearest-rank percentiles moves by whole numbers: where it lies "
-            "outside its interval, the percentile speeds driven moved less than the stored "
-            "whole numbers did.");
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
     for (const auto& [report, side] :
          {std::pair{&c.before, "before"}, std::pair{&c.after, "after"}})

@@ -23,11 +23,14 @@ struct GroupComparison {
     // Speeds in one unit only; none with a note otherwise.
     std::optional<double> mean_difference;
     std::optional<Interval> mean_difference_ci95;
-    // Of the nearest-rank percentiles; the intervals are of the speeds driven (see
-    // percentile_difference_interval).
+    // Of the nearest-rank percentiles, whole speeds as stored; each interval is of the speeds
+    // driven, around the estimate it is built on (percentile_difference_interval), which is
+    // given beside it.
     std::optional<double> p50_difference;
+    std::optional<PercentileDifference> p50_estimate;
     std::optional<Interval> p50_difference_ci95;
     std::optional<double> p85_difference;
+    std::optional<PercentileDifference> p85_estimate;
     std::optional<Interval> p85_difference_ci95;
     // In per cent points, each share against its own survey's limit.
     std::optional<double> over_limit_share_difference;

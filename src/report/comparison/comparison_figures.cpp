@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "database/survey_dumps.h"
 #include "dump/values.h"
@@ -23,6 +24,23 @@ ComparedRow compared(const std::array<FigureTable, 2>& reports, std::string_view
     row.in_speed_unit = speeds;
     row.key = std::move(key);
     for (std::size_t s = 0; s < 2; ++s) row.surveys[s] = reports[s].cell(figure, group);
+    return row;
+}
+
+// The row after a percentile's: the estimate its interval is built on, the difference of the
+// surveys' percentiles of the speeds driven, and that interval.
+ComparedRow estimate_row(const ComparedRow& percentile,
+                         const std::optional<PercentileDifference>& estimate) {
+    ComparedRow row;
+    row.kind = FigureKind::Decimal;
+    row.key = percentile.key;
+    row.label = percentile.label + ", estimate of the speeds driven";
+    row.in_speed_unit = true;
+    row.estimate = true;
+    if (!estimate) return row;
+    row.difference = FigureCell::difference(estimate->difference);
+    row.interval = {FigureCell::difference(estimate->interval.low),
+                    FigureCell::difference(estimate->interval.high)};
     return row;
 }
 
@@ -70,10 +88,14 @@ ComparedGroup compared_group(const SurveyComparison& c, const std::array<FigureT
     rows.push_back(compared(reports, "mean", g, true, "mean"));
     put_difference(rows.back(), diff.mean_difference, diff.mean_difference_ci95);
     rows.push_back(compared(reports, "standard_deviation", g, true));
-    rows.push_back(compared(reports, "percentiles.p50", g, true, "p50"));
-    put_difference(rows.back(), diff.p50_difference, diff.p50_difference_ci95, true);
-    rows.push_back(compared(reports, "percentiles.p85", g, true, "p85"));
-    put_difference(rows.back(), diff.p85_difference, diff.p85_difference_ci95, true);
+    for (const auto& [figure, key, difference, estimate] :
+         {std::tuple{"percentiles.p50", "p50", &diff.p50_difference, &diff.p50_estimate},
+          std::tuple{"percentiles.p85", "p85", &diff.p85_difference, &diff.p85_estimate}}) {
+        rows.push_back(compared(reports, figure, g, true, key));
+        put_difference(rows.back(), *difference, std::nullopt, true);
+        rows.back().estimated = true;
+        rows.push_back(estimate_row(rows.back(), *estimate));
+    }
     // Each survey's own limit stands in the surveys' lines; the figure is the share.
     rows.push_back(compared(reports, "over_limit", g, false, "over_limit_share"));
     rows.back().label = "Over the posted limit";

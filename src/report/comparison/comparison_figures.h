@@ -29,6 +29,11 @@ struct ComparedRow {
     std::array<FigureCell, 2> surveys;  // before, after
     FigureCell difference;
     std::array<FigureCell, 2> interval;  // its low and high ends; empty without one
+    // A percentile's difference by nearest rank stands without an interval: the row after it
+    // (`estimate`, of the same key, without figures of the surveys) holds the estimate of the
+    // difference of the percentiles of the speeds driven, and the interval built around it.
+    bool estimated = false;
+    bool estimate = false;
 };
 
 struct ComparedGroup {

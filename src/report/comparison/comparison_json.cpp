@@ -38,7 +38,9 @@ std::string group_json(const SurveyComparison& c, const ComparedGroup& group) {
                                                                 : direction_sign(group.direction));
     for (const ComparedRow& row : group.rows) {
         if (row.key.empty()) continue;
-        o.raw(row.key + "_difference", figure_json(row.difference));
+        o.raw(row.key + (row.estimate ? "_difference_estimate" : "_difference"),
+              figure_json(row.difference));
+        if (row.estimated) continue;  // its interval stands with its estimate
         if (row.interval[0].empty())
             o.null(row.key + "_difference_ci95");
         else

@@ -79,10 +79,8 @@ void figures_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
                            {});
                 continue;
             }
-            // A percentile's difference stands without its interval here.
-            const bool interval = row.difference.kind() != FigureKind::SpeedDifference;
             figure_row(sheet, group.direction, row.label, unit, row.surveys, row.difference,
-                       interval ? row.interval : std::array<FigureCell, 2>{});
+                       row.interval);
         }
 }
 

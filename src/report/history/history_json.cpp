@@ -22,6 +22,10 @@ std::string survey_json(const HistorySurvey& survey) {
     o.text("batch", f.batch).text("location", survey.location);
     f.first_day ? o.text("first_day", date_text(*f.first_day)) : o.null("first_day");
     f.last_day ? o.text("last_day", date_text(*f.last_day)) : o.null("last_day");
+    // Its days as an ISO 8601 interval.
+    f.first_day&& f.last_day
+        ? o.text("iso", iso_date_text(*f.first_day) + "/" + iso_date_text(*f.last_day))
+        : o.null("iso");
     o.number("days", static_cast<double>(f.calendar_days));
     o.count("vehicles", survey.vehicles());
     f.average_daily_traffic ? o.decimal("average_daily_traffic", *f.average_daily_traffic)

@@ -23,6 +23,16 @@ std::string moment_text(const SurveyMoment& moment) {
     return date_text(moment.date) + " " + clock_text(moment.hour, moment.minute);
 }
 
+std::string iso_date_text(const Date& date) {
+    return format_number(date.year, "0000") + "-" + format_number(date.month, "00") + "-" +
+           format_number(date.day, "00");
+}
+
+std::string iso_moment_text(const SurveyMoment& moment) {
+    return iso_date_text(moment.date) + "T" + format_number(moment.hour, "00") + ":" +
+           format_number(moment.minute, "00");
+}
+
 std::string speed_text(double speed) {
     return number_text(speed);
 }

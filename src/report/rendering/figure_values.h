@@ -33,6 +33,10 @@ std::string date_text(const Date& date);
 std::string clock_text(int hour, int minute);
 // "06/09/2001 08:30 AM".
 std::string moment_text(const SurveyMoment& moment);
+// ISO 8601, which every JSON entry with a date gives beside its text under "iso": "2001-06-09",
+// "2001-06-09T08:30" (24-hour clock).
+std::string iso_date_text(const Date& date);
+std::string iso_moment_text(const SurveyMoment& moment);
 // A measured speed as it is; a mean, a deviation or a share with one decimal.
 std::string speed_text(double speed);
 std::string one_decimal(double value);

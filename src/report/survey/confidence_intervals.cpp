@@ -1,5 +1,6 @@
 #include "report/survey/confidence_intervals.h"
 
+#include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
@@ -164,10 +165,12 @@ double SpreadSpeeds::at_rank(double rank) const {
 
 namespace {
 
+// A percentile of the spread speeds and its standard error on each side: the distance to the
+// speed percentile_reach binomial standard deviations of ranks below (above) it, over that reach.
 struct PercentileEstimate {
     double value = 0;
-    double squared_error = 0;
-    double n = 0;
+    double below = 0;
+    double above = 0;
 };
 
 std::optional<PercentileEstimate> percentile_estimate(const std::vector<SpeedCount>& counts,
@@ -176,12 +179,11 @@ std::optional<PercentileEstimate> percentile_estimate(const std::vector<SpeedCou
     const double n = speeds.vehicles();
     if (n < static_cast<double>(percentile_interval_needs)) return std::nullopt;
     const double rank = share * n;
-    const double deviation = std::sqrt(n * share * (1 - share));
-    const double low = std::max(0.0, rank - deviation);
-    const double high = std::min(n, rank + deviation);
-    // The spread between the bracketing order statistics, per rank, times the ranks' deviation.
-    const double error = (speeds.at_rank(high) - speeds.at_rank(low)) / (high - low) * deviation;
-    return PercentileEstimate{speeds.at_rank(rank), error * error, n};
+    const double reach = percentile_reach * std::sqrt(n * share * (1 - share));
+    const double value = speeds.at_rank(rank);
+    return PercentileEstimate{
+        value, (value - speeds.at_rank(std::max(0.0, rank - reach))) / percentile_reach,
+        (speeds.at_rank(std::min(n, rank + reach)) - value) / percentile_reach};
 }
 
 }  // namespace
@@ -189,22 +191,20 @@ std::optional<PercentileEstimate> percentile_estimate(const std::vector<SpeedCou
 std::optional<PercentileDifference> percentile_difference_interval(
     const std::vector<SpeedCount>& before, const std::vector<SpeedCount>& after, double share,
     double confidence) {
-    if (!(share > 0 && share < 1)) return std::nullopt;
+    if (!(share > 0 && share < 1) || !(confidence > 0 && confidence < 1)) return std::nullopt;
     const auto b = percentile_estimate(before, share);
     const auto a = percentile_estimate(after, share);
     if (!b || !a) return std::nullopt;
-    const double squared_error = b->squared_error + a->squared_error;
-    if (!(squared_error > 0) || !std::isfinite(squared_error)) return std::nullopt;
-    const double degrees = squared_error * squared_error /
-                           (b->squared_error * b->squared_error / (b->n - 1) +
-                            a->squared_error * a->squared_error / (a->n - 1));
-    const auto t = t_quantile(1 - (1 - confidence) / 2, degrees);
-    if (!t) return std::nullopt;
+    // The difference falls as the after survey's percentile falls or the before one's rises.
+    const double below = std::hypot(a->below, b->above);
+    const double above = std::hypot(a->above, b->below);
+    if (!(below + above > 0) || !std::isfinite(below + above)) return std::nullopt;
+    const double z = boost::math::quantile(boost::math::normal(), 1 - (1 - confidence) / 2);
     PercentileDifference d;
+    d.before = b->value;
+    d.after = a->value;
     d.difference = a->value - b->value;
-    d.degrees_of_freedom = degrees;
-    const double half = *t * std::sqrt(squared_error);
-    d.interval = {d.difference - half, d.difference + half};
+    d.interval = {d.difference - z * below, d.difference + z * above};
     return d;
 }
 

@@ -99,19 +99,29 @@ class SpreadSpeeds {
 // simulated coverage falls short of 95 %.
 inline constexpr std::size_t percentile_interval_needs = 20;
 
+// How many binomial standard deviations of ranks away from a percentile its standard error is
+// read on each side. One reads the density at the percentile alone, and between two humps of
+// traffic, where the percentile stands in the trough, it is too small there; further reaches
+// cover more of the slope on each side. 1.6 is where the simulated coverage of every size from
+// 30 to 10,000 vehicles and every spread of speeds tried comes nearest 95 % (bench/).
+inline constexpr double percentile_reach = 1.6;
+
 struct PercentileDifference {
-    double difference = 0;          // after minus before, of the spread percentiles
-    double degrees_of_freedom = 0;  // Welch-Satterthwaite, n - 1 of each survey
-    Interval interval;
+    double before = 0;  // each survey's percentile of the speeds spread over units
+    double after = 0;
+    double difference = 0;  // after minus before, of the spread percentiles: the estimate
+    Interval interval;      // around it, not symmetric
 };
 
 // The interval of the difference of the p-th percentile speeds (0 < share < 1, 0.85 for the
 // 85th) of two surveys, at `confidence`. In each survey of N vehicles the percentile is the
-// SpreadSpeeds speed at rank share x N, and its standard error half the distance between the
-// spread speeds at the ranks one binomial standard deviation, sqrt(N share (1 - share)), below and
-// above it: the order statistics that bracket the percentile, with no assumption about the
-// speeds' distribution. The two errors add in squares, and the t quantile takes the
-// Welch-Satterthwaite degrees of freedom. Needs percentile_interval_needs vehicles in each.
+// SpreadSpeeds speed at rank share x N; its standard error below is the distance down to the
+// spread speed percentile_reach binomial standard deviations, sqrt(N share (1 - share)), of
+// ranks below it, over percentile_reach, and above likewise: the order statistics around the
+// percentile, with no assumption about the speeds' distribution. The difference's interval runs
+// from the difference less the normal quantile times the root of the after survey's squared
+// error below and the before one's above, to the difference plus the other two's. Needs
+// percentile_interval_needs vehicles in each.
 std::optional<PercentileDifference> percentile_difference_interval(
     const std::vector<SpeedCount>& before, const std::vector<SpeedCount>& after, double share,
     double confidence = 0.95);

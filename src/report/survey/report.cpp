@@ -229,12 +229,13 @@ std::vector<SpeedBand> speed_bands(const std::vector<SpeedCount>& counted, std::
 }
 
 // Bins of histogram_bin_width with the upper edge included, so that the posted limit, when a
-// multiple of the width, falls between the vehicles at or below it and those above.
+// multiple of the width, falls between the vehicles at or below it and those above. A speed of 0
+// falls in the bin over 0, as in the speed classes: no bin lies below 0.
 std::vector<HistogramBin> histogram_of(const std::vector<SpeedCount>& counted) {
     std::vector<HistogramBin> bins;
     if (counted.empty()) return bins;
     const double width = histogram_bin_width;
-    const double first_low = (std::ceil(counted.front().speed / width) - 1) * width;
+    const double first_low = std::max(0.0, (std::ceil(counted.front().speed / width) - 1) * width);
     for (const SpeedCount& c : counted) {
         const double place = std::clamp(std::ceil(c.speed / width) - 1 - first_low / width, 0.0,
                                         static_cast<double>(histogram_bins_at_most - 1));
@@ -503,6 +504,23 @@ ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
 
 bool ReportBuilder::within_survey(ClockMinute minute) const {
     return minute >= start_minute_ && minute <= last_vehicle_minute_;
+}
+
+std::array<bool, quarters_per_hour> ReportBuilder::whole_quarters_of(std::int64_t day,
+                                                                     int hour) const {
+    std::array<bool, quarters_per_hour> whole{};
+    for (int q = 0; q < quarters_per_hour; ++q) {
+        const int first = hour * 60 + q * quarter_minutes;
+        bool all = true;
+        for (int m = first; all && m < first + quarter_minutes; ++m)
+            all = within_survey(day * minutes_a_day + m) &&
+                  (!period_.restricted() || period_.contains(day, m));
+        whole[static_cast<std::size_t>(q)] = all;
+    }
+    // A survey that starts with its first vehicle may have started after that quarter's start.
+    if (!start_known_ && day == start_->day && hour == start_->hour.hour)
+        whole[static_cast<std::size_t>(start_->minute / quarter_minutes)] = false;
+    return whole;
 }
 
 int ReportBuilder::period_minutes(std::int64_t day, int hour, std::optional<int>& first,

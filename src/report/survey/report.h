@@ -133,6 +133,9 @@ struct ClockHour {
     std::array<std::array<std::size_t, report_groups>, quarters_per_hour> quarters{};
     int first_quarter = 0;
     int last_quarter = quarters_per_hour - 1;
+    // The quarters that the survey and the study period hold every minute of: only those make
+    // peak hours.
+    std::array<bool, quarters_per_hour> whole_quarters{};
     // The measured vehicles of each group by speed class (SurveyReport::speed_class_width): entry
     // i holds the speeds over i x width up to and including (i + 1) x width, from the first class
     // to that of the group's fastest vehicle of the hour; empty without a measured vehicle.
@@ -163,6 +166,9 @@ struct SurveyDay {
     std::array<std::size_t, report_groups> vehicles{};
     // The survey does not cover the day from 12:00 AM to midnight.
     bool partial = false;
+    // Covered whole, but within a run of hours without a vehicle (a gap of hours): a stopped
+    // or garbled clock more likely than a day without traffic, so no complete day.
+    bool in_gap = false;
 };
 
 // The average traffic of one part of the week over its complete days.
@@ -178,8 +184,8 @@ struct DailyVolume {
     std::vector<SurveyDay> days;  // every calendar day of the hours, in order
     // The days from the survey's start to its last vehicle, those of the gaps included.
     std::int64_t calendar_days = 0;
-    // Days covered whole, those of the gaps included: a day without a vehicle is a day of none,
-    // whether it is listed alone or within a gap.
+    // Days covered whole, but none that lies within a gap (SurveyReport::gaps): a run without a
+    // vehicle is more likely a clock that jumped than days without traffic.
     std::size_t complete_days = 0;
     // All vehicles over the complete days, per day; none without a complete day.
     std::optional<double> average_daily_traffic;
@@ -238,6 +244,8 @@ struct PeakHour {
     // The hour's vehicles / (4 x the vehicles of its busiest quarter hour): 1 when its four
     // quarters are alike, 0.25 when they all pass in one of them.
     double peak_hour_factor = 0;
+    // Its vehicles are fewer than few_vehicles_below: its factor rests on too few to rely on.
+    bool few_vehicles() const { return vehicles < few_vehicles_below; }
 };
 
 struct PeakHours {
@@ -245,6 +253,10 @@ struct PeakHours {
     // hours; none for a group without a vehicle in any such hour of the survey.
     std::array<std::optional<PeakHour>, report_groups> am{};
     std::array<std::optional<PeakHour>, report_groups> pm{};
+    // Whether the survey and the period hold four whole quarter hours in a row that start in
+    // the AM, in the PM: without them no group has a peak hour there.
+    bool am_possible = false;
+    bool pm_possible = false;
 };
 
 // An hour's speeds faster than this many classes (95 mph, 190 km/h) fall in the last one, open
@@ -397,6 +409,8 @@ class ReportBuilder {
     int period_minutes(std::int64_t day, int hour, std::optional<int>& first,
                        std::optional<int>& last) const;
     bool within_survey(ClockMinute minute) const;
+    // Which quarters of the hour the survey and the period hold every minute of.
+    std::array<bool, quarters_per_hour> whole_quarters_of(std::int64_t day, int hour) const;
     // The day's windows lie within the survey, --from and --to; `inside` narrows it further.
     bool complete_day(std::int64_t day, std::optional<MinuteSpan> inside = std::nullopt) const;
     // The start and the last vehicle of the survey; false without a vehicle with a clock time.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dump/values.h"
 #include "report/survey/survey_figure_table.h"
@@ -35,10 +38,46 @@ double gap_days(const SurveyReport& report) {
     return days;
 }
 
-double complete_gap_days(const SurveyReport& report) {
-    double days = 0;
-    for (const VehicleGap& gap : report.gaps) days += static_cast<double>(gap.complete_days);
-    return days;
+// The days covered whole that lie in a gap, "06/10/2001 to 06/13/2001 (4 days)", runs of them
+// joined by "and", the first few of many runs and the days of the rest; empty when none does.
+std::string gap_days_left_out(const SurveyReport& report) {
+    if (report.daily.days.empty()) return {};
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    auto add = [&](std::int64_t first, std::int64_t last) {
+        if (!runs.empty() && runs.back().second + 1 == first)
+            runs.back().second = last;
+        else
+            runs.emplace_back(first, last);
+    };
+    std::size_t gap = 0;
+    for (const SurveyDay& day : report.daily.days) {
+        const std::int64_t number = day_number(day.date);
+        for (; gap < report.gaps.size() && day_number(report.gaps[gap].last) < number; ++gap)
+            if (report.gaps[gap].whole_days && report.gaps[gap].complete_days > 0)
+                add(day_number(report.gaps[gap].last) - report.gaps[gap].complete_days + 1,
+                    day_number(report.gaps[gap].last));
+        if (day.in_gap) add(number, number);
+    }
+    constexpr std::size_t runs_named = 5;
+    std::string text;
+    std::int64_t rest = 0;
+    for (std::size_t r = runs_named; r < runs.size(); ++r)
+        rest += runs[r].second - runs[r].first + 1;
+    if (runs.size() > runs_named) runs.resize(runs_named);
+    for (const auto& [first, last] : runs) {
+        const Date from =
+            add_days(report.daily.days.front().date,
+                     static_cast<int32_t>(first - day_number(report.daily.days.front().date)));
+        const Date to = add_days(from, static_cast<int32_t>(last - first));
+        text += (text.empty() ? "" : " and ") + date_text(from);
+        if (last > first) text += " to " + date_text(to);
+        text += " (" + number_text(static_cast<double>(last - first + 1)) +
+                (last == first ? " day)" : " days)");
+    }
+    if (rest > 0)
+        text += " and " + number_text(static_cast<double>(rest)) + (rest == 1 ? " day" : " days") +
+                " more in later runs";
+    return text;
 }
 
 // When the survey runs, what counts as partial, and what the days are averaged over.
@@ -55,19 +94,23 @@ std::vector<std::string> survey_span_notes(const SurveyReport& report) {
                         report.header_text("Time") +
                         ") does not read as a time before the first vehicle: the survey is "
                         "taken to start with its first vehicle.");
-    if (report.daily.complete_days > 0 && !report.has_gaps_of_days())
+    const std::string left_out = gap_days_left_out(report);
+    if (report.daily.complete_days > 0)
         notes.push_back("The average daily traffic and the average day are taken over the " +
                         day_count_text(report.daily.complete_days) + ".");
-    else if (report.daily.complete_days > 0)
-        notes.push_back("The average daily traffic and the average day are taken over the " +
-                        day_count_text(report.daily.complete_days) + ", " +
-                        number_text(complete_gap_days(report)) +
-                        " of them in runs of days without a vehicle, each counted as a day of "
-                        "none, as a single day without a vehicle is.");
-    else
+    else if (left_out.empty())
         notes.emplace_back(
             "No day is covered from 12:00 AM to midnight: there is no average daily traffic and "
             "no average day.");
+    else
+        notes.emplace_back(
+            "No day with a vehicle is covered from 12:00 AM to midnight: there is no average "
+            "daily traffic and no average day.");
+    if (!left_out.empty())
+        notes.push_back("Left out of the complete days: " + left_out +
+                        ", covered whole but within a run of 24 clock hours or more without a "
+                        "vehicle, which a stopped or garbled clock explains better than days "
+                        "without traffic; the weekday and weekend averages leave them out too.");
     if (report.shows_days())
         notes.emplace_back(
             "The survey is longer than two days: its charts show the vehicles of each day and "
@@ -342,7 +385,14 @@ std::vector<FigureLine> daily_lines(const SurveyReport& report) {
     in_order(
         report.daily.days, report.gaps, &VehicleGap::day,
         [&](const SurveyDay& day) {
-            FigureLine line{day_label(day.date), "", {}, {}, day.partial ? "partial day" : "", {}};
+            FigureLine line{day_label(day.date),
+                            "",
+                            {},
+                            {},
+                            day.partial  ? "partial day"
+                            : day.in_gap ? "in a run without a vehicle: no complete day"
+                                         : "",
+                            {}};
             for (std::size_t g = 0; g < report_groups; ++g)
                 line.values[g] = count_text(day.vehicles[g]);
             lines.push_back(std::move(line));
@@ -362,7 +412,10 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
              ? "Average daily traffic of the period's hours (vehicles a complete day)"
              : "Average daily traffic (vehicles a complete day)",
          daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
-                                     : std::string("none: no day is covered whole")},
+                                     : std::string(gap_days_left_out(report).empty()
+                                                       ? "none: no day is covered whole"
+                                                       : "none: no day with a vehicle is covered "
+                                                         "whole")},
     };
     if (report.has_gaps_of_days()) {
         lines.emplace_back("Days on the survey's clock",

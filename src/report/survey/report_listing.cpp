@@ -55,6 +55,7 @@ void ReportBuilder::list_hour(const Date& day, int hour, HourlyVolume& hourly) {
     // Its quarters from the first to the last that the survey and the period reach.
     listed.first_quarter = (*first % 60) / quarter_minutes;
     listed.last_quarter = (*last % 60) / quarter_minutes;
+    listed.whole_quarters = whole_quarters_of(number, hour);
     hour_days_.push_back(period_.day_of(number, *first));
 }
 
@@ -222,11 +223,15 @@ void ReportBuilder::finish_figures_only(SurveyReport& report) {
         last_vehicle_minute_ == last_day * minutes_a_day + minutes_a_day - 1 ? last_day
                                                                              : last_day - 1;
     if (last_whole < first_whole) return;
-    daily.complete_days = static_cast<std::size_t>(last_whole - first_whole + 1);
+    // A whole day without a vehicle lies in a gap (24 quiet hours or more), which is no complete
+    // day: the complete days are those whole days that hold a vehicle.
     double vehicles = 0;
     for (auto day = vehicle_days_.lower_bound(first_whole);
-         day != vehicle_days_.end() && day->first <= last_whole; ++day)
+         day != vehicle_days_.end() && day->first <= last_whole; ++day) {
         vehicles += static_cast<double>(day->second.vehicles);
+        ++daily.complete_days;
+    }
+    if (daily.complete_days == 0) return;
     daily.average_daily_traffic = vehicles / static_cast<double>(daily.complete_days);
 }
 
@@ -250,26 +255,32 @@ std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const
     // the period's: a window across midnight counts on the day it starts.
     std::vector<std::size_t> day_of(hours.size());
     std::vector<std::int64_t> numbers;
-    auto list = [&](std::int64_t number, const Date& near) {
+    auto list = [&](std::int64_t number, const Date& near, std::optional<MinuteSpan> gap) {
         if (!numbers.empty() && numbers.back() == number) return;
         numbers.push_back(number);
         const Date date = add_days(near, static_cast<int32_t>(number - day_number(near)));
-        daily.days.push_back(SurveyDay{date, {}, !complete_day(number)});
+        const bool whole = complete_day(number);
+        daily.days.push_back(
+            SurveyDay{date, {}, !whole, whole && gap && complete_day(number, gap)});
     };
-    // The days that a gap of hours holds are days of no vehicle, listed in their place.
+    // The days that a gap of hours holds are days of no vehicle, listed in their place; those
+    // it holds whole are no complete days.
     std::size_t listed_gap = 0;
     auto list_gap_days = [&](std::size_t up_to) {
         for (; listed_gap < report.gaps.size() && report.gaps[listed_gap].hour <= up_to;
              ++listed_gap) {
             const auto found = gap_days_.find(listed_gap);
             if (found == gap_days_.end()) continue;
-            for (std::int64_t number : found->second) list(number, report.gaps[listed_gap].first);
+            const VehicleGap& g = report.gaps[listed_gap];
+            const MinuteSpan span{clock_minute_of(g.first, g.first_hour * 60),
+                                  clock_minute_of(g.last, g.last_hour * 60 + 60)};
+            for (std::int64_t number : found->second) list(number, g.first, span);
         }
     };
     std::size_t gap = 0;
     for (std::size_t i = 0; i < hours.size(); ++i) {
         list_gap_days(i);
-        list(hour_days_[i], hours[i].date);
+        list(hour_days_[i], hours[i].date, std::nullopt);
         for (; gap < report.gaps.size() && report.gaps[gap].hour <= i; ++gap)
             report.gaps[gap].day = daily.days.size() - 1;
         for (std::size_t g = 0; g < report_groups; ++g)
@@ -288,10 +299,8 @@ std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const
             static_cast<double>(hours[i].vehicles[0]);
         vehicles += static_cast<double>(hours[i].vehicles[0]);
     }
-    for (const SurveyDay& day : daily.days) daily.complete_days += day.partial ? 0 : 1;
-    // The days of a gap count as complete days of no vehicle, as each would if listed alone.
-    for (const VehicleGap& g : report.gaps)
-        daily.complete_days += static_cast<std::size_t>(g.complete_days);
+    for (const SurveyDay& day : daily.days)
+        daily.complete_days += day.partial || day.in_gap ? 0 : 1;
     if (daily.complete_days == 0) return day_of;
     const auto days = static_cast<double>(daily.complete_days);
     daily.average_daily_traffic = vehicles / days;

@@ -64,7 +64,7 @@ void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& da
     DailyVolume& daily = report.daily;
     std::array<WeekPartSums, 2> sums;  // weekdays, then weekend days
     for (const SurveyDay& day : daily.days)
-        if (!day.partial) ++sums[is_weekend_day(day.date) ? 1 : 0].days;
+        if (!day.partial && !day.in_gap) ++sums[is_weekend_day(day.date) ? 1 : 0].days;
     // An hour counts on its day, which a window across midnight starts on.
     for (std::size_t i = 0; i < report.hourly.hours.size(); ++i) {
         const ClockHour& hour = report.hourly.hours[i];
@@ -75,29 +75,38 @@ void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& da
         part.hours[static_cast<std::size_t>(hour.hour)] += vehicles;
         part.vehicles += vehicles;
     }
-    // A gap's complete days are its last ones: only its first can be the survey's partial start.
-    for (const VehicleGap& gap : report.gaps) {
-        const std::int64_t last = day_number(gap.last);
-        const std::int64_t first = last - gap.complete_days + 1;
-        const std::int64_t weekend = weekend_days_between(first, last);
-        sums[0].days += static_cast<std::size_t>(gap.complete_days - weekend);
-        sums[1].days += static_cast<std::size_t>(weekend);
-    }
     daily.weekdays = average_of(sums[0]);
     daily.weekend_days = average_of(sums[1]);
 }
 
+namespace {
+
+// Whether the study period's days leave out every day of that part of the week.
+bool period_leaves_out(const StudyPeriod& period, bool weekend) {
+    if (!period.days) return false;
+    for (int d = 0; d < 7; ++d)
+        if (is_weekend(d) == weekend && (*period.days)[static_cast<std::size_t>(d)]) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<LabelledText> week_part_lines(const SurveyReport& report) {
     const DailyVolume& daily = report.daily;
+    const bool no_weekdays = period_leaves_out(report.period, false);
+    const bool no_weekend = period_leaves_out(report.period, true);
     return {
         {"Complete weekdays (Monday to Friday)",
          number_text(static_cast<double>(daily.weekdays.complete_days))},
         {"Average weekday traffic (vehicles a complete weekday)",
-         average_text(daily.weekdays, "none: no weekday is covered whole")},
+         average_text(daily.weekdays, no_weekdays ? "none: the study period leaves out weekdays"
+                                                  : "none: no weekday is covered whole")},
         {"Complete weekend days (Saturday and Sunday)",
          number_text(static_cast<double>(daily.weekend_days.complete_days))},
         {"Average weekend day traffic (vehicles a complete weekend day)",
-         average_text(daily.weekend_days, "none: no weekend day is covered whole")},
+         average_text(daily.weekend_days, no_weekend
+                                              ? "none: the study period leaves out weekend days"
+                                              : "none: no weekend day is covered whole")},
     };
 }
 

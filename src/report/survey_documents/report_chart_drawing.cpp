@@ -296,7 +296,10 @@ ChartPlan daily_plan(const SurveyReport& report) {
         plan.legend.push_back({gap_colour, QStringLiteral("two or more days without a vehicle")});
     if (report.daily.average_daily_traffic)
         plan.legend.push_back({limit_colour,
-                               QStringLiteral("average daily traffic ") +
+                               (report.period.restricted()
+                                    ? QStringLiteral("average of the period's hours a complete "
+                                                     "day ")
+                                    : QStringLiteral("average daily traffic ")) +
                                    from_latin1(one_decimal(*report.daily.average_daily_traffic)),
                                Mark::DashedLine});
     std::size_t largest = 0;

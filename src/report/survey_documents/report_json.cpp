@@ -45,7 +45,9 @@ std::string hour_speeds_json(const FigureTable& hour, std::size_t group, bool fe
 // The first edition's date stays two-digit here, as scripts read it.
 std::string hour_json(const SurveyReport& report, const ClockHour& hour) {
     Object o;
-    o.text("date", format_short_date(hour.date)).text("hour", clock_text(hour.hour, 0));
+    o.text("date", format_short_date(hour.date))
+        .text("hour", clock_text(hour.hour, 0))
+        .text("iso", iso_moment_text({hour.date, hour.hour, 0}));
     const FigureTable figures = hour_figure_table(report, hour);
     Object speeds;
     for (ReportDirection d : report_directions) {
@@ -69,7 +71,8 @@ std::vector<std::string> gaps_json(const std::vector<VehicleGap>& gaps,
         optional_number(next, "offset", gap.next.offset);
         optional_number(next, "previous_offset", gap.next.previous_offset);
         next.text("date", date_text(gap.next.at.date))
-            .text("time", clock_text(gap.next.at.hour, gap.next.at.minute));
+            .text("time", clock_text(gap.next.at.hour, gap.next.at.minute))
+            .text("iso", iso_moment_text(gap.next.at));
         Object entry;
         entry.text("from", date_text(gap.first));
         if (!gap.whole_days) entry.text("from_time", clock_text(gap.first_hour, 0));
@@ -77,6 +80,10 @@ std::vector<std::string> gaps_json(const std::vector<VehicleGap>& gaps,
         if (!gap.whole_days)
             entry.text("to_time", clock_text(gap.last_hour, 59))
                 .number("hours", static_cast<double>(gap.hours));
+        // Its first and last day (or hour) as an ISO 8601 interval.
+        entry.text("iso", gap.whole_days ? iso_date_text(gap.first) + "/" + iso_date_text(gap.last)
+                                         : iso_moment_text({gap.first, gap.first_hour, 0}) + "/" +
+                                               iso_moment_text({gap.last, gap.last_hour, 59}));
         entries.push_back(entry.number("days", static_cast<double>(gap.days))
                               .count("before", gap.*place)
                               .raw("next_record", next.str())
@@ -134,6 +141,8 @@ std::string quarter_hours_json(const SurveyReport& report) {
             out += date;
             out += "\", \"time\": \"";
             out += clock_text(hour.hour, q * quarter_minutes);
+            out += "\", \"iso\": \"";
+            out += iso_moment_text({hour.date, hour.hour, q * quarter_minutes});
             out += '"';
             for (ReportDirection d : report_directions) {
                 out += ", \"";
@@ -164,7 +173,9 @@ std::string peak_hours_json(const SurveyReport& report) {
                            .text("date", date_text(peak->start.date))
                            .text("time", clock_text(peak->start.hour, peak->start.minute))
                            .count("vehicles", peak->vehicles)
+                           .text("iso", iso_moment_text(peak->start))
                            .raw("peak_hour_factor", peak_hour_factor_text(peak->peak_hour_factor))
+                           .boolean("few_vehicles", peak->few_vehicles())
                            .str());
         }
         halves.raw(key, groups.str());
@@ -201,6 +212,8 @@ std::string speed_classes_json(const SurveyReport& report) {
         out += format_short_date(hour.date);
         out += "\", \"hour\": \"";
         out += clock_text(hour.hour, 0);
+        out += "\", \"iso\": \"";
+        out += iso_moment_text({hour.date, hour.hour, 0});
         out += "\", \"direction\": \"";
         out += group_key(row.direction);
         out += "\", \"total\": ";
@@ -216,7 +229,7 @@ std::string daily_json(const SurveyReport& report) {
     std::vector<std::string> days;
     for (const SurveyDay& day : daily.days) {
         Object o;
-        o.text("date", date_text(day.date));
+        o.text("date", date_text(day.date)).text("iso", iso_date_text(day.date));
         for (ReportDirection d : report_directions)
             o.count(group_key(d), day.vehicles[static_cast<std::size_t>(d)]);
         days.push_back(o.boolean("partial", day.partial).str());

@@ -322,8 +322,8 @@ void speed_classes_section(PdfPages& pages, const SurveyReport& report) {
                     " and, " + (one_line ? "in brackets" : "under them") +
                     ", the share at or below each class"),
         mm(25));
-    std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Vehicles"),
-                                 QStringLiteral("Measured")};
+    std::vector<QString> heading{QStringLiteral("Hour"), QStringLiteral("Direction"),
+                                 QStringLiteral("Measured vehicles")};
     for (std::size_t c = 0; c < classes; ++c) {
         const SpeedClassCell cell = speed_class(report, c);
         heading.push_back(QStringLiteral("over ") + from_latin1(speed_text(cell.above)) +

@@ -294,8 +294,12 @@ void histogram_sheet(XlsxSheet& sheet, const SurveyReport& r) {
 
 void stored_summary_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     sheet.heading({stored_summary_heading, "Column", "Stored value"});
-    for (const StoredSummaryLine& line : stored_summary_lines(r))
-        sheet.text(line.caption).text(line.column).stored(line.value).end_row();
+    for (const StoredSummaryLine& line : stored_summary_lines(r)) {
+        sheet.text(line.caption).text(line.column);
+        // The limit as typed is text: " 025 " is not the number 25.
+        (line.column == "Posted_Limit" ? sheet.text(line.value) : sheet.stored(line.value))
+            .end_row();
+    }
 }
 
 void notes_sheet(XlsxSheet& sheet, const SurveyReport& r) {
