@@ -152,7 +152,7 @@ const std::vector<HandWorked> cases = {
     {"PeakAtTheEndOfThePeriod",
      starting("06:00"),
      joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
-     {.from = "", .to = "", .hours = "07:00-08:10", .days = ""},
+     {.from = "", .to = "", .hours = "07:00-08:10", .days = "", .free_flow = ""},
      {{"period/vehicles_in_period", "90"},
       {"peak_hours/am/all",
        R"({"date": "06/09/2001", "time": "07:00 AM", "iso": "2001-06-09T07:00", "vehicles": 60,
@@ -163,7 +163,7 @@ const std::vector<HandWorked> cases = {
     {"PeakAtBothEdgesOfThePeriod",
      starting("06:00"),
      joined({every_minute(6 * hour, 10 * hour, 1), at_once(8 * hour + 2, 20)}),
-     {.from = "", .to = "", .hours = "07:05-08:05", .days = ""},
+     {.from = "", .to = "", .hours = "07:05-08:05", .days = "", .free_flow = ""},
      {{"period/vehicles_in_period", "80"}, {"peak_hours/am/all", "null"}}},
     // 300 vehicles on Saturday 06/09, none from 06/10 to 06/13, 300 on Thursday 06/14: the four
     // days between lie in the gap and are no complete days; the two with vehicles are partial.
@@ -408,7 +408,8 @@ TEST(HandWorkedReportTexts, NoPeakHourAndTheDaysLeftOutAreSaid) {
 
     // A period of weekdays leaves out the weekend: its average says so, not that no weekend day
     // is covered whole; the weekdays' says the latter, of a survey of one Saturday.
-    auto weekdays = read_study_period({.from = "", .to = "", .hours = "", .days = "weekdays"});
+    auto weekdays =
+        read_study_period({.from = "", .to = "", .hours = "", .days = "weekdays", .free_flow = ""});
     ASSERT_TRUE(weekdays.ok());
     const SurveyReport of_weekdays =
         testing::survey_report(starting("00:00"), one_saturday(), {*weekdays});
