@@ -30,10 +30,32 @@ std::string optional_number(const std::optional<double>& value, bool one) {
 Result<Done, QString> write_history_csv(const SiteHistory& history, const QString& path) {
     CsvFile file(path);
     if (!file.open()) return fail(file.failure());
-    file.add({"Batch", "Location", "First day", "Last day", "Days", "Direction", "Vehicles",
-              "Measured", "Mean speed", "p50", "p85", "Unit", "Over the limit",
-              "Over the limit (%)", "Posted limit", "Few vehicles", "Average daily traffic",
-              "Study period", "Download"});
+    file.add({"Batch",
+              "Location",
+              "First day",
+              "Last day",
+              "Days",
+              "Direction",
+              "Vehicles",
+              "Measured",
+              "Mean speed",
+              "p50",
+              "p85",
+              "Unit",
+              "Over the limit",
+              "Over the limit (%)",
+              "Posted limit",
+              "Few vehicles",
+              "Average daily traffic",
+              "Free-flowing",
+              "Free-flowing mean speed",
+              "Free-flowing p50",
+              "Free-flowing p85",
+              "Free-flowing over the limit",
+              "Free-flowing over the limit (%)",
+              "Free-flowing from (s)",
+              "Study period",
+              "Download"});
     const std::string period = history.period.restricted() ? period_words(history.period)
                                                            : std::string("the whole survey");
     for (const HistorySurvey& survey : history.surveys) {
@@ -44,6 +66,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                 return CsvCell::number(figure_text(figures.cell(key, g)).value);
             };
             const FigureText over = figure_text(figures.cell("over_limit", g));
+            const FigureText free_over = figure_text(figures.cell("free_flowing.over_limit", g));
             const std::string& direction = f.groups[g].direction;
             file.add(
                 {f.batch, survey.location, iso_day(f.first_day), iso_day(f.last_day),
@@ -55,7 +78,12 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                  figure_text(figures.cell("few_vehicles", g)).value,
                  CsvCell::number(direction == "all" ? optional_number(f.average_daily_traffic, true)
                                                     : ""),
-                 period, download_end_words(survey.early_end)});
+                 value("free_flowing.vehicles"), value("free_flowing.mean"),
+                 value("free_flowing.p50"), value("free_flowing.p85"),
+                 CsvCell::number(free_over.value), CsvCell::number(free_over.share),
+                 // The headway is chosen with the study period, so it stands beside it.
+                 CsvCell::number(std::to_string(history.period.free_flow_at_least)), period,
+                 download_end_words(survey.early_end)});
         }
     }
     if (!file.commit()) return fail(file.failure());

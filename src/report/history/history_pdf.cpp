@@ -43,10 +43,12 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
     for (ReportDirection d : report_directions) {
         pages.heading(from_latin1(std::string(direction_words(d))), mm(20));
         pages.table({rows_of(history_group_headings(), history_group_rows(h, d)),
-                     {0.12, 0.11, 0.09, 0.09, 0.08, 0.07, 0.07, 0.07, 0.19, 0.11},
-                     {true, true, false, false, false, false, false, true, false, true},
+                     {0.10, 0.09, 0.06, 0.06, 0.05, 0.04, 0.04, 0.04, 0.11, 0.05, 0.06, 0.06, 0.05,
+                      0.05, 0.14},
+                     {true, true, false, false, false, false, false, true, false, true, false,
+                      false, false, false, false},
                      true,
-                     7.5,
+                     7,
                      1});
     }
     for (HistoryChartKind kind :

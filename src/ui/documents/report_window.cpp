@@ -113,6 +113,27 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     return page;
 }
 
+// The headways of each direction and the free-flowing vehicles' figures, with what they are.
+QWidget* headways_page(const SurveyReport& r, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(
+        read_only_table(QStringLiteral("Headways"), group_headings(QStringLiteral("Headways")),
+                        figure_rows(headway_lines(r)), page),
+        3);
+    layout->addWidget(
+        read_only_table(
+            QStringLiteral("FreeFlowing"),
+            group_headings(QStringLiteral("Free-flowing vehicles (headway at least ") +
+                           QString::number(r.period.free_flow_at_least) + QStringLiteral(" s)")),
+            figure_rows(free_flow_lines(r)), page),
+        2);
+    layout->addWidget(notes_view(QStringLiteral("HeadwayDefinitions"),
+                                 {headway_definition(r), free_flow_definition(r)}, page),
+                      1);
+    return page;
+}
+
 TextRows hourly_speed_rows(const std::vector<HourLines>& hours, std::size_t group) {
     TextRows rows;
     for (const HourLines& hour : hours) {
@@ -223,6 +244,7 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(QStringLiteral("ReportTabs"));
     tabs->addTab(figures_page(r, tabs), QStringLiteral("Figures"));
+    tabs->addTab(headways_page(r, tabs), QStringLiteral("Headways"));
     tabs->addTab(hourly_speeds_page(r, tabs), QStringLiteral("Speeds by hour"));
     tabs->addTab(speed_classes_page(r, tabs), QStringLiteral("Speed classes"));
     tabs->addTab(

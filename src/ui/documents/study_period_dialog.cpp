@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <string>
@@ -61,16 +62,24 @@ StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, QWidget* parent)
     day_row->addWidget(weekdays);
     day_row->addWidget(weekends);
 
+    free_flow_ = new QSpinBox(this);
+    free_flow_->setObjectName(QStringLiteral("FreeFlow"));
+    free_flow_->setRange(1, free_flow_seconds_at_most);
+    free_flow_->setSuffix(QStringLiteral(" s"));
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("From (included):"), from_);
     form->addRow(QStringLiteral("To (not included):"), to_);
     form->addRow(QStringLiteral("Hours (each end not included):"), hours_);
     form->addRow(QStringLiteral("Days (none: every day):"), day_row);
+    form->addRow(QStringLiteral("Free-flowing from a headway of:"), free_flow_);
 
     auto* explanation = new QLabel(
         QStringLiteral("Every figure of the report is then worked out over the vehicles of this "
                        "period only. A window such as 22:00-06:00 runs across midnight and "
-                       "belongs to the day it starts on. Empty fields do not restrict."),
+                       "belongs to the day it starts on. Empty fields do not restrict. A vehicle "
+                       "is free-flowing when the vehicle before it in the same direction passed "
+                       "at least the headway given before it."),
         this);
     explanation->setWordWrap(true);
     message_ = new QLabel(this);
@@ -102,6 +111,7 @@ void StudyPeriodDialog::show_period(const StudyPeriod& period) {
     to_->setText(QString::fromStdString(texts.to));
     hours_->setText(QString::fromStdString(texts.hours));
     choose_days(period.days.value_or(std::array<bool, 7>{}));
+    free_flow_->setValue(period.free_flow_at_least);
     message_->clear();
 }
 
@@ -110,14 +120,18 @@ void StudyPeriodDialog::choose_days(const std::array<bool, 7>& days) {
 }
 
 void StudyPeriodDialog::clear() {
-    show_period(StudyPeriod{});
+    // The whole survey's clock; the free-flow headway is no part of it and stays.
+    StudyPeriod whole;
+    whole.free_flow_at_least = free_flow_->value();
+    show_period(whole);
 }
 
 void StudyPeriodDialog::take() {
     PeriodTexts texts{from_->text().trimmed().toStdString(),
                       to_->text().trimmed().toStdString(),
                       hours_->text().remove(QLatin1Char(' ')).toStdString(),
-                      {}};
+                      {},
+                      std::to_string(free_flow_->value())};
     std::size_t checked = 0;
     for (std::size_t d = 0; d < days_.size(); ++d) {
         if (!days_[d]->isChecked()) continue;

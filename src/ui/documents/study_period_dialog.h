@@ -1,8 +1,8 @@
 #pragma once
 
-// "Study Period": the choices of quarvo report's --from, --to, --hours and --days in a small
-// dialog of the report and comparison windows. A value it cannot read is told in the dialog, in
-// the words of the command line, and the dialog stays open.
+// "Study Period": the choices of quarvo report's --from, --to, --hours, --days and --free-flow in
+// a small dialog of the report, comparison and history windows. A value it cannot read is told in
+// the dialog, in the words of the command line, and the dialog stays open.
 
 #include <QDialog>
 
@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 namespace quarvo {
 
@@ -27,7 +28,7 @@ class StudyPeriodDialog : public QDialog {
 
     // Reads the controls: accepts the dialog, or tells why not.
     void take();
-    // Empties every control: the whole survey.
+    // Empties every control of the clock: the whole survey.
     void clear();
 
   signals:
@@ -42,6 +43,7 @@ class StudyPeriodDialog : public QDialog {
     QLineEdit* to_ = nullptr;
     QLineEdit* hours_ = nullptr;
     std::array<QCheckBox*, 7> days_{};
+    QSpinBox* free_flow_ = nullptr;
     QLabel* message_ = nullptr;
 };
 
