@@ -8,7 +8,11 @@
 //     (on SQLite's own statement, in the table's order), the speeds put in order, those of each
 //     clock hour too, and every figure;
 //   - plain_select_of_two and comparison: the same for both batches, the comparison being
-//     load_comparison, both reports and every difference with its interval.
+//     load_comparison, both reports and every difference with its interval;
+//   - headways: what the headways and the free-flowing vehicles add to the report, alone: the
+//     batch's approaching and receding vehicles (read beforehand) through the report's headway
+//     recorder, and the free-flowing vehicles' figures of each group. Goal: at most 0.09 of the
+//     report, which then costs at most 10 % more with them than it would without.
 // The rows are the import's own: simulated dumps of 1,000,000 records cut by the extraction.
 
 #include <benchmark/benchmark.h>
@@ -18,9 +22,12 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -32,6 +39,7 @@
 #include "dump/capture.h"
 #include "dump/records.h"
 #include "report/comparison/compare_surveys.h"
+#include "report/survey/headways.h"
 #include "report/survey/report_store.h"
 #include "tools/dump_generator.h"
 
@@ -201,6 +209,61 @@ void comparison(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(2 * vehicles);
 }
 
+// A vehicle of the batch as the report hands it to the headway recorder.
+struct LaneVehicle {
+    std::size_t lane = 0;
+    std::int32_t offset = 0;
+    ClockMinute minute = 0;
+    std::optional<double> speed;
+};
+
+// The batch's approaching and receding vehicles, in the table's order as the report reads them
+// (record order, as the import stores them), read once. Their minute is
+// that of their offset: the recorder only compares minutes, to find gaps and the period's edges,
+// of which a survey of the whole clock has none here.
+const std::vector<LaneVehicle>& lane_vehicles() {
+    static const std::vector<LaneVehicle> read = [] {
+        auto connection = Connection::open(database());
+        if (!connection) die("open");
+        QSqlQuery query(connection->database());
+        query.setForwardOnly(true);
+        query.prepare(
+            QStringLiteral("SELECT \"Veh_Direction\", \"Offset\", \"Speed\" FROM "
+                           "\"Veh_Data\" WHERE \"Batch_Number\" = ? ORDER BY rowid"));
+        query.addBindValue(text_parameter(batch));
+        if (!query.exec()) die("select");
+        std::vector<LaneVehicle> vehicles_read;
+        while (query.next()) {
+            const QString direction = query.value(0).toString();
+            if (direction != QLatin1String("+") && direction != QLatin1String("-")) continue;
+            LaneVehicle v;
+            v.lane = direction == QLatin1String("+") ? 0 : 1;
+            v.offset = query.value(1).toInt();
+            v.minute = v.offset / 60;
+            if (!query.value(2).isNull()) v.speed = query.value(2).toDouble();
+            vehicles_read.push_back(v);
+        }
+        return vehicles_read;
+    }();
+    return read;
+}
+
+void headways(benchmark::State& state) {
+    const std::vector<LaneVehicle>& lanes = lane_vehicles();
+    for (auto _ : state) {
+        HeadwayRecorder recorder;
+        for (const LaneVehicle& v : lanes) recorder.add(v.lane, v.offset, v.minute, v.speed);
+        HeadwayRecorder::Finished found = std::move(recorder).finish({}, StudyPeriod{});
+        for (std::size_t g = 0; g < found.groups.size(); ++g) {
+            const GroupFigures figures = group_figures(
+                found.free_flowing[g], found.free_speeds[g].take_sorted(), 35, std::nullopt);
+            benchmark::DoNotOptimize(figures.speeds);
+        }
+        benchmark::DoNotOptimize(found.groups);
+    }
+    state.counters["rows"] = static_cast<double>(lanes.size());
+}
+
 }  // namespace
 
 BENCHMARK(plain_select)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -208,11 +271,13 @@ BENCHMARK(record_set_walk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(plain_select_of_two)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(comparison)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(headways)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     return quarvo::bench::run_with_ratios(
         argc, argv,
         {{"report / plain select", "report", "plain_select", "the figures' own cost on top"},
          {"comparison / plain select of both", "comparison", "plain_select_of_two",
-          "two reports and the differences"}});
+          "two reports and the differences"},
+         {"headways / report", "headways", "report", "goal: at most 0.09"}});
 }

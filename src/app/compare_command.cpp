@@ -20,13 +20,14 @@ constexpr CommandText command_text{
         "interval (Newcombe's hybrid score interval), each share against its own survey's limit; "
         "and both speed histograms as shares.\n"
         "Without --pdf, --csv or --xlsx the comparison is printed as JSON. --from, --to, --hours "
-        "and --days compare the vehicles of a study period only, the same in both surveys.\n"
+        "and --days compare the vehicles of a study period only, the same in both surveys; "
+        "--free-flow SECONDS the vehicles of at least that headway, 4 unless given.\n"
         "Exit status: 0 written, 1 a batch is not stored or an option's value is refused, 2 a "
         "database or file failure.",
     .usage =
         "quarvo compare BATCH_BEFORE BATCH_AFTER [--pdf FILE] [--csv FILE] [--xlsx FILE] "
-        "[--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
-        "[--database URL]"};
+        "[--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--free-flow SECONDS] "
+        "[--data-dir DIR] [--database URL]"};
 
 }  // namespace
 

@@ -30,13 +30,14 @@ constexpr CommandText command_text{
         "The site is --location TEXT, or the surveys of the batch numbers given, whatever "
         "their locations. Without --pdf, --csv or --xlsx the history is printed as JSON. "
         "--from, --to, --hours and --days work every survey's figures out over a study "
-        "period, from its vehicle records.\n"
+        "period, from its vehicle records; --free-flow SECONDS gives the free-flowing vehicles "
+        "of at least that headway, 4 unless given.\n"
         "Exit status: 0 written, 1 no survey is stored there, a batch is not stored or an "
         "option's value is refused, 2 a database or file failure.",
     .usage =
         "quarvo history (--location TEXT | BATCH...) [--pdf FILE] [--csv FILE] [--xlsx "
-        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
-        "[--database URL]"};
+        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--free-flow SECONDS] "
+        "[--data-dir DIR] [--database URL]"};
 
 struct HistoryCommandLine : DocumentCommandLine<SiteHistory> {
     QCommandLineOption location{"location",

@@ -1,6 +1,7 @@
 #pragma once
 
-// The options of a study period, the same for quarvo report and quarvo compare.
+// The options of a study period and of the free-flow headway that goes with it, the same for
+// quarvo report, quarvo compare and quarvo history.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -38,16 +39,22 @@ struct PeriodOptions {
                             "as mon,tue,sat.",
                             "DAYS"};
 
-    QList<QCommandLineOption> options() const { return {from, to, hours, days}; }
+    QCommandLineOption free_flow{"free-flow",
+                                 "Vehicles whose headway (the whole seconds since the vehicle "
+                                 "before them in the same direction) is at least SECONDS count "
+                                 "as free-flowing; 4 unless given, at most 3600.",
+                                 "SECONDS"};
+
+    QList<QCommandLineOption> options() const { return {from, to, hours, days, free_flow}; }
 
     // The period the options give, or the refusal that names the option and its value.
     Result<StudyPeriod, std::string> read(const QCommandLineParser& parser) const {
         auto text = [&](const QCommandLineOption& option) {
             return parser.isSet(option) ? parser.value(option).toStdString() : std::string();
         };
-        PeriodTexts texts{text(from), text(to), text(hours), text(days)};
+        PeriodTexts texts{text(from), text(to), text(hours), text(days), text(free_flow)};
         // An option given with an empty value is refused as any other value it cannot read.
-        for (const auto* option : {&from, &to, &hours, &days})
+        for (const auto* option : {&from, &to, &hours, &days, &free_flow})
             if (parser.isSet(*option) && parser.value(*option).isEmpty())
                 return fail("--" + option->names().front().toStdString() +
                             " \"\" is empty: give a value or leave the option out.");

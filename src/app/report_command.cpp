@@ -21,12 +21,15 @@ constexpr CommandText command_text{
         "Without --pdf, --csv or --xlsx the figures are printed as JSON. --from, --to, --hours "
         "and --days make every figure that of a study period, such as school days from 07:00 to "
         "09:00 (--days weekdays --hours 07:00-09:00); the stored survey summary stays that of the "
-        "whole survey.\n"
+        "whole survey. --free-flow SECONDS is the headway (the whole seconds since the vehicle "
+        "before in the same direction) from which a vehicle counts as free-flowing, 4 unless "
+        "given.\n"
         "Exit status: 0 written, 1 the batch is not stored or an option's value is refused, 2 a "
         "database or file failure.",
     .usage =
         "quarvo report BATCH [--pdf FILE] [--csv FILE] [--xlsx FILE] [--from WHEN] "
-        "[--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] [--database URL]"};
+        "[--to WHEN] [--hours WINDOWS] [--days DAYS] [--free-flow SECONDS] [--data-dir DIR] "
+        "[--database URL]"};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace quarvo {
 namespace {
 
 // In the order of the table's columns, which every statement below follows.
-constexpr std::array<const char*, 22> columns = {
+constexpr std::array<const char*, 29> columns = {
     "Batch_Number",
     "Direction",
     "Figures_Version",
@@ -41,7 +41,24 @@ constexpr std::array<const char*, 22> columns = {
     "P85",
     "Over_Limit",
     "Over_Limit_Percent",
+    "Free_Flowing",
+    "Free_Flowing_Measured",
+    "Free_Flowing_Mean",
+    "Free_Flowing_P50",
+    "Free_Flowing_P85",
+    "Free_Flowing_Over_Limit",
+    "Free_Flowing_Over_Limit_Percent",
 };
+// Those added by the version that kept the free-flowing vehicles, with their types.
+constexpr std::array<std::pair<const char*, const char*>, 7> free_flowing_columns = {{
+    {"Free_Flowing", "BIGINT"},
+    {"Free_Flowing_Measured", "BIGINT"},
+    {"Free_Flowing_Mean", "DOUBLE PRECISION"},
+    {"Free_Flowing_P50", "DOUBLE PRECISION"},
+    {"Free_Flowing_P85", "DOUBLE PRECISION"},
+    {"Free_Flowing_Over_Limit", "BIGINT"},
+    {"Free_Flowing_Over_Limit_Percent", "DOUBLE PRECISION"},
+}};
 
 QString column_list() {
     QStringList names;
@@ -120,7 +137,12 @@ std::vector<QVariant> row_values(const Connection& connection, const KeptFigures
             optional_whole(f.posted_limit), whole(static_cast<std::int64_t>(g.vehicles)),
             whole(static_cast<std::int64_t>(g.measured)), exact_number(connection, g.mean),
             exact_number(connection, g.p50), exact_number(connection, g.p85),
-            optional_whole(g.over_limit), exact_number(connection, g.over_limit_percent)};
+            optional_whole(g.over_limit), exact_number(connection, g.over_limit_percent),
+            optional_whole(g.free_flowing), optional_whole(g.free_flowing_measured),
+            exact_number(connection, g.free_flowing_mean),
+            exact_number(connection, g.free_flowing_p50),
+            exact_number(connection, g.free_flowing_p85), optional_whole(g.free_flowing_over_limit),
+            exact_number(connection, g.free_flowing_over_limit_percent)};
 }
 
 // One row of the table into the survey's figures; its version read apart.
@@ -152,6 +174,17 @@ void add_row(const Statement& row, KeptFigures& f) {
     g.over_limit_percent = number_of(at(21));
     g.average_daily_traffic = number_of(at(12));
     if (g.direction == "all") f.average_daily_traffic = g.average_daily_traffic;
+    auto count = [&](int column) {
+        const auto value = whole_of(at(column));
+        return value ? std::optional<std::size_t>(static_cast<std::size_t>(*value)) : std::nullopt;
+    };
+    g.free_flowing = count(22);
+    g.free_flowing_measured = count(23);
+    g.free_flowing_mean = number_of(at(24));
+    g.free_flowing_p50 = number_of(at(25));
+    g.free_flowing_p85 = number_of(at(26));
+    g.free_flowing_over_limit = count(27);
+    g.free_flowing_over_limit_percent = number_of(at(28));
     f.groups.push_back(std::move(g));
 }
 
@@ -198,6 +231,9 @@ Result<Done, DatabaseFailure> read_part(Connection& connection,
 }  // namespace
 
 QString kept_figures_creation() {
+    QString free_flowing;
+    for (const auto& [name, type] : free_flowing_columns)
+        free_flowing += quoted(name) + QLatin1Char(' ') + QLatin1String(type) + QLatin1String(", ");
     return QLatin1String("CREATE TABLE ") + quoted(kept_figures_table) +
            QLatin1String(
                " (\"Batch_Number\" TEXT NOT NULL, \"Direction\" TEXT NOT NULL, "
@@ -207,14 +243,33 @@ QString kept_figures_creation() {
                "\"Average_Daily_Traffic\" DOUBLE PRECISION, \"Unit\" TEXT NOT NULL, "
                "\"Posted_Limit\" BIGINT, \"Vehicles\" BIGINT NOT NULL, \"Measured\" BIGINT NOT "
                "NULL, \"Mean\" DOUBLE PRECISION, \"P50\" DOUBLE PRECISION, \"P85\" DOUBLE "
-               "PRECISION, \"Over_Limit\" BIGINT, \"Over_Limit_Percent\" DOUBLE PRECISION, "
-               "PRIMARY KEY (\"Batch_Number\", \"Direction\"))");
+               "PRECISION, \"Over_Limit\" BIGINT, \"Over_Limit_Percent\" DOUBLE PRECISION, ") +
+           free_flowing + QLatin1String("PRIMARY KEY (\"Batch_Number\", \"Direction\"))");
+}
+
+QStringList free_flowing_columns_addition() {
+    QStringList statements;
+    for (const auto& [name, type] : free_flowing_columns)
+        statements << QLatin1String("ALTER TABLE ") + quoted(kept_figures_table) +
+                          QLatin1String(" ADD COLUMN ") + quoted(name) + QLatin1Char(' ') +
+                          QLatin1String(type);
+    return statements;
 }
 
 Result<bool, DatabaseFailure> figures_kept(Connection& connection) {
     auto tables = table_names(connection);
     if (!tables) return fail(std::move(tables).error());
     return listed(connection, *tables, kept_figures_table);
+}
+
+Result<bool, DatabaseFailure> free_flowing_kept(Connection& connection) {
+    auto kept = figures_kept(connection);
+    if (!kept || !*kept) return kept;
+    auto fields = field_names(connection, kept_figures_table);
+    if (!fields) return fail(std::move(fields).error());
+    return std::all_of(
+        free_flowing_columns.begin(), free_flowing_columns.end(),
+        [&](const auto& column) { return listed(connection, *fields, column.first); });
 }
 
 Result<Done, DatabaseFailure> remove_kept_figures(Connection& connection,
@@ -241,6 +296,9 @@ Result<Done, DatabaseFailure> store_kept_figures(Connection& connection,
     if (*leftover) {
         if (auto removed = remove_kept_figures(connection, figures.batch); !removed) return removed;
     }
+    auto whole = free_flowing_kept(connection);
+    if (!whole) return fail(std::move(whole).error());
+    if (!*whole) return Done{};
     QStringList places;
     for (std::size_t i = 0; i < columns.size(); ++i) places << QStringLiteral("?");
     const QString insert = QLatin1String("INSERT INTO ") + quoted(kept_figures_table) +
@@ -256,7 +314,7 @@ Result<Done, DatabaseFailure> store_kept_figures(Connection& connection,
 Result<std::map<std::string, KeptFigures>, DatabaseFailure> read_kept_figures(
     Connection& connection, const std::vector<std::string>& batches) {
     std::map<std::string, KeptFigures> found;
-    auto kept = figures_kept(connection);
+    auto kept = free_flowing_kept(connection);
     if (!kept) return fail(std::move(kept).error());
     if (!*kept || batches.empty()) return found;
     // Parts small enough for any engine's count of bound values.

@@ -10,6 +10,7 @@
 // not one of the four: a database without it still serves.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,9 @@ namespace quarvo {
 
 inline constexpr const char* kept_figures_table = "Survey_Figures";
 // Counted up whenever the figures are worked out otherwise, so that those kept by an earlier
-// version are worked out again rather than shown. 2: days within a gap are no complete days;
-// 3: each group keeps its own average daily traffic.
-inline constexpr int kept_figures_version = 3;
+// version are worked out again rather than shown. 2: days within a gap are no complete days; 3:
+// the free-flowing vehicles; 4: each group's own average daily traffic.
+inline constexpr int kept_figures_version = 4;
 
 // The Header fields that decide the figures, as they were when the figures were worked out: the
 // unit and the bands (Radar_Mode), the posted limit (Violation_Alert), the century of the
@@ -55,6 +56,15 @@ struct KeptGroup {
     std::optional<double> over_limit_percent;
     // The group's vehicles per complete day; none without a complete day.
     std::optional<double> average_daily_traffic;
+    // The free-flowing vehicles, of the report's default headway: none for a group without
+    // headways (unknown direction); their figures as those above.
+    std::optional<std::size_t> free_flowing;
+    std::optional<std::size_t> free_flowing_measured;
+    std::optional<double> free_flowing_mean;
+    std::optional<double> free_flowing_p50;
+    std::optional<double> free_flowing_p85;
+    std::optional<std::size_t> free_flowing_over_limit;
+    std::optional<double> free_flowing_over_limit_percent;
     friend bool operator==(const KeptGroup&, const KeptGroup&) = default;
 };
 
@@ -78,8 +88,14 @@ struct KeptFigures {
 
 QString kept_figures_creation();
 
-// Whether the database keeps the figures.
+// Whether the database keeps the figures: the table is there.
 Result<bool, DatabaseFailure> figures_kept(Connection& connection);
+// Whether its table has the columns of the free-flowing vehicles, which an earlier version's
+// has not until the schema's upgrade adds them; until then nothing is kept or read from it, but
+// a deletion removes its rows all the same.
+Result<bool, DatabaseFailure> free_flowing_kept(Connection& connection);
+// The statements that add those columns to an earlier version's table.
+QStringList free_flowing_columns_addition();
 
 // The batch's figures in place of any it had; nothing where the figures are not kept.
 Result<Done, DatabaseFailure> store_kept_figures(Connection& connection,

@@ -277,6 +277,21 @@ void keep_figures_table(Connection& connection) {
         [&connection] { return connection.execute(kept_figures_creation()); });
 }
 
+// The columns of the free-flowing vehicles in a table of kept figures made before them, once; the
+// rows kept before are of an earlier version and are worked out again when read.
+void keep_free_flowing_columns(Connection& connection) {
+    upgrade(
+        connection,
+        [&connection]() -> Result<bool, DatabaseFailure> {
+            auto kept = figures_kept(connection);
+            if (!kept || !*kept) return kept;
+            auto whole = free_flowing_kept(connection);
+            if (!whole) return fail(std::move(whole).error());
+            return !*whole;
+        },
+        [&connection] { return run_all(connection, free_flowing_columns_addition()); });
+}
+
 // The table of the kept digests, empty: each survey's digest is worked out when a copy first
 // reads it, rather than all of them at once here.
 void keep_digests_table(Connection& connection) {
@@ -330,6 +345,7 @@ void upgrade_schema(Connection& connection) {
     keep_dumps_and_corrections(connection);
     keep_dump_digests(connection);
     keep_figures_table(connection);
+    keep_free_flowing_columns(connection);
     keep_digests_table(connection);
     guard_stored_surveys(connection);
 }

@@ -103,7 +103,7 @@ inline constexpr std::array<SurveyField, 6> corrections = {{
     {"New_Value", K::Text},
 }};
 
-inline constexpr std::array<SurveyField, 22> figures = {{
+inline constexpr std::array<SurveyField, 29> figures = {{
     {"Batch_Number", K::Text},
     {"Direction", K::Text},
     {"Figures_Version", K::Whole},
@@ -126,6 +126,13 @@ inline constexpr std::array<SurveyField, 22> figures = {{
     {"P85", K::Real},
     {"Over_Limit", K::Whole},
     {"Over_Limit_Percent", K::Real},
+    {"Free_Flowing", K::Whole},
+    {"Free_Flowing_Measured", K::Whole},
+    {"Free_Flowing_Mean", K::Real},
+    {"Free_Flowing_P50", K::Real},
+    {"Free_Flowing_P85", K::Real},
+    {"Free_Flowing_Over_Limit", K::Whole},
+    {"Free_Flowing_Over_Limit_Percent", K::Real},
 }};
 
 }  // namespace survey_fields

@@ -9,7 +9,7 @@ PeriodTexts period_texts_of(const WebRequest& request) {
     auto text = [&](const char* name) {
         return to_latin1(request.field(QLatin1String(name)).trimmed());
     };
-    return PeriodTexts{text("from"), text("to"), text("hours"), text("days")};
+    return PeriodTexts{text("from"), text("to"), text("hours"), text("days"), text("free_flow")};
 }
 
 Result<StudyPeriod, std::string> period_of(const WebRequest& request) {
@@ -32,6 +32,7 @@ void period_form(Html& html, const std::string& action, const PeriodTexts& texts
         {"to", "To (not included)", "2001-06-16", texts.to},
         {"hours", "Hours", "07:00-09:00,14:30-16:00", texts.hours},
         {"days", "Days", "weekdays, weekends, mon,sat", texts.days},
+        {"free_flow", "Free-flowing from (s)", "4", texts.free_flow},
     };
     for (const Field& f : fields) {
         html.open("label").text(f.label);
@@ -48,8 +49,11 @@ void period_form(Html& html, const std::string& action, const PeriodTexts& texts
 
 std::string period_query(const PeriodTexts& texts) {
     std::string out;
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"from", &texts.from}, {"to", &texts.to}, {"hours", &texts.hours}, {"days", &texts.days}};
+    const std::pair<const char*, const std::string*> fields[] = {{"from", &texts.from},
+                                                                 {"to", &texts.to},
+                                                                 {"hours", &texts.hours},
+                                                                 {"days", &texts.days},
+                                                                 {"free_flow", &texts.free_flow}};
     for (const auto& [name, value] : fields)
         if (!value->empty())
             out += std::string("&") + name + "=" + link_escaped_latin1(*value).toStdString();

@@ -1,8 +1,8 @@
 #pragma once
 
-// The study period of a page: the report's --from, --to, --hours and --days as the query's
-// fields "from", "to", "hours" and "days", read by the report's own reader, and the form that
-// asks for them.
+// The study period of a page: the report's --from, --to, --hours, --days and --free-flow as the
+// query's fields "from", "to", "hours", "days" and "free_flow", read by the report's own reader,
+// and the form that asks for them.
 
 #include <functional>
 #include <string>

@@ -313,8 +313,8 @@ TEST_P(HistoryCommand, RefusesWhatNamesNoStoredSurvey) {
     };
     const std::string usage =
         "usage: quarvo history (--location TEXT | BATCH...) [--pdf FILE] [--csv FILE] [--xlsx "
-        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--data-dir DIR] "
-        "[--database URL]\n";
+        "FILE] [--from WHEN] [--to WHEN] [--hours WINDOWS] [--days DAYS] [--free-flow SECONDS] "
+        "[--data-dir DIR] [--database URL]\n";
     const Case cases[] = {
         {"no survey there",
          {"--location", "Elm  Street "},
@@ -339,6 +339,10 @@ TEST_P(HistoryCommand, RefusesWhatNamesNoStoredSurvey) {
          1,
          "--days someday is not a list of days: give weekdays, weekends, or days such as "
          "mon,tue,sat.\n"},
+        {"a free-flow headway it cannot read",
+         {"060901-A", "--free-flow", "3601"},
+         1,
+         "--free-flow 3601 is not a headway: give whole seconds from 1 to 3600.\n"},
         {"both a location and batches", {"060901-A", "--location", "Oak Road"}, 2, usage},
         {"neither", {}, 2, usage},
         {"one file twice",

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -282,6 +284,66 @@ TEST_P(ReportCommand, AStudyPeriodCountsItsOwnVehiclesOnly) {
         << figures.substr(0, 300);
 }
 
+// The headways worked out again from the stored rows of each direction, in record order (by
+// offset, then as stored): with vehicles about 90 s apart, a --free-flow of 200 s parts them.
+TEST_P(ReportCommand, FreeFlowingVehiclesAreThoseOfTheHeadwayGivenInEachCommand) {
+    const char* key = GetParam() == Engine::SQLite ? "rowid" : "ctid";
+    std::map<std::string, std::optional<double>> last;  // the offset before, by direction
+    std::map<std::string, std::size_t> counted;
+    std::map<std::string, std::vector<double>> free;
+    for (const auto& row :
+         db().rows(QStringLiteral("SELECT \"Veh_Direction\", \"Offset\", \"Speed\" FROM "
+                                  "\"Veh_Data\" ORDER BY \"Offset\", ") +
+                   QLatin1String(key))) {
+        if (row[0] != "+" && row[0] != "-") continue;
+        const double offset = std::stod(*row[1]);
+        std::optional<double>& before = last[*row[0]];
+        if (before) {
+            ++counted[*row[0]];
+            if (offset - *before >= 200) free[*row[0]].push_back(std::stod(*row[2]));
+        }
+        before = offset;
+    }
+    for (auto& [direction, speeds] : free) std::sort(speeds.begin(), speeds.end());
+    ASSERT_GT(free["+"].size(), 50u);
+    ASSERT_LT(free["+"].size(), counted["+"] - 50);
+
+    const CommandRun run = run_quarvo(with_database({"report", "060901-A", "--free-flow", "200"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonArray groups =
+        QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object()["groups"].toArray();
+    for (const auto& [g, direction] : {std::pair{1, "+"}, std::pair{2, "-"}}) {
+        SCOPED_TRACE(direction);
+        const QJsonObject group = groups[g].toObject();
+        const std::vector<double>& speeds = free[direction];
+        EXPECT_EQ(group["headways"]["counted"].toInt(), static_cast<int>(counted[direction]));
+        EXPECT_EQ(group["free_flowing"]["headway_at_least"].toInt(), 200);
+        EXPECT_EQ(group["free_flowing"]["vehicles"].toInt(), static_cast<int>(speeds.size()));
+        // Nearest rank: ceil(0.85 n).
+        EXPECT_EQ(group["free_flowing"]["p85"].toDouble(),
+                  speeds[(85 * speeds.size() + 99) / 100 - 1]);
+    }
+    EXPECT_EQ(groups[0]["free_flowing"]["vehicles"].toInt(),
+              static_cast<int>(free["+"].size() + free["-"].size()));
+
+    const CommandRun compared =
+        run_quarvo(with_database({"compare", "060901-A", "060901-A", "--free-flow", "200"}));
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const QJsonObject comparison =
+        QJsonDocument::fromJson(QByteArray::fromStdString(compared.out)).object();
+    EXPECT_EQ(comparison["before"]["groups"][1]["free_flowing"]["vehicles"].toInt(),
+              static_cast<int>(free["+"].size()));
+    EXPECT_EQ(comparison["groups"][1]["free_flowing_mean_difference"].toDouble(-1), 0.0);
+    const CommandRun history =
+        run_quarvo(with_database({"history", "060901-A", "--free-flow", "200"}));
+    ASSERT_EQ(history.status, 0) << history.err;
+    const QJsonObject site =
+        QJsonDocument::fromJson(QByteArray::fromStdString(history.out)).object();
+    EXPECT_EQ(site["period"]["free_flow_headway_at_least"].toInt(), 200);
+    EXPECT_EQ(site["surveys"][0]["groups"][2]["free_flowing"]["vehicles"].toInt(),
+              static_cast<int>(free["-"].size()));
+}
+
 // The period a report gives back is one that --from and --to read again, a year before 1000
 // with its four digits.
 TEST_P(ReportCommand, AStudyPeriodGivenBackReadsAgainAsTheSamePeriod) {
@@ -324,6 +386,11 @@ TEST_P(ReportCommand, AStudyPeriodThatCannotBeReadIsRefusedNamingItsOption) {
          "--days weekday is not a list of days: give weekdays, weekends, or days such as "
          "mon,tue,sat.\n"},
         {{"--days", ""}, "--days \"\" is empty: give a value or leave the option out.\n"},
+        {{"--free-flow", "0"},
+         "--free-flow 0 is not a headway: give whole seconds from 1 to 3600.\n"},
+        {{"--free-flow", "4s"},
+         "--free-flow 4s is not a headway: give whole seconds from 1 to 3600.\n"},
+        {{"--free-flow", ""}, "--free-flow \"\" is empty: give a value or leave the option out.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());

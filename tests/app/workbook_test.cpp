@@ -37,6 +37,10 @@ using testing_support::run_quarvo;
 using testing_support::sheet_named;
 using CommandRun = testing_support::Run;
 
+// The rows of each group on the comparison's Figures sheet: twelve of all its vehicles (the
+// compliance's two after the share over the limit), six of its free-flowing ones.
+constexpr int compared_figures = 18;
+
 const QString location = QString::fromUtf8("Rue de l'\xc3\x89glise, by the \"school\"");
 
 class WorkbookReaders : public EngineTest {
@@ -336,14 +340,15 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
     expect_number(cell(surveys.at("Posted speed limit"), 2), 30);
     expect_date(cell(surveys.at("Start date"), 2), "2001-06-16T00:00");
 
-    // Twelve figures for each group, in the JSON's order of groups: each percentile's estimate
-    // after it, with the interval built on it; the compliance after the share over the limit.
+    // compared_figures for each group, in the JSON's order of groups: each percentile's
+    // estimate after it, with the interval built on it; the compliance after the share over the
+    // limit.
     const QJsonArray rows = body(sheet_named(book, "Figures"));
     const QJsonArray groups = comparison["groups"].toArray();
-    ASSERT_EQ(rows.size(), 4 * 12);
+    ASSERT_EQ(rows.size(), 4 * compared_figures);
     for (qsizetype g = 0; g < 4; ++g) {
         const QJsonObject group = groups[g].toObject();
-        auto row = [&](int figure) { return rows[g * 12 + figure].toArray(); };
+        auto row = [&](int figure) { return rows[g * compared_figures + figure].toArray(); };
         SCOPED_TRACE(group["direction"].toString().toStdString());
         expect_number(cell(row(2), 5), group["mean_difference"], 2);
         const QJsonArray ci = group["mean_difference_ci95"].toArray();
@@ -361,6 +366,9 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
         expect_number(cell(row(8), 5), group["over_limit_share_difference"], 2);
         expect_number(cell(row(10), 5), group["compliance_share_difference"], 2);
         EXPECT_EQ(cell(row(2), 5)["f"].toString(), "+0.00;-0.00;0.00");
+        expect_number(cell(row(13), 5), group["free_flowing_mean_difference"], 2);
+        expect_number(cell(row(15), 5), group["free_flowing_p85_difference"], 2);
+        expect_number(cell(row(16), 5), group["free_flowing_over_limit_share_difference"], 2);
     }
     const QJsonArray charts = sheet_named(book, "Charts")["charts"].toArray();
     ASSERT_EQ(charts.size(), 1);
@@ -476,16 +484,20 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
         workbook({"compare", "060901-A", "061601-A"}, "compare.xlsx"));
     ASSERT_EQ(sheets.size(), 5u);
     const CsvRows& figures = sheets.at("Figures");
-    ASSERT_EQ(figures.size(), 1u + 4 * 12);
+    ASSERT_EQ(figures.size(), 1u + 4 * std::size_t{compared_figures});
     const QJsonArray groups = comparison["groups"].toArray();
     for (std::size_t g = 0; g < 4; ++g) {
         const QJsonObject group = groups[static_cast<qsizetype>(g)].toObject();
-        const std::vector<std::string>& mean = figures[1 + g * 12 + 2];
+        const std::size_t first = 1 + g * std::size_t{compared_figures};
+        const std::vector<std::string>& mean = figures[first + 2];
         EXPECT_EQ(mean[1], "Mean speed");
         expect_shown(field(mean, 5), group["mean_difference"], 2);
+        const std::vector<std::string>& free_mean = figures[first + 13];
+        EXPECT_EQ(free_mean[1], "Free-flowing mean speed");
+        expect_shown(field(free_mean, 5), group["free_flowing_mean_difference"], 2);
         const QJsonArray ci = group["over_limit_share_difference_ci95"].toArray();
-        const std::vector<std::string>& share = figures[1 + g * 12 + 8];
-        const std::vector<std::string>& p85 = figures[1 + g * 12 + 7];
+        const std::vector<std::string>& share = figures[first + 8];
+        const std::vector<std::string>& p85 = figures[first + 7];
         const QJsonArray p85_ci = group["p85_difference_ci95"].toArray();
         expect_shown(field(p85, 5), group["p85_difference_estimate"], 2);
         expect_shown(field(p85, 6), p85_ci.isEmpty() ? QJsonValue() : p85_ci[0], 2);

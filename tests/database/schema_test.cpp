@@ -155,8 +155,18 @@ TEST_P(Schema, AMisspelledQuotedNameIsAnErrorNotAText) {
 
 // The schema as this system made it before: on SQLite numeric checks that listed three types,
 // three indexes on Veh_Data (and the one of four columns that came after them), none on Summary,
-// and no table of counts.
+// no table of counts, and kept figures without the free-flowing vehicles.
 void make_older(TestDatabase& db) {
+    db.execute("DROP TABLE \"Survey_Figures\"");
+    db.execute(
+        "CREATE TABLE \"Survey_Figures\" (\"Batch_Number\" TEXT NOT NULL, \"Direction\" TEXT NOT "
+        "NULL, \"Figures_Version\" BIGINT NOT NULL, \"Radar_Mode\" TEXT, \"Violation_Alert\" "
+        "TEXT, \"Date\" TEXT, \"Time\" TEXT, \"Start_Minute\" BIGINT, \"End_Minute\" BIGINT, "
+        "\"First_Day\" TEXT, \"Last_Day\" TEXT, \"Calendar_Days\" BIGINT NOT NULL, "
+        "\"Average_Daily_Traffic\" DOUBLE PRECISION, \"Unit\" TEXT NOT NULL, \"Posted_Limit\" "
+        "BIGINT, \"Vehicles\" BIGINT NOT NULL, \"Measured\" BIGINT NOT NULL, \"Mean\" DOUBLE "
+        "PRECISION, \"P50\" DOUBLE PRECISION, \"P85\" DOUBLE PRECISION, \"Over_Limit\" BIGINT, "
+        "\"Over_Limit_Percent\" DOUBLE PRECISION, PRIMARY KEY (\"Batch_Number\", \"Direction\"))");
     if (db.engine() == Engine::SQLite) {
         db.execute("DROP TABLE \"Veh_Data\"");
         db.execute(
@@ -208,6 +218,10 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
                                   "\"Veh_Direction\", \"Speed\") VALUES (%1)")
                        .arg(row));
     const auto rows_before = db.rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\", \"Speed\"");
+    db.execute(
+        "INSERT INTO \"Survey_Figures\" (\"Batch_Number\", \"Direction\", \"Figures_Version\", "
+        "\"Calendar_Days\", \"Unit\", \"Vehicles\", \"Measured\") VALUES ('060901-A', 'all', 1, "
+        "1, 'mph', 3, 2)");
     Connection before = db.connect();
 
     for (int start = 1; start <= 2; ++start) {
@@ -221,6 +235,11 @@ TEST_P(Schema, AnOlderDatabaseIsBroughtUpToDateInPlace) {
                       {"060901-A", "3"}, {"060901-a", "2"}, {"061001-A", "0"}}));
         EXPECT_EQ(db.rows("SELECT * FROM \"Veh_Data\" ORDER BY \"Offset\", \"Speed\""),
                   rows_before);
+        // The earlier figures stay, of their version, to be worked out again when read; the
+        // free-flowing vehicles' columns are added beside them, empty.
+        EXPECT_EQ(db.rows("SELECT \"Figures_Version\", \"Vehicles\", \"Free_Flowing\", "
+                          "\"Free_Flowing_Over_Limit_Percent\" FROM \"Survey_Figures\""),
+                  (std::vector<TestDatabase::Row>{{"1", "3", std::nullopt, std::nullopt}}));
     }
     if (GetParam() == Engine::SQLite) {
         const auto definition =

@@ -64,9 +64,10 @@ std::vector<QString> odd_survey(Engine engine, const std::string& number = batch
             .arg(b),
         QStringLiteral("INSERT INTO \"Survey_Figures\" (\"Batch_Number\", \"Direction\", "
                        "\"Figures_Version\", \"Calendar_Days\", \"Unit\", \"Vehicles\", "
-                       "\"Measured\", \"Mean\", \"P50\", \"Average_Daily_Traffic\") VALUES ('%1', "
-                       "'all', 1, 1, 'mph', 6, 4, 0.30000000000000004, 30, NULL), ('%1', '+', 1, "
-                       "1, 'mph', 4, 3, 1e-7, 12.5, 2.5)")
+                       "\"Measured\", \"Mean\", \"P50\", \"Average_Daily_Traffic\", "
+                       "\"Free_Flowing\", \"Free_Flowing_P85\") VALUES ('%1', 'all', 1, 1, "
+                       "'mph', 6, 4, 0.30000000000000004, 30, NULL, 3, 41.05), ('%1', '+', 1, 1, "
+                       "'mph', 4, 3, 1e-7, 12.5, 2.5, NULL, NULL)")
             .arg(b),
     };
 }

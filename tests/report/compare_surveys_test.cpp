@@ -261,12 +261,28 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     const QJsonArray groups = json["groups"].toArray();
     ASSERT_EQ(groups.size(), 4);
     const QJsonObject all = groups[0].toObject();
-    EXPECT_EQ(all.keys(),
-              (QStringList{"compliance_share_difference", "compliance_share_difference_ci95",
-                           "direction", "few_vehicles", "mean_difference", "mean_difference_ci95",
-                           "over_limit_share_difference", "over_limit_share_difference_ci95",
-                           "p50_difference", "p50_difference_ci95", "p50_difference_estimate",
-                           "p85_difference", "p85_difference_ci95", "p85_difference_estimate"}));
+    EXPECT_EQ(all.keys(), (QStringList{"compliance_share_difference",
+                                       "compliance_share_difference_ci95",
+                                       "direction",
+                                       "few_vehicles",
+                                       "free_flowing_mean_difference",
+                                       "free_flowing_mean_difference_ci95",
+                                       "free_flowing_over_limit_share_difference",
+                                       "free_flowing_over_limit_share_difference_ci95",
+                                       "free_flowing_p50_difference",
+                                       "free_flowing_p50_difference_ci95",
+                                       "free_flowing_p85_difference",
+                                       "free_flowing_p85_difference_ci95",
+                                       "mean_difference",
+                                       "mean_difference_ci95",
+                                       "over_limit_share_difference",
+                                       "over_limit_share_difference_ci95",
+                                       "p50_difference",
+                                       "p50_difference_ci95",
+                                       "p50_difference_estimate",
+                                       "p85_difference",
+                                       "p85_difference_ci95",
+                                       "p85_difference_estimate"}));
     EXPECT_EQ(all["direction"].toString(), "all");
     EXPECT_EQ(all["mean_difference"].toDouble(), -8);
     EXPECT_TRUE(all["mean_difference_ci95"].isNull());

@@ -227,11 +227,13 @@ void expect_agree(const QJsonObject& cell, const std::string& csv, const QJsonVa
 // and direction; each found is crossed off, so that none is left over.
 class CsvSection {
   public:
-    CsvSection(const CsvRows& rows, const std::string& section) {
+    CsvSection(const CsvRows& rows, const std::set<std::string>& sections) {
         for (const std::vector<std::string>& row : rows)
-            if (field(row, 0) == section && !field(row, 1).starts_with("No vehicle from"))
+            if (sections.count(field(row, 0)) && !field(row, 1).starts_with("No vehicle from"))
                 records_[{field(row, 1), field(row, 2)}] = row;
     }
+    CsvSection(const CsvRows& rows, const std::string& section)
+        : CsvSection(rows, std::set<std::string>{section}) {}
     // The column of the record; empty where there is none.
     std::string take(const std::string& figure, const std::string& direction, std::size_t column) {
         const auto found = records_.find({figure, direction});
@@ -253,9 +255,44 @@ class CsvSection {
 
 // The JSON of a report's figure, for group `g`, by the workbook's label: the figure itself, and
 // its share where it has one.
+// "Headway 0 s", "Headway 5 to 9 s", "Headway 30 s or more": a bin of the headways by its ends.
+std::string headway_bin_words(const QJsonObject& bin) {
+    const int from = bin["at_least"].toInt();
+    if (bin["under"].isNull()) return "Headway " + std::to_string(from) + " s or more";
+    const int under = bin["under"].toInt();
+    if (under == from + 1) return "Headway " + std::to_string(from) + " s";
+    return "Headway " + std::to_string(from) + " to " + std::to_string(under - 1) + " s";
+}
+
+// The headways' and the free-flowing vehicles' figures of the JSON by the workbook's label.
+std::optional<std::pair<QJsonValue, QJsonValue>> headway_json_figure(const QJsonObject& group,
+                                                                     const std::string& label) {
+    using Found = std::pair<QJsonValue, QJsonValue>;
+    const std::map<std::string, std::vector<QString>> plain = {
+        {"Vehicles with a headway", {"headways", "counted"}},
+        {"Headway from which a vehicle is free-flowing", {"free_flowing", "headway_at_least"}},
+        {"Free-flowing vehicles", {"free_flowing", "vehicles"}},
+        {"Free-flowing mean speed", {"free_flowing", "mean"}},
+        {"Free-flowing 50th percentile speed (median)", {"free_flowing", "p50"}},
+        {"Free-flowing 85th percentile speed (operating speed)", {"free_flowing", "p85"}}};
+    if (const auto found = plain.find(label); found != plain.end())
+        return Found{at(group, found->second), {}};
+    if (label == "Following closely (headway under 2 s)")
+        return Found{at(group, {"headways", "following_closely", "vehicles"}),
+                     at(group, {"headways", "following_closely", "percent"})};
+    if (label.starts_with("Free-flowing vehicles over the posted limit of "))
+        return Found{at(group, {"free_flowing", "over_limit", "vehicles"}),
+                     at(group, {"free_flowing", "over_limit", "percent"})};
+    if (!label.starts_with("Headway ")) return std::nullopt;
+    for (const QJsonValue& bin : at(group, {"headways", "bins"}).toArray())
+        if (headway_bin_words(bin.toObject()) == label) return Found{bin["vehicles"], {}};
+    return Found{};
+}
+
 std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
                                                      const std::string& label, int g) {
     const QJsonObject group = report["groups"].toArray().at(g).toObject();
+    if (const auto headway = headway_json_figure(group, label)) return *headway;
     const std::map<std::string, QString> plain = {
         {"Vehicles", "vehicles"},    {"Vehicles with a measured speed", "measured"},
         {"Mean speed", "mean"},      {"Standard deviation (sample, n-1)", "standard_deviation"},
@@ -283,22 +320,30 @@ std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
     return {};
 }
 
-// The JSON's figures of a group that are given (not null), as paths, for the count of those
-// the workbook has.
-std::set<std::string> given_figures(const QJsonObject& group) {
-    std::set<std::string> given;
-    for (const QString& key : group.keys()) {
-        if (key == "direction" || key == "few_vehicles") continue;
-        const QJsonValue value = group[key];
+// The JSON's figures of an object that are given (not null), as paths under `prefix`, for the
+// count of those the workbook has; a list's elements are each one figure, its vehicles (a
+// band's, a headway bin's).
+void given_figures(const QJsonObject& object, const std::string& prefix,
+                   std::set<std::string>& given) {
+    for (const QString& key : object.keys()) {
+        const std::string path = prefix + key.toStdString();
+        const QJsonValue value = object[key];
         if (value.isObject())
-            for (const QString& member : value.toObject().keys())
-                given.insert((key + "." + member).toStdString());
+            given_figures(value.toObject(), path + ".", given);
         else if (value.isArray())
-            for (const QJsonValue& band : value.toArray())
-                given.insert(band["field"].toString().toStdString() + ".vehicles");
+            for (const QJsonValue& element : value.toArray())
+                given.insert(path + "[" + QJsonDocument(element.toObject()).toJson().toStdString() +
+                             "].vehicles");
         else if (!value.isNull())
-            given.insert(key.toStdString());
+            given.insert(path);
     }
+}
+
+std::set<std::string> given_figures(QJsonObject group) {
+    group.remove("direction");
+    group.remove("few_vehicles");
+    std::set<std::string> given;
+    given_figures(group, "", given);
     return given;
 }
 
@@ -337,7 +382,7 @@ class ReportFigureOutputs : public ::testing::TestWithParam<ReportCase> {
 // The Figures sheet, a row a figure: label, unit, the figure of each group, then each group's
 // share; a range of speeds is a row at each end, where the CSV has "29 to under 39".
 TEST_P(ReportFigureOutputs, EveryFigureOfTheFiguresSheet) {
-    CsvSection csv(csv_, "Figures");
+    CsvSection csv(csv_, {"Figures", "Headways", "Free-flowing vehicles"});
     std::vector<std::set<std::string>> seen(4);
     for (const QJsonValue& value : sheet_rows(book_, "Figures")) {
         const QJsonArray row = value.toArray();
@@ -437,7 +482,11 @@ const ReportCase report_cases[] = {
     {"DaysWithoutAVehicle", with_gap},
     {"AStudyPeriod",
      long_survey,
-     {.from = "", .to = "", .hours = "18:00-22:00,06:00-09:00", .days = "sat,sun"}},
+     {.from = "",
+      .to = "",
+      .hours = "18:00-22:00,06:00-09:00",
+      .days = "sat,sun",
+      .free_flow = ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Surveys, ReportFigureOutputs, ::testing::ValuesIn(report_cases),
@@ -514,11 +563,36 @@ const ComparedFigure compared_figures[] = {
      {"compliance", "vehicles"},
      nullptr,
      true},
+    {"Free-flowing vehicles (headway at least 4 s)",
+     "Free-flowing vehicles (headway at least 4 s)",
+     {"free_flowing", "vehicles"}},
+    {"Free-flowing mean speed",
+     "Free-flowing mean speed",
+     {"free_flowing", "mean"},
+     "free_flowing_mean"},
+    {"Free-flowing 50th percentile speed (median)",
+     "Free-flowing 50th percentile speed (median)",
+     {"free_flowing", "p50"},
+     "free_flowing_p50"},
+    {"Free-flowing 85th percentile speed (operating speed)",
+     "Free-flowing 85th percentile speed (operating speed)",
+     {"free_flowing", "p85"},
+     "free_flowing_p85"},
+    {"Free-flowing over the posted limit, share",
+     "Free-flowing over the posted limit, share (vehicles)",
+     {"free_flowing", "over_limit", "percent"},
+     "free_flowing_over_limit_share"},
+    {"Free-flowing over the posted limit, vehicles",
+     "Free-flowing over the posted limit, share (vehicles)",
+     {"free_flowing", "over_limit", "vehicles"},
+     nullptr,
+     true},
 };
 
 class ComparisonFigureOutputs : public ::testing::TestWithParam<ComparisonCase> {};
 
-// Ten rows a group: direction, figure, unit, before, after, the difference and its interval.
+// A row a compared figure for each group: direction, figure, unit, before, after, the difference
+// and its interval.
 TEST_P(ComparisonFigureOutputs, EveryFigureOfTheFiguresSheet) {
     const ComparisonCase& c = GetParam();
     const auto db = database_of({c.before, c.after});
@@ -579,7 +653,7 @@ const ComparisonCase comparison_cases[] = {
     {"AStudyPeriod",
      long_survey,
      with_gap,
-     {.from = "", .to = "", .hours = "19:00-23:00", .days = ""}},
+     {.from = "", .to = "", .hours = "19:00-23:00", .days = "", .free_flow = ""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Surveys, ComparisonFigureOutputs, ::testing::ValuesIn(comparison_cases),
@@ -627,7 +701,13 @@ void expect_history_figures(const QJsonObject& book, const CsvRows& csv,
         {"Compliance", {"compliance", "vehicles"}},
         {"Compliance (%)", {"compliance", "percent"}},
         {"Average daily traffic", {"average_daily_traffic"}},
-        {"Few vehicles", {"few_vehicles"}}};
+        {"Few vehicles", {"few_vehicles"}},
+        {"Free-flowing", {"free_flowing", "vehicles"}},
+        {"Free-flowing mean speed", {"free_flowing", "mean"}},
+        {"Free-flowing p50", {"free_flowing", "p50"}},
+        {"Free-flowing p85", {"free_flowing", "p85"}},
+        {"Free-flowing over the limit", {"free_flowing", "over_limit", "vehicles"}},
+        {"Free-flowing over the limit (%)", {"free_flowing", "over_limit", "percent"}}};
     for (qsizetype r = 0; r < figures.size(); ++r) {
         auto sheet = by_heading(headings_of(book, "Figures"), figures[r].toArray(), sheet_cell);
         auto record = by_heading(csv[0], csv[static_cast<std::size_t>(r) + 1], csv_cell);
@@ -684,7 +764,8 @@ TEST(HistoryFigureOutputs, EveryFigureOfTheFiguresAndSurveysSheets) {
     std::vector<std::string> batches;
     for (const StoredSurvey& s : every_survey) batches.push_back(s.batch());
     for (const PeriodTexts& period :
-         {PeriodTexts{}, PeriodTexts{.from = "", .to = "", .hours = "18:00-23:00", .days = ""}}) {
+         {PeriodTexts{},
+          PeriodTexts{.from = "", .to = "", .hours = "18:00-23:00", .days = "", .free_flow = ""}}) {
         SCOPED_TRACE(period.hours);
         auto history = load_chosen_history(db->location(), batches, period_of(period));
         ASSERT_TRUE(history.ok()) << history.error().message;

@@ -185,7 +185,7 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
         // School hours: the period is said on every page, and its days are Monday's alone.
         {"report-school-hours",
          several_days_report(
-             read_study_period({"", "", "07:00-09:00,14:30-16:00", "weekdays"}).value()),
+             read_study_period({"", "", "07:00-09:00,14:30-16:00", "weekdays", ""}).value()),
          2,
          {"Study period", "Vehicles in the period", "weekdays (Monday to Friday)"},
          {"Vehicles per day"}},

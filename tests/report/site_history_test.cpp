@@ -155,15 +155,33 @@ TEST_P(SiteHistoryStore, KeptFiguresReadBackAsTheVeryNumbersWorkedOut) {
     figures.posted_limit = 40;
     // Numbers one decimal prints on the edge of a rounding, and ones no decimal text is short for.
     const double hard[] = {0.1 + 0.2, 35.05, 2.0 / 3, 1e-17, 48.07302231237323, 123456789.125};
-    for (const char* direction : {"all", "+", "-", "?"})
-        figures.groups.push_back({direction, 7, 6, hard[figures.groups.size()],
-                                  hard[figures.groups.size() + 1], std::nullopt, std::nullopt,
-                                  std::nullopt, hard[figures.groups.size() + 2]});
+    for (const char* direction : {"all", "+", "-", "?"}) {
+        const std::size_t g = figures.groups.size();
+        KeptGroup group;
+        group.direction = direction;
+        group.vehicles = 7;
+        group.measured = 6;
+        group.mean = hard[g];
+        group.p50 = hard[g + 1];
+        group.average_daily_traffic = hard[g + 2];
+        group.free_flowing = 3;
+        group.free_flowing_measured = 2;
+        group.free_flowing_mean = hard[g + 2];
+        group.free_flowing_p85 = hard[g + 1];
+        figures.groups.push_back(group);
+    }
     // Each group keeps its own average daily traffic; the survey's is that of all vehicles.
     figures.groups[0].average_daily_traffic = figures.average_daily_traffic;
     figures.groups[3].average_daily_traffic = std::nullopt;
     figures.groups[0].over_limit = 3;
     figures.groups[0].over_limit_percent = hard[5];
+    figures.groups[1].free_flowing_over_limit = 1;
+    figures.groups[1].free_flowing_over_limit_percent = hard[4];
+    // Unknown direction has no headways: none of the free-flowing figures.
+    figures.groups[3].free_flowing.reset();
+    figures.groups[3].free_flowing_measured.reset();
+    figures.groups[3].free_flowing_mean.reset();
+    figures.groups[3].free_flowing_p85.reset();
     {
         Connection connection = db().connect();
         ASSERT_TRUE(store_kept_figures(connection, figures).ok());

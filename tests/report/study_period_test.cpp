@@ -34,69 +34,85 @@ QUARVO_PRINT_CASE_BY_NAME(ReadCase)
 std::vector<ReadCase> read_cases() {
     return {
         {"DatesAndTimes",
-         {"2001-06-09", "2001-06-16 07:30", "", ""},
-         {"2001-06-09 00:00", "2001-06-16 07:30", "", ""},
+         {"2001-06-09", "2001-06-16 07:30", "", "", ""},
+         {"2001-06-09 00:00", "2001-06-16 07:30", "", "", ""},
          ""},
         {"AYearBeforeAThousand",
-         {"0999-01-01", "0999-12-31 23:59", "", ""},
-         {"0999-01-01 00:00", "0999-12-31 23:59", "", ""},
+         {"0999-01-01", "0999-12-31 23:59", "", "", ""},
+         {"0999-01-01 00:00", "0999-12-31 23:59", "", "", ""},
          ""},
-        {"TheFirstYear", {"0000-03-01", "", "", ""}, {"0000-03-01 00:00", "", "", ""}, ""},
+        {"TheFirstYear", {"0000-03-01", "", "", "", ""}, {"0000-03-01 00:00", "", "", "", ""}, ""},
         {"WindowsAndDays",
-         {"", "", "07:00-09:00,14:30-16:00", "weekdays"},
-         {"", "", "07:00-09:00,14:30-16:00", "weekdays"},
+         {"", "", "07:00-09:00,14:30-16:00", "weekdays", ""},
+         {"", "", "07:00-09:00,14:30-16:00", "weekdays", ""},
          ""},
         {"AWindowAcrossMidnightAndDaysByName",
-         {"", "", "22:00-06:00", "Fri,sat"},
-         {"", "", "22:00-06:00", "fri,sat"},
+         {"", "", "22:00-06:00", "Fri,sat", ""},
+         {"", "", "22:00-06:00", "fri,sat", ""},
          ""},
         {"ToMidnightAndEveryWeekendDay",
-         {"", "", "18:00-24:00", "weekends"},
-         {"", "", "18:00-24:00", "weekends"},
+         {"", "", "18:00-24:00", "weekends", ""},
+         {"", "", "18:00-24:00", "weekends", ""},
          ""},
         {"WeekdaysAndASaturday",
-         {"", "", "", "weekdays,sat"},
-         {"", "", "", "mon,tue,wed,thu,fri,sat"},
+         {"", "", "", "weekdays,sat", ""},
+         {"", "", "", "mon,tue,wed,thu,fri,sat", ""},
          ""},
         {"AnHourThatIsNoClockTime",
-         {"", "", "25:00-06:00", ""},
+         {"", "", "25:00-06:00", "", ""},
          {},
          "--hours 25:00-06:00 is not a clock time window: give HH:MM-HH:MM."},
         {"AWindowWithoutItsEnd",
-         {"", "", "07:00-09:00,14:30", ""},
+         {"", "", "07:00-09:00,14:30", "", ""},
          {},
          "--hours 07:00-09:00,14:30 is not a clock time window: give HH:MM-HH:MM."},
         {"AWindowOfNoMinute",
-         {"", "", "07:00-07:00", ""},
+         {"", "", "07:00-07:00", "", ""},
          {},
          "--hours 07:00-07:00 holds the window 07:00-07:00, which ends where it starts: give a "
          "window of at least a minute."},
         {"WindowsThatOverlap",
-         {"", "", "22:00-06:00,05:00-07:00", ""},
+         {"", "", "22:00-06:00,05:00-07:00", "", ""},
          {},
          "--hours 22:00-06:00,05:00-07:00 has windows that overlap at 05:00: give each clock "
          "time in one window only."},
         {"ADateThatDoesNotExist",
-         {"2001-02-30", "", "", ""},
+         {"2001-02-30", "", "", "", ""},
          {},
          "--from 2001-02-30 is not a date: give YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"."},
         {"ADateInAnotherOrder",
-         {"", "06/16/2001", "", ""},
+         {"", "06/16/2001", "", "", ""},
          {},
          "--to 06/16/2001 is not a date: give YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"."},
         {"ATimeOfNoClock",
-         {"2001-06-09 24:00", "", "", ""},
+         {"2001-06-09 24:00", "", "", "", ""},
          {},
          "--from \"2001-06-09 24:00\" is not a date: give YYYY-MM-DD or \"YYYY-MM-DD HH:MM\"."},
         {"AnEndBeforeTheStart",
-         {"2001-06-16", "2001-06-09", "", ""},
+         {"2001-06-16", "2001-06-09", "", "", ""},
          {},
          "--to 2001-06-09 is not after --from 2001-06-16: the period ends before it starts."},
         {"ADayOfNoName",
-         {"", "", "", "mon,someday"},
+         {"", "", "", "mon,someday", ""},
          {},
          "--days mon,someday is not a list of days: give weekdays, weekends, or days such as "
          "mon,tue,sat."},
+        {"AFreeFlowHeadway", {"", "", "", "", "6"}, {"", "", "", "", "6"}, ""},
+        // The default is no choice: it gives no option back.
+        {"TheDefaultFreeFlowHeadway", {"", "", "", "", "4"}, {}, ""},
+        {"TheLongestFreeFlowHeadway", {"", "", "", "", "3600"}, {"", "", "", "", "3600"}, ""},
+        {"AFreeFlowHeadwayOfNoSecond",
+         {"", "", "", "", "0"},
+         {},
+         "--free-flow 0 is not a headway: give whole seconds from 1 to 3600."},
+        {"AFreeFlowHeadwayOfPartSeconds",
+         {"", "", "", "", "4.5"},
+         {},
+         "--free-flow 4.5 is not a headway: give whole seconds from 1 to 3600."},
+        {"AFreeFlowHeadwayOverAnHour",
+         {"", "", "", "", "3601"},
+         {},
+         "--free-flow 3601 is not a headway: give whole seconds from 1 to 3600."},
     };
 }
 
@@ -111,12 +127,15 @@ TEST_P(PeriodOptionsRead, AsTypedOrRefusedNamingTheOptionAndTheValue) {
         return;
     }
     ASSERT_TRUE(period.ok()) << period.error();
-    EXPECT_TRUE(period->restricted());
+    // A free-flow headway is no part of the clock: alone, it restricts nothing.
+    const bool clock = !(c.texts.from + c.texts.to + c.texts.hours + c.texts.days).empty();
+    EXPECT_EQ(period->restricted(), clock);
     const PeriodTexts back = period_texts(*period);
     EXPECT_EQ(back.from, c.read_back.from);
     EXPECT_EQ(back.to, c.read_back.to);
     EXPECT_EQ(back.hours, c.read_back.hours);
     EXPECT_EQ(back.days, c.read_back.days);
+    EXPECT_EQ(back.free_flow, c.read_back.free_flow);
     // What the options give back reads as the same period.
     EXPECT_EQ(read_study_period(back).value(), *period);
 }
@@ -126,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PeriodOptionsRead, ::testing::ValuesIn(read_case
 
 TEST(StudyPeriodTest, AWindowAcrossMidnightBelongsToTheDayItStartsOn) {
     // 06/15/2001 was a Friday.
-    const StudyPeriod friday_nights = read_study_period({"", "", "22:00-06:00", "fri"}).value();
+    const StudyPeriod friday_nights = read_study_period({"", "", "22:00-06:00", "fri", ""}).value();
     const std::int64_t friday = day_number(Date{2001, 6, 15});
     EXPECT_EQ(weekday_of(friday), 4);
     EXPECT_TRUE(friday_nights.contains(friday, 22 * 60));
@@ -181,7 +200,7 @@ std::vector<FigureCase> figure_cases() {
         {"APeriodAcrossMidnight",
          worked,
          {},
-         {"2001-06-09 22:00", "2001-06-10 02:00", "", ""},
+         {"2001-06-09 22:00", "2001-06-10 02:00", "", "", ""},
          4,
          10,
          38,
@@ -201,7 +220,7 @@ std::vector<FigureCase> figure_cases() {
         {"AWindowAcrossMidnight",
          worked,
          {},
-         {"", "", "22:00-02:00", "sat"},
+         {"", "", "22:00-02:00", "sat", ""},
          4,
          10,
          38,
@@ -220,7 +239,7 @@ std::vector<FigureCase> figure_cases() {
         {"APeriodWithNoVehicle",
          worked,
          {},
-         {"", "", "22:00-02:00", "sun"},
+         {"", "", "22:00-02:00", "sun", ""},
          0,
          10,
          std::nullopt,
@@ -243,7 +262,7 @@ std::vector<FigureCase> figure_cases() {
           {"-", "39", "08:59 AM", "06/11/01"},
           {"+", "40", "08:15 AM", "06/12/01"},
           {"+", "41", "09:30 AM", "06/12/01"}},
-         {"", "", "08:00-09:00", "weekdays"},
+         {"", "", "08:00-09:00", "weekdays", ""},
          3,
          7,
          (33 + 39 + 40) / 3.0,
@@ -258,7 +277,7 @@ std::vector<FigureCase> figure_cases() {
         {"OneVehicle",
          {.date = "06/09/2001", .time = "08:30"},
          {{"+", "41", "08:45 AM", "06/09/01"}},
-         {"", "", "08:00-09:00", ""},
+         {"", "", "08:00-09:00", "", ""},
          1,
          1,
          41,
@@ -279,7 +298,7 @@ std::vector<FigureCase> figure_cases() {
           {"+", "55", "08:40 AM", "06/09/01"},
           {"+", "70", "09:10 AM", "06/09/01"},
           {"-", "66", "10:59 AM", "06/09/01"}},
-         {"", "", "07:00-08:00,08:30-09:00", ""},
+         {"", "", "07:00-08:00,08:30-09:00", "", ""},
          3,
          5,
          55,
@@ -366,7 +385,7 @@ TEST(PeriodReport, AVehicleWithoutAClockTimeIsOutsideAnyRestrictedPeriod) {
              {"+", "31", "8:10", "06/09/01"},
              {"-", "32", std::nullopt, "06/09/01"}},
             {.period =
-                 restricted ? read_study_period({"", "", "", "sat"}).value() : StudyPeriod{}});
+                 restricted ? read_study_period({"", "", "", "sat", ""}).value() : StudyPeriod{}});
         EXPECT_EQ(report.survey_vehicles.without_clock, 2u);
         EXPECT_EQ(report.group(ReportDirection::All).vehicles, restricted ? 1u : 3u);
         EXPECT_EQ(report.hourly.without_clock, restricted ? 0u : 2u);
@@ -408,7 +427,7 @@ TEST(PeriodReport, FewVehiclesAreToldForEachGroupThatHasThem) {
 // the period where a person reads it; a file a program reads gives it as worked out. An hour the
 // windows touch is in the period, even where it held no vehicle.
 TEST(StudyPeriodAverageDay, HoursOutsideTheWindowsReadAsOutsideThePeriod) {
-    auto period = read_study_period({"", "", "07:30-08:15,22:00-01:00", ""});
+    auto period = read_study_period({"", "", "07:30-08:15,22:00-01:00", "", ""});
     ASSERT_TRUE(period.ok()) << period.error();
     EXPECT_TRUE(period_holds_hour(*period, 7));
     EXPECT_TRUE(period_holds_hour(*period, 8));

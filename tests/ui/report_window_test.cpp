@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -1476,6 +1477,59 @@ TEST_F(ReportWindowTest, TheFiguresFitAWindowOf1024By768) {
         expect_fits(compared->findChild<QTableWidget*>(QStringLiteral("Comparison(%1)").arg(g)));
     }
     compared->grab().save(shots + "/comparison-1000x700.png");
+}
+
+// The worked example's offsets are 0 to 9 s: + passes at 0, 1, 3, 5, 7 and 9 s (headways 1, 2, 2,
+// 2 and 2 s), - at 2, 6 and 8 s (4 and 2 s), ? at 4 s (none). Its one free-flowing vehicle of 4 s
+// is the - one of 41; from 2 s on, the four + vehicles of 35, 40, 45 and 63 are free-flowing too.
+TEST_F(ReportWindowTest, HeadwaysAndFreeFlowingVehiclesHaveATabWithTheirDefinitions) {
+    store("060901-A", "Elm Rd", worked_example());
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    auto* tabs = report->findChild<QTabWidget*>("ReportTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(1), "Headways");
+    auto* headways = report->findChild<QTableWidget*>("Headways");
+    auto* free = report->findChild<QTableWidget*>("FreeFlowing");
+    ASSERT_NE(headways, nullptr);
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(cell(headways, "Vehicles with a headway", 1), "7");
+    EXPECT_EQ(cell(headways, "Vehicles with a headway", 2), "5");
+    EXPECT_EQ(cell(headways, "Vehicles with a headway", 4), "");
+    EXPECT_EQ(cell(headways, "Headway 2 s", 1), "5");
+    EXPECT_EQ(cell(headways, "Headway 4 s", 3), "1");
+    EXPECT_EQ(cell(headways, "Following closely (headway under 2 s)", 2), "1 (20.0 %)");
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 1), "1");
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 2), "0");
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 3), "1");
+    const QString definitions = report->findChild<QLabel*>("HeadwayDefinitions")->text();
+    EXPECT_TRUE(definitions.contains("whole seconds from the vehicle ahead in the same direction"));
+    EXPECT_TRUE(definitions.contains("a headway of at least 4 s"));
+    tabs->setCurrentIndex(1);
+    const QString shots = QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS"));
+    report->grab().save(shots + "/report-headways.png");
+
+    // A headway of 2 s chosen in the study period's dialog, which restricts no clock time.
+    report->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* dialog = shown_dialog(report);
+    ASSERT_NE(dialog, nullptr);
+    auto* seconds = dialog->findChild<QSpinBox*>("FreeFlow");
+    ASSERT_NE(seconds, nullptr);
+    EXPECT_EQ(seconds->value(), 4);
+    seconds->setValue(2);
+    QSignalSpy shown(report, &ReportWindow::period_shown);
+    dialog->findChild<QPushButton*>("PeriodOk")->click();
+    ASSERT_TRUE(wait_until([&] { return shown.count() == 1; }));
+    EXPECT_EQ(report->report().period.free_flow_at_least, 2);
+    EXPECT_EQ(report->report().group(ReportDirection::All).vehicles, 10u);
+    free = report->findChild<QTableWidget*>("FreeFlowing");
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 1), "6");
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 2), "4");
+    EXPECT_EQ(cell(free, "Free-flowing vehicles", 3), "2");
+    EXPECT_TRUE(report->findChild<QLabel*>("HeadwayDefinitions")
+                    ->text()
+                    .contains("a headway of at least 2 s"));
 }
 
 TEST_F(ReportWindowTest, TheComparisonHasItsStudyPeriodToo) {

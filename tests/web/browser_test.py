@@ -191,17 +191,22 @@ class BrowserTest(unittest.TestCase):
     def assert_report_figures(self, tables, report):
         """Every keyed figure of the figures table against the report's JSON, group by group."""
         compared = 0
-        band = {}
+        elements = {}
         for key, cells in tables["figures"][1:]:
             if not key:
                 continue
             for g, cell in enumerate(cells[1:]):
-                if key == "bands[]":
-                    value = report["groups"][g]["bands"][band.get(g, 0)]
-                    band[g] = band.get(g, 0) + 1
-                else:
-                    value = report["groups"][g]
-                    for part in key.split("."):
+                # "headways.bins[].vehicles": each row of the key the next element of the list.
+                value = report["groups"][g]
+                parts = key.split(".")
+                for i, part in enumerate(parts):
+                    if value is None:
+                        break
+                    if part.endswith("[]"):
+                        place = (g, ".".join(parts[:i + 1]))
+                        value = value[part[:-2]][elements.get(place, 0)]
+                        elements[place] = elements.get(place, 0) + 1
+                    else:
                         value = value[part]
                 expected = leaves(value)
                 for n in numbers(cell):

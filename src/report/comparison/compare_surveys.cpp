@@ -136,6 +136,11 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
             "of those percentiles of the speeds driven, which always lies inside it; the "
             "difference of the nearest-rank percentiles moves by whole numbers and may lie "
             "outside it, which a note then says.");
+    notes.push_back(
+        "The free-flowing vehicles of each survey are those with a headway of at least " +
+        number_text(c.before.period.free_flow_at_least) +
+        " s; their differences and intervals are worked out as those of all "
+        "vehicles.");
     if (!c.same_unit)
         notes.push_back("The surveys measure speeds in different units (" + unit_words(c.before) +
                         " before, " + unit_words(c.after) +
@@ -154,6 +159,24 @@ std::vector<std::string> leading_notes(const SurveyComparison& c) {
     return notes;
 }
 
+// The differences of one group's figures, `b` before and `a` after, named `group` in the notes.
+void compare_group(const SurveyComparison& c, const GroupFigures& b, const GroupFigures& a,
+                   GroupComparison& into, const std::string& group,
+                   std::vector<std::string>& notes) {
+    if (c.same_unit && (!b.speeds || !a.speeds)) {
+        notes.push_back(no_speeds_note(b, a, c, group));
+    } else if (c.same_unit) {
+        compare_mean(b, a, into, group, notes);
+        compare_percentiles(b, a, into, group, notes);
+    }
+    compare_shares(b, a, into, group, notes);
+    for (const auto& [name, difference, estimate] :
+         {std::tuple{"p50", &into.p50_difference, &into.p50_estimate},
+          std::tuple{"p85", &into.p85_difference, &into.p85_estimate}})
+        if (std::string note = outside_note(group, name, *difference, *estimate); !note.empty())
+            notes.push_back(std::move(note));
+}
+
 }  // namespace
 
 SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
@@ -165,23 +188,17 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
     c.notes = leading_notes(c);
     std::vector<std::string> group_notes;
     for (ReportDirection d : report_directions) {
-        GroupComparison& into = c.groups[static_cast<std::size_t>(d)];
-        into.direction = d;
-        const GroupFigures& b = c.before.group(d);
-        const GroupFigures& a = c.after.group(d);
-        const std::string group = c.group_words(d);
-        if (c.same_unit && (!b.speeds || !a.speeds)) {
-            group_notes.push_back(no_speeds_note(b, a, c, group));
-        } else if (c.same_unit) {
-            compare_mean(b, a, into, group, group_notes);
-            compare_percentiles(b, a, into, group, group_notes);
-        }
-        compare_shares(b, a, into, group, group_notes);
-        for (const auto& [name, difference, estimate] :
-             {std::tuple{"p50", &into.p50_difference, &into.p50_estimate},
-              std::tuple{"p85", &into.p85_difference, &into.p85_estimate}})
-            if (std::string note = outside_note(group, name, *difference, *estimate); !note.empty())
-                group_notes.push_back(std::move(note));
+        const auto g = static_cast<std::size_t>(d);
+        c.groups[g].direction = d;
+        compare_group(c, c.before.group(d), c.after.group(d), c.groups[g], c.group_words(d),
+                      group_notes);
+    }
+    for (ReportDirection d : report_directions) {
+        const auto g = static_cast<std::size_t>(d);
+        c.free_flowing[g].direction = d;
+        if (d == ReportDirection::Unknown) continue;
+        compare_group(c, c.before.free_flowing[g], c.after.free_flowing[g], c.free_flowing[g],
+                      c.group_words(d) + ", free-flowing", group_notes);
     }
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
     for (const auto& [report, side] :

@@ -2,7 +2,8 @@
 
 // Two stored surveys side by side, before against after: did the sign slow the traffic down? The
 // differences (after minus before) of the mean speed, of p50 and p85, and of the share over the
-// posted limit, each with its 95 % interval, for all vehicles and each direction.
+// posted limit, each with its 95 % interval, for all vehicles and each direction, and the same of
+// the free-flowing vehicles.
 
 #include <array>
 #include <optional>
@@ -42,6 +43,9 @@ struct SurveyComparison {
     bool same_unit = true;   // the same radar mode
     bool same_limit = true;  // the same posted limit, both readable
     std::array<GroupComparison, report_groups> groups;
+    // The same of the free-flowing vehicles of each group (SurveyReport::free_flowing); none of
+    // unknown direction, which has no headways.
+    std::array<GroupComparison, report_groups> free_flowing;
     // What the figures mean, and why a difference is missing where one is.
     std::vector<std::string> notes;
 

@@ -55,6 +55,28 @@ void put_difference(ComparedRow& row, const std::optional<double>& difference,
                         FigureCell::difference(interval->high)};
 }
 
+// The free-flowing vehicles of the group in each survey and the differences of their figures.
+void free_flowing_rows(const SurveyComparison& c, const std::array<FigureTable, 2>& reports,
+                       ReportDirection d, std::vector<ComparedRow>& rows) {
+    const auto g = static_cast<std::size_t>(d);
+    const GroupComparison& diff = c.free_flowing[g];
+    rows.push_back(compared(reports, "free_flowing.vehicles", g, false));
+    rows.back().label = "Free-flowing vehicles (headway at least " +
+                        number_text(c.before.period.free_flow_at_least) + " s)";
+    rows.push_back(compared(reports, "free_flowing.mean", g, true, "free_flowing_mean"));
+    put_difference(rows.back(), diff.mean_difference, diff.mean_difference_ci95);
+    rows.push_back(compared(reports, "free_flowing.p50", g, true, "free_flowing_p50"));
+    put_difference(rows.back(), diff.p50_difference, diff.p50_difference_ci95, true);
+    rows.push_back(compared(reports, "free_flowing.p85", g, true, "free_flowing_p85"));
+    put_difference(rows.back(), diff.p85_difference, diff.p85_difference_ci95, true);
+    rows.push_back(
+        compared(reports, "free_flowing.over_limit", g, false, "free_flowing_over_limit_share"));
+    rows.back().label = "Free-flowing over the posted limit";
+    rows.back().unit = "%";
+    put_difference(rows.back(), diff.over_limit_share_difference,
+                   diff.over_limit_share_difference_ci95);
+}
+
 ComparedGroup compared_group(const SurveyComparison& c, const std::array<FigureTable, 2>& reports,
                              ReportDirection d) {
     const auto g = static_cast<std::size_t>(d);
@@ -90,6 +112,7 @@ ComparedGroup compared_group(const SurveyComparison& c, const std::array<FigureT
     put_difference(
         rows.back(), over ? std::optional<double>(-*over) : std::nullopt,
         over_ci ? std::optional<Interval>(Interval{-over_ci->high, -over_ci->low}) : std::nullopt);
+    free_flowing_rows(c, reports, d, rows);
     return group;
 }
 

@@ -42,7 +42,8 @@ struct ComparedGroup {
 };
 
 // For all vehicles and each direction: vehicles, measured, mean, deviation, p50, p85, the share
-// over the limit; the comparison's figures, which every output of it renders.
+// over the limit, and the free-flowing vehicles, their mean, p50, p85 and share over the limit;
+// the comparison's figures, which every output of it renders.
 std::vector<ComparedGroup> comparison_table(const SurveyComparison& comparison);
 
 // A bin of either histogram, or of both: its vehicles in each survey, and their share of the

@@ -97,6 +97,30 @@ void unit_and_limit_notes(const SiteHistory& history, std::vector<std::string>& 
     }
 }
 
+// The free-flowing vehicles' figures, none for a group without headways.
+void free_flowing_rows(FigureTable& table, const std::vector<KeptGroup>& groups) {
+    table.rows.push_back(
+        kept_row(FigureKind::Count, "free_flowing.vehicles", "Free-flowing", groups,
+                 [](const KeptGroup& g) { return cell_of(g.free_flowing, FigureCell::count); }));
+    table.rows.push_back(kept_row(
+        FigureKind::Decimal, "free_flowing.mean", "Free-flowing mean", groups,
+        [](const KeptGroup& g) { return cell_of(g.free_flowing_mean, FigureCell::decimal); }));
+    table.rows.push_back(kept_row(
+        FigureKind::Speed, "free_flowing.p50", "Free-flowing p50", groups,
+        [](const KeptGroup& g) { return cell_of(g.free_flowing_p50, FigureCell::speed); }));
+    table.rows.push_back(kept_row(
+        FigureKind::Speed, "free_flowing.p85", "Free-flowing p85", groups,
+        [](const KeptGroup& g) { return cell_of(g.free_flowing_p85, FigureCell::speed); }));
+    table.rows.push_back(
+        kept_row(FigureKind::Share, "free_flowing.over_limit", "Free-flowing over the limit",
+                 groups, [](const KeptGroup& g) {
+                     if (!g.free_flowing_over_limit || !g.free_flowing_over_limit_percent)
+                         return FigureCell();
+                     return FigureCell::share(
+                         {*g.free_flowing_over_limit, *g.free_flowing_over_limit_percent});
+                 }));
+}
+
 }  // namespace
 
 std::string unit_words(const std::string& unit) {
@@ -204,6 +228,7 @@ FigureTable kept_figure_table(const KeptFigures& figures) {
     table.rows.push_back(kept_row(
         FigureKind::Mark, "few_vehicles", "Few vehicles", groups,
         [](const KeptGroup& g) { return FigureCell::mark(g.measured < few_vehicles_below); }));
+    free_flowing_rows(table, groups);
     return table;
 }
 
@@ -231,10 +256,21 @@ std::vector<std::string> history_notes(const SiteHistory& history) {
             "Every figure is worked out from the surveys' vehicle records over the "
             "study period: " +
             period_words(history.period) + ".");
-    else
+    else if (history.period.as_kept())
         notes.emplace_back(
             "The figures are those of each survey's report, kept with the survey "
             "when it was stored or last changed.");
+    else
+        notes.push_back(
+            "Every figure is worked out from the surveys' vehicle records, for free-flowing "
+            "vehicles of a headway of at least " +
+            std::to_string(history.period.free_flow_at_least) + " s.");
+    notes.push_back(
+        "Free-flowing vehicles have a headway (the whole seconds since the vehicle before them in "
+        "the same direction) of at least " +
+        std::to_string(history.period.free_flow_at_least) +
+        " s (--free-flow); their p85 is the operating speed. Vehicles of unknown direction have "
+        "no headway; all vehicles count both directions' own.");
     unit_and_limit_notes(history, notes);
     for (const HistorySurvey& survey : history.surveys)
         if (survey.ended_early())

@@ -58,7 +58,7 @@ std::string period_json(const StudyPeriod& period) {
         for (std::size_t d = 0; d < day_keys.size(); ++d)
             if ((*period.days)[d]) days.push_back(json_string(day_keys[d]));
     period.days ? o.raw("days", array(days)) : o.null("days");
-    return o.str();
+    return o.number("free_flow_headway_at_least", period.free_flow_at_least).str();
 }
 
 }  // namespace

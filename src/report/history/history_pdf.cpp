@@ -42,14 +42,16 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
                  2});
     for (ReportDirection d : report_directions) {
         pages.heading(from_latin1(h.group_words(d)), mm(20));
-        pages.table(
-            {rows_of(history_group_headings(), history_group_rows(h, d)),
-             {0.09, 0.09, 0.07, 0.08, 0.1, 0.06, 0.05, 0.05, 0.05, 0.12, 0.13, 0.11},
-             {true, true, false, false, false, false, false, false, true, false, false, true},
-             true,
-             7.5,
-             // "Average daily traffic" over two lines rather than cut.
-             2});
+        pages.table({rows_of(history_group_headings(), history_group_rows(h, d)),
+                     {0.08, 0.08, 0.05, 0.05, 0.06, 0.04, 0.04, 0.04, 0.04, 0.09, 0.09, 0.05, 0.06,
+                      0.05, 0.04, 0.04, 0.10},
+                     {true, true, false, false, false, false, false, false, true, false, false,
+                      true, false, false, false, false, false},
+                     true,
+                     7,
+                     // "Average daily traffic" and the free-flowing figures over two lines
+                     // rather than cut.
+                     2});
     }
     for (HistoryChartKind kind :
          {HistoryChartKind::Speeds, HistoryChartKind::OverLimit, HistoryChartKind::Volumes})

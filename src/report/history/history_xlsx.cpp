@@ -58,9 +58,26 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
 }
 
 void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
-    sheet.heading({"Batch", "Direction", "Vehicles", "Measured", "Average daily traffic",
-                   "Mean speed", "p50", "p85", "Unit", "Over the limit", "Over the limit (%)",
-                   "Compliance", "Compliance (%)", "Few vehicles"});
+    sheet.heading({"Batch",
+                   "Direction",
+                   "Vehicles",
+                   "Measured",
+                   "Average daily traffic",
+                   "Mean speed",
+                   "p50",
+                   "p85",
+                   "Unit",
+                   "Over the limit",
+                   "Over the limit (%)",
+                   "Compliance",
+                   "Compliance (%)",
+                   "Few vehicles",
+                   "Free-flowing",
+                   "Free-flowing mean speed",
+                   "Free-flowing p50",
+                   "Free-flowing p85",
+                   "Free-flowing over the limit",
+                   "Free-flowing over the limit (%)"});
     for (const HistorySurvey& s : h.surveys) {
         const FigureTable figures = kept_figure_table(s.figures);
         for (std::size_t g = 0; g < s.figures.groups.size(); ++g) {
@@ -73,7 +90,12 @@ void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
                 const FigureCell share = figures.cell(key, g);
                 put_share(put_figure(sheet, share), share);
             }
-            put_figure(sheet, figures.cell("few_vehicles", g)).end_row();
+            put_figure(sheet, figures.cell("few_vehicles", g));
+            for (const char* key : {"free_flowing.vehicles", "free_flowing.mean",
+                                    "free_flowing.p50", "free_flowing.p85"})
+                put_figure(sheet, figures.cell(key, g));
+            const FigureCell free_over = figures.cell("free_flowing.over_limit", g);
+            put_share(put_figure(sheet, free_over), free_over).end_row();
         }
     }
 }

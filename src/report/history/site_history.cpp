@@ -152,14 +152,14 @@ Result<HistorySurvey, ReportFailure> survey_of(Connection& connection, const Sto
                                                Gathered& gathered) {
     HistorySurvey survey;
     survey.location = header.location;
-    if (kept && !period.restricted()) {
+    if (kept && period.as_kept()) {
         survey.figures = *kept;
     } else {
         auto report = load_survey_report(connection, header.batch, period);
         if (!report) return fail(std::move(report).error());
         survey.figures = survey_figures(*report);
         survey.worked_out = true;
-        if (!period.restricted()) gathered.to_keep.push_back(survey.figures);
+        if (period.as_kept()) gathered.to_keep.push_back(survey.figures);
     }
     survey.start = survey.figures.start_minute;
     survey.end = survey.figures.end_minute;

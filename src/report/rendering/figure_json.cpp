@@ -1,5 +1,6 @@
 #include "report/rendering/figure_json.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -13,19 +14,22 @@ namespace {
 using json::Object;
 
 // A key's parts: "percentiles.p50" is the member "p50" of "percentiles", "bands[]" an element
-// of the list "bands".
+// of the list "bands", "headways.bins[].vehicles" the member "vehicles" of each element of the
+// list "bins" of "headways".
 struct KeyParts {
     std::string_view name;
-    std::string_view member;
+    std::string_view rest;  // the key within `name`
     bool element = false;
 };
 
 KeyParts parts_of(std::string_view key) {
-    if (key.size() > 2 && key.substr(key.size() - 2) == "[]")
-        return {key.substr(0, key.size() - 2), {}, true};
     const std::size_t dot = key.find('.');
-    if (dot == std::string_view::npos) return {key, {}, false};
-    return {key.substr(0, dot), key.substr(dot + 1), false};
+    std::string_view head = key.substr(0, dot);
+    const std::string_view rest =
+        dot == std::string_view::npos ? std::string_view() : key.substr(dot + 1);
+    const bool element = head.size() > 2 && head.substr(head.size() - 2) == "[]";
+    if (element) head.remove_suffix(2);
+    return {head, rest, element};
 }
 
 bool is_object(FigureKind kind) {
@@ -45,34 +49,63 @@ const FigureCell& cell_at(const FigureRow& row, std::size_t column) {
     return column < row.cells.size() ? row.cells[column] : none;
 }
 
+// A row under what remains of its key.
+struct Keyed {
+    const FigureRow* row;
+    std::string_view key;
+};
+
+void put_keyed(Object& o, const std::vector<Keyed>& rows, std::size_t column);
+
 // The JSON of a run of rows under one name.
-std::string rows_json(const std::vector<const FigureRow*>& rows, const KeyParts& parts,
-                      std::size_t column) {
-    if (parts.element) {
+std::string run_json(const std::vector<Keyed>& rows, bool element, std::size_t column) {
+    if (element) {
         std::vector<std::string> elements;
-        for (const FigureRow* row : rows) {
-            const FigureCell& cell = cell_at(*row, column);
+        for (const Keyed& keyed : rows) {
+            const FigureCell& cell = cell_at(*keyed.row, column);
             if (cell.empty()) continue;
-            Object element;
-            for (const auto& [key, detail] : row->details) element.raw(key, figure_json(detail));
-            put_members(element, cell);
-            elements.push_back(element.str());
+            Object item;
+            for (const auto& [key, detail] : keyed.row->details) item.raw(key, figure_json(detail));
+            if (keyed.key.empty())
+                put_members(item, cell);
+            else
+                item.raw(keyed.key, figure_json(cell));
+            elements.push_back(item.str());
         }
         return json::array(elements);
     }
-    if (rows.size() == 1 && parts.member.empty() && !is_object(rows.front()->kind))
-        return figure_json(cell_at(*rows.front(), column));
+    const bool members = std::any_of(rows.begin(), rows.end(),
+                                     [](const Keyed& keyed) { return !keyed.key.empty(); });
+    if (rows.size() == 1 && !members && !is_object(rows.front().row->kind))
+        return figure_json(cell_at(*rows.front().row, column));
+    const bool any = std::any_of(rows.begin(), rows.end(), [&](const Keyed& keyed) {
+        return !cell_at(*keyed.row, column).empty();
+    });
+    if (!any) return "null";
     Object object;
-    bool any = false;
-    for (const FigureRow* row : rows) {
-        const FigureCell& cell = cell_at(*row, column);
-        any = any || !cell.empty();
-        if (!parts.member.empty())
-            object.raw(parts_of(row->key).member, figure_json(cell));
-        else
-            put_members(object, cell);
+    if (members)
+        put_keyed(object, rows, column);
+    else
+        for (const Keyed& keyed : rows) put_members(object, cell_at(*keyed.row, column));
+    return object.str();
+}
+
+// Each run of rows of one name as one member of `o`; a row without a key ends a run.
+void put_keyed(Object& o, const std::vector<Keyed>& rows, std::size_t column) {
+    for (std::size_t i = 0; i < rows.size();) {
+        if (rows[i].key.empty()) {
+            ++i;
+            continue;
+        }
+        const KeyParts parts = parts_of(rows[i].key);
+        std::vector<Keyed> run;
+        for (; i < rows.size() && !rows[i].key.empty(); ++i) {
+            const KeyParts next = parts_of(rows[i].key);
+            if (next.name != parts.name || next.element != parts.element) break;
+            run.push_back({rows[i].row, next.rest});
+        }
+        o.raw(parts.name, run_json(run, parts.element, column));
     }
-    return any ? object.str() : "null";
 }
 
 }  // namespace
@@ -109,21 +142,10 @@ std::string figure_json(const FigureCell& cell) {
 }
 
 void put_figures(Object& o, const FigureTable& table, std::size_t column) {
-    const std::vector<FigureRow>& rows = table.rows;
-    for (std::size_t i = 0; i < rows.size();) {
-        if (rows[i].key.empty()) {
-            ++i;
-            continue;
-        }
-        const KeyParts parts = parts_of(rows[i].key);
-        std::vector<const FigureRow*> run;
-        for (; i < rows.size() && !rows[i].key.empty(); ++i) {
-            const KeyParts next = parts_of(rows[i].key);
-            if (next.name != parts.name || next.element != parts.element) break;
-            run.push_back(&rows[i]);
-        }
-        o.raw(parts.name, rows_json(run, parts, column));
-    }
+    std::vector<Keyed> rows;
+    rows.reserve(table.rows.size());
+    for (const FigureRow& row : table.rows) rows.push_back({&row, row.key});
+    put_keyed(o, rows, column);
 }
 
 }  // namespace quarvo

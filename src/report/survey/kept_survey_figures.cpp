@@ -34,6 +34,19 @@ KeptGroup group_of(const FigureTable& figures, ReportDirection direction) {
         group.over_limit = static_cast<std::size_t>(over.value());
         group.over_limit_percent = over.percent();
     }
+    auto count = [&](std::string_view key) -> std::optional<std::size_t> {
+        const auto value = number_of(figures.cell(key, g));
+        if (!value) return std::nullopt;
+        return static_cast<std::size_t>(*value);
+    };
+    group.free_flowing = count("free_flowing.vehicles");
+    group.free_flowing_mean = number_of(figures.cell("free_flowing.mean", g));
+    group.free_flowing_p50 = number_of(figures.cell("free_flowing.p50", g));
+    group.free_flowing_p85 = number_of(figures.cell("free_flowing.p85", g));
+    if (const FigureCell over = figures.cell("free_flowing.over_limit", g); !over.empty()) {
+        group.free_flowing_over_limit = static_cast<std::size_t>(over.value());
+        group.free_flowing_over_limit_percent = over.percent();
+    }
     return group;
 }
 
@@ -81,6 +94,11 @@ KeptFigures survey_figures(const SurveyReport& report) {
         figures.groups.push_back(group_of(table, direction));
         figures.groups.back().average_daily_traffic =
             report.daily.group_average_daily_traffic[static_cast<std::size_t>(direction)];
+        // Kept beside the free-flowing vehicles' figures, though no output lists it: those of
+        // their speeds are of these.
+        if (figures.groups.back().free_flowing)
+            figures.groups.back().free_flowing_measured =
+                report.free_flowing[static_cast<std::size_t>(direction)].measured;
     }
     return figures;
 }

@@ -259,6 +259,15 @@ std::string field_text(const StoredRow& row, std::string_view name) {
     return {};
 }
 
+// The group of a stored Veh_Direction: that of "+", "-" or "?"; 0 (all vehicles only) otherwise.
+std::size_t direction_group(const std::optional<std::string>& direction) {
+    if (!direction) return 0;
+    for (ReportDirection d : report_directions)
+        if (d != ReportDirection::All && *direction == direction_sign(d))
+            return static_cast<std::size_t>(d);
+    return 0;
+}
+
 }  // namespace
 
 std::string_view direction_sign(ReportDirection direction) {
@@ -443,13 +452,13 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     if (offset)
         if (auto value = parse_number(*offset); value && std::isfinite(*value)) seconds = *value;
     const std::optional<MinuteKey> at = clock_minute(time, date);
-    if (!at_the_door(at, seconds)) return;
-
-    std::size_t group = 0;
-    if (direction) {
-        for (ReportDirection d : report_directions)
-            if (d != ReportDirection::All && *direction == direction_sign(d))
-                group = static_cast<std::size_t>(d);
+    const bool in_period = at_the_door(at, seconds);
+    const std::size_t group = direction_group(direction);
+    // A lane's vehicle without a clock time is no vehicle ahead of the next one, in the period
+    // or not.
+    if (!in_period) {
+        if (!at) hand_to_headways(group, seconds, std::nullopt, std::nullopt);
+        return;
     }
     ++report_.groups[0].vehicles;
     if (group != 0) ++report_.groups[group].vehicles;
@@ -461,6 +470,7 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         speeds_[0].add(*measured);
         if (group != 0) speeds_[group].add(*measured);
     }
+    hand_to_headways(group, seconds, at, measured);
 
     if (!at) {
         ++report_.hourly.without_clock;
@@ -481,6 +491,20 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
         rows.speeds[0].add(*measured);
         if (group != 0) rows.speeds[group].add(*measured);
     }
+}
+
+void ReportBuilder::hand_to_headways(std::size_t group, std::optional<double> seconds,
+                                     const std::optional<MinuteKey>& at,
+                                     std::optional<double> measured) {
+    const auto direction = static_cast<ReportDirection>(group);
+    if (direction != ReportDirection::Approaching && direction != ReportDirection::Receding) return;
+    // As the survey's clock reads an offset: a whole number of seconds.
+    std::optional<std::int32_t> whole;
+    if (seconds)
+        if (auto rounded = round_whole(*seconds)) whole = *rounded;
+    std::optional<ClockMinute> minute;
+    if (at) minute = at->day * minutes_a_day + ClockMinute{at->hour.hour} * 60 + at->minute;
+    headways_.add(direction == ReportDirection::Approaching ? 0 : 1, whole, minute, measured);
 }
 
 ClockHour ReportBuilder::clock_hour_of(const HourKey& key) {
@@ -560,6 +584,28 @@ bool ReportBuilder::complete_day(std::int64_t day, std::optional<MinuteSpan> ins
     });
 }
 
+void ReportBuilder::finish_headways() {
+    HeadwayRecorder::Finished found = std::move(headways_).finish(quiet_runs(), period_);
+    // Where each group's figures stand among the recorder's: both lanes, then each; none of
+    // unknown direction.
+    const std::array<std::optional<std::size_t>, report_groups> from = {headway_lanes, 0, 1,
+                                                                        std::nullopt};
+    for (std::size_t g = 0; g < report_groups; ++g) {
+        if (!from[g]) {
+            report_.free_flowing[g] = counted_group_figures(0, {}, report_.limit, std::nullopt);
+            continue;
+        }
+        report_.headways[g] = found.groups[*from[g]];
+        const std::size_t vehicles = found.free_flowing[*from[g]];
+        SpeedSample& speeds = found.free_speeds[*from[g]];
+        report_.free_flowing[g] =
+            figures_only_ && speeds.all_whole()
+                ? kept_group_figures(vehicles, speeds.whole_counts(), report_.limit)
+                : counted_group_figures(vehicles, speeds.take_counted(), report_.limit,
+                                        std::nullopt);
+    }
+}
+
 void ReportBuilder::finish_groups() {
     const std::optional<RadarMode> mode = radar_mode(report_.mode);
     const std::optional<int32_t> band_width =
@@ -588,6 +634,9 @@ SurveyReport ReportBuilder::finish() && {
     const std::size_t directed =
         report_.groups[1].vehicles + report_.groups[2].vehicles + report_.groups[3].vehicles;
     report_.other_direction = report_.groups[0].vehicles - directed;
+    // The headways first, whose vehicles go once worked out, before the lists of the hours and
+    // of the groups are made.
+    finish_headways();
 
     if (figures_only_ && !period_.restricted()) {
         finish_groups();

@@ -19,6 +19,7 @@
 #include "dump/values.h"
 #include "report/rendering/figure_values.h"
 #include "report/survey/confidence_intervals.h"
+#include "report/survey/headways.h"
 #include "report/survey/speed_sample.h"
 #include "report/survey/study_period.h"
 
@@ -304,6 +305,12 @@ struct SurveyReport {
     // reach the survey's fastest vehicle (at most speed_classes_at_most).
     int32_t speed_class_width = 5;
     std::size_t speed_classes = 0;
+    // The headways of each group (headways.h), as `groups`: none of unknown direction, and all
+    // vehicles' those of both directions, each in its own. The free-flowing vehicles' figures,
+    // of a headway of at least period.free_flow_at_least: vehicles, measured, speeds (the
+    // percentiles by nearest rank) and the share over the limit; no bands.
+    std::array<GroupHeadways, report_groups> headways{};
+    std::array<GroupFigures, report_groups> free_flowing;
 
     const GroupFigures& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
@@ -411,6 +418,9 @@ class ReportBuilder {
     HourRows& rows_of(const HourKey& key);
     // Notes the vehicle on the survey's clock; whether it is in the period.
     bool at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds);
+    // A vehicle of `group` to the headways, if its direction has them.
+    void hand_to_headways(std::size_t group, std::optional<double> seconds,
+                          const std::optional<MinuteKey>& at, std::optional<double> measured);
     ClockHour clock_hour_of(const HourKey& key);
     // Minutes of the hour within the survey and the period; the first and last of them, if any.
     int period_minutes(std::int64_t day, int hour, std::optional<int>& first,
@@ -441,6 +451,10 @@ class ReportBuilder {
     void finish_figures_only(SurveyReport& report);
     // The days and their averages; the place in days of each hour's day.
     std::vector<std::size_t> finish_daily(SurveyReport& report) const;
+    // The runs of gap_hours_at_least clock hours or more without a vehicle of the survey, in or
+    // out of the period, between two of its vehicles: no headway reaches across one.
+    std::vector<QuietHours> quiet_runs() const;
+    void finish_headways();
 
     SurveyReport report_;
     StudyPeriod period_;
@@ -458,6 +472,7 @@ class ReportBuilder {
     int header_year_ = 0;  // 0 when the Header's date does not read
     std::optional<MinuteKey> header_start_;
     std::array<SpeedSample, report_groups> speeds_;
+    HeadwayRecorder headways_;
     RecordOffsets offsets_;  // of every record whose Offset reads, for places in record order
     std::map<HourKey, HourRows> hours_;
     std::optional<MinuteKey> first_minute_;

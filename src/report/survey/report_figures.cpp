@@ -289,7 +289,41 @@ std::vector<FigureLine> figure_lines_of(const FigureTable& table) {
 }
 
 std::vector<FigureLine> figure_lines(const SurveyReport& report) {
-    return figure_lines_of(survey_figure_table(report));
+    return figure_lines_of(speed_figure_table(report));
+}
+
+std::vector<FigureLine> headway_lines(const SurveyReport& report) {
+    return figure_lines_of(headway_figure_table(report));
+}
+
+std::vector<FigureLine> free_flow_lines(const SurveyReport& report) {
+    return figure_lines_of(free_flow_figure_table(report));
+}
+
+std::string headway_definition(const SurveyReport& report) {
+    return std::string(
+               "Headways are whole seconds from the vehicle ahead in the same direction, "
+               "from the records' offsets, which the sign gives in whole seconds: two "
+               "vehicles of one second are 0 s apart, the later in record order (by "
+               "offset, then as stored) following the earlier. A vehicle has no headway "
+               "when no vehicle of its direction passes before it in the ") +
+           (report.period.restricted() ? "study period" : "survey") + ", or when " +
+           number_text(static_cast<double>(gap_hours_at_least)) +
+           " clock hours or more without a vehicle" +
+           (report.period.restricted() ? " or an edge of the study period" : "") +
+           " lie between the two. Vehicles of unknown direction (?) have none, as the vehicle "
+           "ahead of them cannot be told; the column of all vehicles counts the headways of + "
+           "and - vehicles, each in its own direction. Following closely: a headway under " +
+           number_text(static_cast<double>(following_closely_under)) +
+           " s, its share of the vehicles with a headway.";
+}
+
+std::string free_flow_definition(const SurveyReport& report) {
+    return "Free-flowing vehicles have a headway of at least " +
+           number_text(report.period.free_flow_at_least) +
+           " s (--free-flow); a vehicle without a headway is not among them. Their mean, 50th and "
+           "85th percentile speeds (by nearest rank; the 85th is the operating speed) and their "
+           "share over the posted limit are of those with a measured speed.";
 }
 
 std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report) {
@@ -505,6 +539,8 @@ std::vector<std::string> report_notes(const SurveyReport& report) {
     notes.emplace_back(
         "Shares are per cent of the vehicles of the same column with a measured speed. The "
         "standard deviation is that of a sample (divided by n-1).");
+    notes.push_back(headway_definition(report));
+    notes.push_back(free_flow_definition(report));
     notes.push_back(
         "Speeds by hour: the mean, p50 and p85 of the hour's vehicles with a measured speed, by "
         "the same rule; an hour with " +

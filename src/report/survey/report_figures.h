@@ -74,8 +74,16 @@ std::vector<LabelledText> header_lines(const SurveyReport& report);
 // The rows of a table that apply, as the texts show them, a column a group.
 std::vector<FigureLine> figure_lines_of(const FigureTable& table);
 // Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour: the lines of
-// survey_figure_table.
+// speed_figure_table.
 std::vector<FigureLine> figure_lines(const SurveyReport& report);
+// The headways and the free-flowing vehicles: the lines of headway_figure_table and of
+// free_flow_figure_table.
+std::vector<FigureLine> headway_lines(const SurveyReport& report);
+std::vector<FigureLine> free_flow_lines(const SurveyReport& report);
+// What the headways and the free-flowing vehicles are, in a sentence or two each, as every
+// output prints them beside their figures and among the notes.
+std::string headway_definition(const SurveyReport& report);
+std::string free_flow_definition(const SurveyReport& report);
 // The busiest clock hour and its vehicles: the last of figure_lines.
 std::vector<FigureLine> busiest_hour_lines(const SurveyReport& report);
 // The hourly volume: one line for each clock hour, labelled with hour_label, and one for each

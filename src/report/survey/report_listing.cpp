@@ -240,6 +240,19 @@ void ReportBuilder::finish_figures_only(SurveyReport& report) {
     daily.average_daily_traffic = daily.group_average_daily_traffic[0];
 }
 
+std::vector<QuietHours> ReportBuilder::quiet_runs() const {
+    std::vector<QuietHours> runs;
+    std::optional<std::int64_t> last;  // the last clock hour with a vehicle so far
+    for (const auto& [number, day] : vehicle_days_)
+        for (std::uint32_t hours = day.hours; hours != 0; hours &= hours - 1) {
+            const std::int64_t hour = number * 24 + std::countr_zero(hours);
+            if (last && hour - *last - 1 >= gap_hours_at_least)
+                runs.push_back({*last + 1, hour - 1});
+            last = hour;
+        }
+    return runs;
+}
+
 std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const {
     const std::vector<ClockHour>& hours = report.hourly.hours;
     DailyVolume& daily = report.daily;

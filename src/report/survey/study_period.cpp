@@ -142,6 +142,23 @@ bool StudyPeriod::contains(std::int64_t day, int minute_of_day) const {
     return !days || (*days)[static_cast<std::size_t>(weekday_of(starts_on))];
 }
 
+bool StudyPeriod::holds_every_minute(ClockMinute first, ClockMinute last) const {
+    if (last < first || (from && first < *from) || (to && last >= *to)) return false;
+    if (hours.empty() && !days) return true;
+    // From window to window while each ends where another starts.
+    for (ClockMinute at = first;;) {
+        std::int64_t day = at / minutes_a_day;
+        if (at % minutes_a_day < 0) --day;
+        std::optional<ClockMinute> end;
+        for (const std::int64_t starts_on : {day - 1, day})
+            for (const MinuteSpan& w : windows_of(starts_on))
+                if (w.from <= at && at < w.to) end = w.to;
+        if (!end) return false;
+        if (*end > last) return true;
+        at = *end;
+    }
+}
+
 std::int64_t StudyPeriod::day_of(std::int64_t day, int minute_of_day) const {
     for (const ClockWindow& w : hours)
         if (w.across_midnight() && minute_of_day < w.to) return day - 1;
@@ -231,6 +248,16 @@ Result<std::array<bool, 7>, std::string> read_period_days(std::string_view text)
     return chosen;
 }
 
+Result<std::int32_t, std::string> read_free_flow(std::string_view text) {
+    const auto seconds =
+        text.size() <= 4 && is_plain_digits(text) ? digits_at(text, 0, text.size()) : std::nullopt;
+    if (!seconds || *seconds < 1 || *seconds > free_flow_seconds_at_most)
+        return fail(option_text("--free-flow", text) +
+                    " is not a headway: give whole seconds from 1 to " +
+                    std::to_string(free_flow_seconds_at_most) + ".");
+    return *seconds;
+}
+
 Result<StudyPeriod, std::string> read_study_period(const PeriodTexts& texts) {
     StudyPeriod period;
     if (!texts.from.empty()) {
@@ -256,6 +283,11 @@ Result<StudyPeriod, std::string> read_study_period(const PeriodTexts& texts) {
         if (!days) return fail(days.error());
         period.days = *days;
     }
+    if (!texts.free_flow.empty()) {
+        auto seconds = read_free_flow(texts.free_flow);
+        if (!seconds) return fail(seconds.error());
+        period.free_flow_at_least = *seconds;
+    }
     return period;
 }
 
@@ -276,6 +308,8 @@ PeriodTexts period_texts(const StudyPeriod& period) {
                     texts.days += (texts.days.empty() ? "" : ",") + std::string(day_keys[d]);
         }
     }
+    if (period.free_flow_at_least != default_free_flow_seconds)
+        texts.free_flow = std::to_string(period.free_flow_at_least);
     return texts;
 }
 

@@ -48,15 +48,31 @@ struct MinuteSpan {
     ClockMinute to = 0;
 };
 
+// The headway (headways.h) from which a vehicle counts as free-flowing, in whole seconds, unless
+// --free-flow says otherwise; and the headways --free-flow takes.
+inline constexpr std::int32_t default_free_flow_seconds = 4;
+inline constexpr std::int32_t free_flow_seconds_at_most = 3600;
+
 struct StudyPeriod {
     std::optional<ClockMinute> from;          // the first minute in the period
     std::optional<ClockMinute> to;            // the first minute after it
     std::vector<ClockWindow> hours;           // none: every clock time
     std::optional<std::array<bool, 7>> days;  // none: every day
+    // Not a part of the clock but chosen with it, so that it goes wherever the period goes: the
+    // headway from which the period's vehicles count as free-flowing. It restricts nothing.
+    std::int32_t free_flow_at_least = default_free_flow_seconds;
 
     bool restricted() const { return from || to || !hours.empty() || days; }
+    // The whole survey with the free-flowing vehicles of the default headway: the figures kept
+    // with each survey (kept_figures.h) are these.
+    bool as_kept() const {
+        return !restricted() && free_flow_at_least == default_free_flow_seconds;
+    }
     // A vehicle at this minute of that day is in the period.
     bool contains(std::int64_t day, int minute_of_day) const;
+    // Every minute from `first` to `last`, both included, is in the period: no edge of it lies
+    // between two vehicles of those minutes. Walks the period's windows between them.
+    bool holds_every_minute(ClockMinute first, ClockMinute last) const;
     // The day that the minute's window starts on: the day before for the part of a window across
     // midnight after it. The minute must be in the period's windows.
     std::int64_t day_of(std::int64_t day, int minute_of_day) const;
@@ -73,6 +89,8 @@ Result<ClockMinute, std::string> read_period_from(std::string_view text);
 Result<ClockMinute, std::string> read_period_to(std::string_view text);
 Result<std::vector<ClockWindow>, std::string> read_period_hours(std::string_view text);
 Result<std::array<bool, 7>, std::string> read_period_days(std::string_view text);
+// --free-flow: whole seconds from 1 to free_flow_seconds_at_most.
+Result<std::int32_t, std::string> read_free_flow(std::string_view text);
 
 // The texts of a period's parts, as an option takes them (empty: not given).
 struct PeriodTexts {
@@ -80,11 +98,12 @@ struct PeriodTexts {
     std::string to;
     std::string hours;
     std::string days;
+    std::string free_flow;  // --free-flow; empty for default_free_flow_seconds
 };
 // The period of those texts, or the first refusal; --to must come after --from.
 Result<StudyPeriod, std::string> read_study_period(const PeriodTexts& texts);
 // The texts that give the period back: "2001-06-11 07:00", "07:00-09:00,14:30-16:00",
-// "weekdays", "mon,sat".
+// "weekdays", "mon,sat", "6" (none for the default headway).
 PeriodTexts period_texts(const StudyPeriod& period);
 
 // "07:00-09:00", as --hours takes it.

@@ -172,6 +172,94 @@ void busiest_hour_rows(FigureTable& table, const SurveyReport& report) {
                                    }));
 }
 
+std::string headway_bin_label(const HeadwayBin& bin) {
+    if (!bin.under)
+        return "Headway " + number_text(static_cast<double>(bin.at_least)) + " s or more";
+    if (*bin.under == bin.at_least + 1)
+        return "Headway " + number_text(static_cast<double>(bin.at_least)) + " s";
+    return "Headway " + number_text(static_cast<double>(bin.at_least)) + " to " +
+           number_text(static_cast<double>(*bin.under - 1)) + " s";
+}
+
+void headway_rows(FigureTable& table, const SurveyReport& report) {
+    // A column without headways (unknown direction) is empty throughout.
+    auto has = [](std::size_t g) { return report_directions[g] != ReportDirection::Unknown; };
+    auto row = [&](FigureKind kind, std::string key, std::string label, auto cell) {
+        FigureRow figure;
+        figure.kind = kind;
+        figure.key = std::move(key);
+        figure.label = std::move(label);
+        for (std::size_t g = 0; g < report_groups; ++g)
+            figure.cells.push_back(has(g) ? cell(report.headways[g]) : FigureCell());
+        return figure;
+    };
+    table.rows.push_back(row(FigureKind::Count, "headways.counted", "Vehicles with a headway",
+                             [](const GroupHeadways& h) { return FigureCell::count(h.counted); }));
+    for (std::size_t b = 0; b < headway_bins.size(); ++b) {
+        FigureRow bin =
+            row(FigureKind::Count, "headways.bins[].vehicles", headway_bin_label(headway_bins[b]),
+                [b](const GroupHeadways& h) { return FigureCell::count(h.bins[b]); });
+        bin.details = {
+            {"at_least", FigureCell::count(static_cast<std::size_t>(headway_bins[b].at_least))},
+            {"under", cell_of(headway_bins[b].under, [](std::int64_t under) {
+                 return FigureCell::count(static_cast<std::size_t>(under));
+             })}};
+        table.rows.push_back(std::move(bin));
+    }
+    table.rows.push_back(
+        row(FigureKind::Share, "headways.following_closely",
+            "Following closely (headway under " +
+                number_text(static_cast<double>(following_closely_under)) + " s)",
+            [](const GroupHeadways& h) { return measured_share(h.counted, h.following_closely); }));
+}
+
+void free_flow_rows(FigureTable& table, const SurveyReport& report) {
+    auto has = [](std::size_t g) { return report_directions[g] != ReportDirection::Unknown; };
+    auto row = [&](FigureKind kind, std::string key, std::string label, std::string unit,
+                   auto cell) {
+        FigureRow figure;
+        figure.kind = kind;
+        figure.key = std::move(key);
+        figure.label = std::move(label);
+        figure.unit = std::move(unit);
+        for (std::size_t g = 0; g < report_groups; ++g)
+            figure.cells.push_back(has(g) ? cell(report.free_flowing[g]) : FigureCell());
+        return figure;
+    };
+    auto speeds = [](auto get) {
+        return [get](const GroupFigures& group) { return of_speeds(group, get); };
+    };
+    const std::int32_t at_least = report.period.free_flow_at_least;
+    table.rows.push_back(row(FigureKind::Count, "free_flowing.headway_at_least",
+                             "Headway from which a vehicle is free-flowing", "s",
+                             [at_least](const GroupFigures&) {
+                                 return FigureCell::count(static_cast<std::size_t>(at_least));
+                             }));
+    table.rows.push_back(
+        row(FigureKind::Count, "free_flowing.vehicles", "Free-flowing vehicles", "",
+            [](const GroupFigures& group) { return FigureCell::count(group.vehicles); }));
+    table.rows.push_back(
+        row(FigureKind::Decimal, "free_flowing.mean", "Free-flowing mean speed", report.unit,
+            speeds([](const SpeedFigures& s) { return FigureCell::decimal(s.mean); })));
+    table.rows.push_back(row(
+        FigureKind::Speed, "free_flowing.p50", "Free-flowing " + percentile_label(50), report.unit,
+        speeds([](const SpeedFigures& s) { return FigureCell::speed(s.percentiles[1]); })));
+    table.rows.push_back(
+        row(FigureKind::Speed, "free_flowing.p85",
+            "Free-flowing 85th percentile speed (operating speed)", report.unit,
+            speeds([](const SpeedFigures& s) { return FigureCell::speed(s.percentiles[2]); })));
+    if (!report.limit) {
+        table.rows.push_back(unlisted_row(FigureKind::Share, "free_flowing.over_limit"));
+        return;
+    }
+    table.rows.push_back(row(FigureKind::Share, "free_flowing.over_limit",
+                             "Free-flowing vehicles over the posted limit of " +
+                                 number_text(*report.limit) + speed_unit_words(report),
+                             "", [](const GroupFigures& group) {
+                                 return measured_share(group.measured, group.over_limit);
+                             }));
+}
+
 FigureTable hour_figure_table(const SurveyReport& report, const ClockHour& hour) {
     auto row = [&](FigureKind kind, const char* key, std::string label, std::string unit,
                    auto cell) {
@@ -210,12 +298,31 @@ FigureTable hour_figure_table(const SurveyReport& report, const ClockHour& hour)
     return table;
 }
 
-FigureTable survey_figure_table(const SurveyReport& report) {
+FigureTable speed_figure_table(const SurveyReport& report) {
     FigureTable table;
     vehicle_rows(table, report);
     speed_rows(table, report);
     limit_rows(table, report);
     busiest_hour_rows(table, report);
+    return table;
+}
+
+FigureTable headway_figure_table(const SurveyReport& report) {
+    FigureTable table;
+    headway_rows(table, report);
+    return table;
+}
+
+FigureTable free_flow_figure_table(const SurveyReport& report) {
+    FigureTable table;
+    free_flow_rows(table, report);
+    return table;
+}
+
+FigureTable survey_figure_table(const SurveyReport& report) {
+    FigureTable table = speed_figure_table(report);
+    headway_rows(table, report);
+    free_flow_rows(table, report);
     return table;
 }
 

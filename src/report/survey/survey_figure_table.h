@@ -20,14 +20,24 @@
 namespace quarvo {
 
 // Vehicles, speed figures, pace, the limit (over it, and the compliance at or under it) and its
-// bands, the busiest clock hour.
+// bands, the busiest clock hour, the headways and the free-flowing vehicles: the three tables
+// below, one after the other. The JSON, the workbook, the web view and what is kept and compared
+// take them as one; the window, the PDF and the figures CSV show each apart.
 FigureTable survey_figure_table(const SurveyReport& report);
+FigureTable speed_figure_table(const SurveyReport& report);
+FigureTable headway_figure_table(const SurveyReport& report);
+FigureTable free_flow_figure_table(const SurveyReport& report);
 
 // The sections of survey_figure_table, each adding its rows in order.
 void vehicle_rows(FigureTable& table, const SurveyReport& report);
 void speed_rows(FigureTable& table, const SurveyReport& report);
 void limit_rows(FigureTable& table, const SurveyReport& report);
 void busiest_hour_rows(FigureTable& table, const SurveyReport& report);
+// The headways: the vehicles with one, those of each bin, those following closely; and the
+// free-flowing vehicles' figures: their headway, vehicles, mean, p50, p85, the share
+// over the limit. Empty for unknown direction, which has no headways.
+void headway_rows(FigureTable& table, const SurveyReport& report);
+void free_flow_rows(FigureTable& table, const SurveyReport& report);
 
 // The figures of one clock hour's vehicles, a column a group: vehicles, measured, mean, p50, p85
 // and over the limit.
@@ -45,5 +55,8 @@ std::string over_limit_label(const SurveyReport& report);
 // "Compliance: at or under the posted limit of 35 mph", the share of the measured vehicles
 // beside those over it: the two make up every measured vehicle.
 std::string compliance_label(const SurveyReport& report);
+
+// "Headway 0 s", "Headway 5 to 9 s", "Headway 30 s or more".
+std::string headway_bin_label(const HeadwayBin& bin);
 
 }  // namespace quarvo

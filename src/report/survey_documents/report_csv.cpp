@@ -206,6 +206,8 @@ Result<Done, QString> write_figures_csv(const SurveyReport& report, const QStrin
         file.add({"Survey", label, "", value, "", ""});
     add_download_and_corrections_records(file, report);
     add_lines(file, "Figures", figure_lines(report));
+    add_lines(file, "Headways", headway_lines(report));
+    add_lines(file, "Free-flowing vehicles", free_flow_lines(report));
     // A bin's value is its vehicles: the unit of its speeds is the survey's, not the value's.
     for (const FigureLine& line : histogram_lines(report))
         file.add({"Speed histogram", line.label, "all", CsvCell::number(line.values[0]), "",

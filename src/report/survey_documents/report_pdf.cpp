@@ -91,21 +91,58 @@ void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
     pages.paragraph(from_latin1(peak_hour_definition()), PdfPages::font(7.5), mm(3));
 }
 
-void figures_section(PdfPages& pages, const SurveyReport& report) {
-    pages.heading(QStringLiteral("Figures"), mm(30));
+// Figure lines a row each, under a heading row: "Figure" and a column for each group.
+Rows group_rows(const SurveyReport& report, const std::vector<FigureLine>& lines) {
     Rows rows{{QStringLiteral("Figure")}};
     for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
-    for (const FigureLine& line : figure_lines(report)) {
+    for (const FigureLine& line : lines) {
         std::vector<QString> row{from_latin1(line_label(line))};
         for (std::size_t g = 0; g < report_groups; ++g)
             row.push_back(from_latin1(line_cell(line, g)));
         rows.push_back(std::move(row));
     }
-    pages.table(
-        {rows, {0.32, 0.17, 0.17, 0.17, 0.17}, {true, false, false, false, false}, true, 8, 2});
+    return rows;
+}
+
+// A table of figure lines with a column for each group, and what its figures are below it; its
+// names are long beside short figures.
+void group_table(PdfPages& pages, const SurveyReport& report, const QString& heading,
+                 const std::vector<FigureLine>& lines, const std::string& definition) {
+    pages.heading(heading, mm(30));
+    pages.table({group_rows(report, lines),
+                 {0.48, 0.13, 0.13, 0.13, 0.13},
+                 {true, false, false, false, false},
+                 true,
+                 8,
+                 2});
+    pages.paragraph(from_latin1(definition), PdfPages::font(7.5), mm(3));
+}
+
+// The headways of each direction and the free-flowing vehicles' speeds.
+void headways_section(PdfPages& pages, const SurveyReport& report) {
+    group_table(
+        pages, report,
+        QStringLiteral("Headways: the seconds from the vehicle ahead in the same direction"),
+        headway_lines(report), headway_definition(report));
+    group_table(pages, report,
+                QStringLiteral("Free-flowing vehicles: a headway of at least %1 s")
+                    .arg(report.period.free_flow_at_least),
+                free_flow_lines(report), free_flow_definition(report));
+}
+
+void figures_section(PdfPages& pages, const SurveyReport& report) {
+    pages.heading(QStringLiteral("Figures"), mm(30));
+    pages.table({group_rows(report, figure_lines(report)),
+                 {0.32, 0.17, 0.17, 0.17, 0.17},
+                 {true, false, false, false, false},
+                 true,
+                 8,
+                 2});
     pages.heading(QStringLiteral("Notes"), mm(10));
-    // The clock and the few vehicles are told above the survey's table already.
-    const std::string above[] = {clock_note(report), few_vehicles_warning(report)};
+    // The clock and the few vehicles are told above the survey's table already, the headways
+    // and the free-flowing vehicles below their tables.
+    const std::string above[] = {clock_note(report), few_vehicles_warning(report),
+                                 headway_definition(report), free_flow_definition(report)};
     for (const std::string& note : report_notes(report))
         if (std::find(std::begin(above), std::end(above), note) == std::end(above))
             pages.paragraph(from_latin1(note), PdfPages::font(7.5), mm(1));
@@ -346,6 +383,7 @@ void draw_report(PdfPages& pages, const SurveyReport& report) {
     figures_section(pages, report);
     charts_section(pages, report);
     peak_hours_section(pages, report);
+    headways_section(pages, report);
     hours_section(pages, report);
     days_section(pages, report);
     stored_summary_section(pages, report);

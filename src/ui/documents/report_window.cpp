@@ -108,6 +108,28 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
     return page;
 }
 
+// The headways of each direction and the free-flowing vehicles' figures, with what they are.
+QWidget* headways_page(const SurveyReport& r, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    QTableWidget* headways =
+        read_only_table(QStringLiteral("Headways"), group_headings(r, QStringLiteral("Headways")),
+                        figure_rows(headway_lines(r)), page);
+    QTableWidget* free = read_only_table(
+        QStringLiteral("FreeFlowing"),
+        // The headway chosen is the table's first row: a heading that long would not wrap.
+        group_headings(r, QStringLiteral("Free-flowing vehicles")), figure_rows(free_flow_lines(r)),
+        page);
+    // As the figures: every group's column in sight at 1024 x 768, the names wrapped.
+    for (QTableWidget* table : {headways, free}) fit_columns_to_width(table, 0.3);
+    layout->addWidget(headways, 3);
+    layout->addWidget(free, 2);
+    layout->addWidget(notes_view(QStringLiteral("HeadwayDefinitions"),
+                                 {headway_definition(r), free_flow_definition(r)}, page),
+                      1);
+    return page;
+}
+
 TextRows hourly_speed_rows(const std::vector<HourLines>& hours, std::size_t group) {
     TextRows rows;
     for (const HourLines& hour : hours) {
@@ -215,6 +237,7 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(QStringLiteral("ReportTabs"));
     tabs->addTab(figures_page(r, tabs), QStringLiteral("Figures"));
+    tabs->addTab(headways_page(r, tabs), QStringLiteral("Headways"));
     tabs->addTab(hourly_speeds_page(r, tabs), QStringLiteral("Speeds by hour"));
     tabs->addTab(speed_classes_page(r, tabs), QStringLiteral("Speed classes"));
     tabs->addTab(

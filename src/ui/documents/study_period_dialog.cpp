@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -165,18 +166,26 @@ StudyPeriodDialog::StudyPeriodDialog(const StudyPeriod& period, const QDateTime&
     QHBoxLayout* window_row = build_window_row();
     QHBoxLayout* day_row = build_day_row();
 
+    free_flow_ = new QSpinBox(this);
+    free_flow_->setObjectName(QStringLiteral("FreeFlow"));
+    free_flow_->setRange(1, free_flow_seconds_at_most);
+    free_flow_->setSuffix(QStringLiteral(" s"));
+
     auto* form = new QFormLayout;
     form->addRow(given_row(from_given_, from_));
     form->addRow(given_row(to_given_, to_));
     form->addRow(QStringLiteral("Hours (each end not included):"), window_row);
     form->addRow(QString(), hours_);
     form->addRow(QStringLiteral("Days (none: every day):"), day_row);
+    form->addRow(QStringLiteral("Free-flowing from a h&eadway of:"), free_flow_);
 
     auto* explanation = new QLabel(
         QStringLiteral("Every figure of the report is then worked out over the vehicles of this "
                        "period only. A window such as 10:00 PM to 06:00 AM runs across midnight "
                        "and belongs to the day it starts on; one to 12:00 AM ends at midnight. "
-                       "What is not given does not restrict."),
+                       "What is not given does not restrict. A vehicle is free-flowing when the "
+                       "vehicle before it in the same direction passed at least the headway given "
+                       "before it."),
         this);
     explanation->setWordWrap(true);
     message_ = new QLabel(this);
@@ -202,6 +211,7 @@ void StudyPeriodDialog::show_period(const StudyPeriod& period) {
     if (!texts.to.empty()) to_->setDateTime(moment_of(texts.to));
     show_windows(texts.hours);
     choose_days(period.days.value_or(std::array<bool, 7>{}));
+    free_flow_->setValue(period.free_flow_at_least);
     message_->clear();
 }
 
@@ -242,7 +252,10 @@ void StudyPeriodDialog::choose_days(const std::array<bool, 7>& days) {
 }
 
 void StudyPeriodDialog::clear() {
-    show_period(StudyPeriod{});
+    // The whole survey's clock; the free-flow headway is no part of it and stays.
+    StudyPeriod whole;
+    whole.free_flow_at_least = free_flow_->value();
+    show_period(whole);
 }
 
 void StudyPeriodDialog::take() {
@@ -250,7 +263,11 @@ void StudyPeriodDialog::take() {
         return box->isChecked() ? picker->dateTime().toString(option_moment).toStdString()
                                 : std::string();
     };
-    PeriodTexts texts{given(from_given_, from_), given(to_given_, to_), hours_text(), {}};
+    PeriodTexts texts{given(from_given_, from_),
+                      given(to_given_, to_),
+                      hours_text(),
+                      {},
+                      std::to_string(free_flow_->value())};
     std::size_t checked = 0;
     for (std::size_t d = 0; d < days_.size(); ++d) {
         if (!days_[d]->isChecked()) continue;

@@ -1,10 +1,10 @@
 #pragma once
 
-// "Study Period": the choices of quarvo report's --from, --to, --hours and --days in a small
-// dialog of the report and comparison windows. Dates and times are picked, shown as the rest of
-// the program shows them (06/09/2001 08:00 PM); the clock windows are added one at a time. A
-// period it cannot read is told in the dialog, in the words of the command line, and the dialog
-// stays open.
+// "Study Period": the choices of quarvo report's --from, --to, --hours, --days and --free-flow in
+// a small dialog of the report, comparison and history windows. Dates and times are picked, shown
+// as the rest of the program shows them (06/09/2001 08:00 PM); the clock windows are added one at
+// a time. A value it cannot read is told in the dialog, in the words of the command line, and the
+// dialog stays open.
 
 #include <QDialog>
 
@@ -22,6 +22,7 @@ class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QSpinBox;
 class QTimeEdit;
 
 namespace quarvo {
@@ -37,7 +38,7 @@ class StudyPeriodDialog : public QDialog {
 
     // Reads the controls: accepts the dialog, or tells why not.
     void take();
-    // Empties every control: the whole survey.
+    // Empties every control of the clock: the whole survey.
     void clear();
     // Adds the window of the two time pickers to the clock windows, or tells why not.
     void add_window();
@@ -66,6 +67,7 @@ class StudyPeriodDialog : public QDialog {
     QTimeEdit* window_to_ = nullptr;
     QListWidget* hours_ = nullptr;
     std::array<QCheckBox*, 7> days_{};
+    QSpinBox* free_flow_ = nullptr;
     QLabel* message_ = nullptr;
 };
 
