@@ -385,8 +385,12 @@ TEST_P(HistoryCommand, WritesItsPdfCsvAndWorkbook) {
          {"Site history: \xC3\x89"
           "cole Street",
           "3 surveys from 06/09/2001 to 09/01/2002", "p85 and mean speed by survey", "Speed (mph)",
-          "Speed (km/h)", "Share over the posted limit by survey", "Vehicles by survey",
-          "Date (each survey at its middle)", "mph and km/h: each survey keeps its own unit"})
+          "Speed (km/h)", "Share over the posted limit by survey",
+          // "traffic" comes out with its ligature.
+          "Average daily tra\xEF\xAC\x83"
+          "c by survey",
+          "Vehicles a complete day", "Date (each survey at its middle)",
+          "mph and km/h: each survey keeps its own unit"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
 
     QFile csv(folder + "/h.csv");

@@ -41,15 +41,17 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
                  7.5,
                  2});
     for (ReportDirection d : report_directions) {
-        pages.heading(from_latin1(std::string(direction_words(d))), mm(20));
+        pages.heading(from_latin1(h.group_words(d)), mm(20));
         pages.table({rows_of(history_group_headings(), history_group_rows(h, d)),
-                     {0.10, 0.09, 0.06, 0.06, 0.05, 0.04, 0.04, 0.04, 0.11, 0.05, 0.06, 0.06, 0.05,
-                      0.05, 0.14},
-                     {true, true, false, false, false, false, false, true, false, true, false,
-                      false, false, false, false},
+                     {0.08, 0.08, 0.05, 0.05, 0.06, 0.04, 0.04, 0.04, 0.04, 0.09, 0.09, 0.05, 0.06,
+                      0.05, 0.04, 0.04, 0.10},
+                     {true, true, false, false, false, false, false, false, true, false, false,
+                      true, false, false, false, false, false},
                      true,
                      7,
-                     1});
+                     // "Average daily traffic" and the free-flowing figures over two lines
+                     // rather than cut.
+                     2});
     }
     for (HistoryChartKind kind :
          {HistoryChartKind::Speeds, HistoryChartKind::OverLimit, HistoryChartKind::Volumes})
