@@ -199,26 +199,42 @@ TEST(CopyToAServerShutDown, StopsWithTheSurveyAbsentAndTheNextRunCompletesIt) {
         return since.elapsed();
     };
 
-    // Undisturbed: how long the second survey takes, however fast this build is.
-    qint64 second_ms = 0;
-    {
-        QProcess copying;
-        QElapsedTimer since;
-        const qint64 first_ms = start_copy(copying, since);
-        ASSERT_TRUE(copying.waitForFinished(60000));
-        ASSERT_EQ(copying.exitCode(), 0) << copying.readAllStandardError().toStdString();
-        second_ms = since.elapsed() - first_ms;
+    const auto empty_target = [&] {
         for (const char* table :
              {"Header", "Veh_Data", "Summary", "Survey_Vehicles", "Survey_Dumps",
               "Header_Corrections", "Survey_Figures", "Survey_Digests"})
             server.psql("postgres", std::string("DELETE FROM \"") + table + "\"");
+    };
+    // Undisturbed, the copy completes.
+    {
+        QProcess copying;
+        QElapsedTimer since;
+        start_copy(copying, since);
+        ASSERT_TRUE(copying.waitForFinished(60000));
+        ASSERT_EQ(copying.exitCode(), 0) << copying.readAllStandardError().toStdString();
+        empty_target();
     }
-    // Shut down halfway through the second survey.
+    // Shut down once the server's own progress report shows the second survey's rows arriving
+    // (the first is copied when the first line comes): a time worked out from the undisturbed
+    // run misses on a loaded machine, where the copy can end before it. A copy too quick to be
+    // caught is tried again.
+    const std::string rows_arriving =
+        "SELECT count(*) FROM pg_stat_progress_copy WHERE tuples_processed > 0";
     QProcess copying;
-    QElapsedTimer since;
-    start_copy(copying, since);
-    QThread::msleep(static_cast<unsigned long>(second_ms / 2));
-    ASSERT_TRUE(server.stop_immediately());
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        if (attempt > 0) empty_target();
+        QElapsedTimer since;
+        start_copy(copying, since);
+        while (copying.state() != QProcess::NotRunning && !stopped) {
+            if (server.psql("postgres", rows_arriving).rfind("1", 0) == 0)
+                stopped = server.stop_immediately();
+        }
+        if (!stopped) {
+            ASSERT_TRUE(copying.waitForFinished(60000));
+        }
+    }
+    ASSERT_TRUE(stopped) << "five copies ended before their second survey's rows were seen";
     ASSERT_TRUE(copying.waitForFinished(60000));
     const std::string out = copying.readAllStandardOutput().toStdString();
     const std::string err = copying.readAllStandardError().toStdString();
