@@ -192,32 +192,44 @@ class SqliteRows {
 
     std::string_view text_value(int column) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        const std::string_view utf8(
-            bytes == nullptr ? "" : bytes,
-            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+        return latin1_value(
+            column,
+            std::string_view(bytes == nullptr ? "" : bytes,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
+    }
+
+    // The engine's UTF-8 as Latin-1, without a copy where it is ASCII.
+    std::string_view latin1_value(int column, std::string_view utf8) {
         if (ascii(utf8)) return utf8;
         std::string& text = texts_[static_cast<std::size_t>(column)];
         if (!latin1_of_utf8(utf8, text) && how_.exact) inexact_ = beyond_latin1;
         return text;
     }
 
+    // One call into the statement for the value, then the value's own accessors, which take no
+    // lock: the connection is this thread's alone while the rows are stepped.
     ColumnValue stored_value(int column) {
         ColumnValue stored;
-        switch (sqlite3_column_type(statement_, column)) {
+        sqlite3_value* value = sqlite3_column_value(statement_, column);
+        switch (sqlite3_value_type(value)) {
             case SQLITE_NULL:
                 break;
             case SQLITE_INTEGER:
                 stored.kind = ColumnValue::Kind::Integer;
-                stored.integer = sqlite3_column_int64(statement_, column);
+                stored.integer = sqlite3_value_int64(value);
                 break;
             case SQLITE_FLOAT:
                 stored.kind = ColumnValue::Kind::Real;
-                stored.real = sqlite3_column_double(statement_, column);
+                stored.real = sqlite3_value_double(value);
                 break;
-            default:
+            default: {
                 stored.kind = ColumnValue::Kind::Text;
-                stored.text = text_value(column);
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                stored.text = latin1_value(
+                    column, std::string_view(bytes == nullptr ? "" : bytes,
+                                             static_cast<std::size_t>(sqlite3_value_bytes(value))));
                 break;
+            }
         }
         return stored;
     }
