@@ -29,14 +29,18 @@ constexpr CommandText command_text{
         "with the import's checks, each change is kept as a correction that its report lists, and "
         "its summary is computed again from the corrected header, all in one transaction. The "
         "batch number, date, start time and vehicle records come from the sign and are not "
-        "edited.\n"
-        "Prints a line for each field given, then that the summary is stored.\n"
+        "edited. --approaching and --receding name the directions + and - (such as Northbound "
+        "and Southbound), which every output of the survey then says; a name is kept as a "
+        "correction too, and changes no figure.\n"
+        "Prints a line for each field given, then that the summary is stored (when a field of the "
+        "header was changed).\n"
         "Exit status: 0 corrected (or every field held its value already), 1 refused (a check, "
         "the batch is not stored, or the summary refuses the corrected header; nothing is "
         "changed), 2 a database failure.",
     .usage =
         "quarvo edit BATCH [--location TEXT] [--direction TEXT] [--zone TEXT] "
-        "[--posted TEXT] [--mode MPH|KPH] [--data-dir DIR] [--database URL]"};
+        "[--posted TEXT] [--mode MPH|KPH] [--approaching TEXT] [--receding TEXT] [--data-dir DIR] "
+        "[--database URL]"};
 
 struct EditCommandLine : CommandLine {
     QCommandLineOption location{"location", "The survey location.", "TEXT"};
@@ -44,10 +48,14 @@ struct EditCommandLine : CommandLine {
     QCommandLineOption zone{"zone", "The survey zone.", "TEXT"};
     QCommandLineOption posted{"posted", "The posted speed limit.", "TEXT"};
     QCommandLineOption mode{"mode", "The radar mode, MPH or KPH.", "MPH|KPH"};
+    QCommandLineOption approaching{
+        "approaching", "The name of direction + (approaching), such as Northbound.", "TEXT"};
+    QCommandLineOption receding{"receding",
+                                "The name of direction - (receding), such as Southbound.", "TEXT"};
 
     EditCommandLine() : CommandLine(command_text) {
         add_argument("BATCH", "The batch number, such as 060901-A.");
-        add_options({location, direction, zone, posted, mode});
+        add_options({location, direction, zone, posted, mode, approaching, receding});
         add_database_options();
     }
 
@@ -62,6 +70,8 @@ struct EditCommandLine : CommandLine {
         edit.zone = given(zone);
         edit.posted = given(posted);
         edit.mode = given(mode);
+        edit.approaching = given(approaching);
+        edit.receding = given(receding);
         return edit;
     }
 
@@ -70,7 +80,9 @@ struct EditCommandLine : CommandLine {
                                           {direction, "direction of traffic"},
                                           {zone, "survey zone"},
                                           {posted, "posted speed limit"},
-                                          {mode, "radar mode"}});
+                                          {mode, "radar mode"},
+                                          {approaching, "name of direction + (approaching)"},
+                                          {receding, "name of direction - (receding)"}});
     }
 };
 
@@ -89,7 +101,7 @@ ExitStatus told_outcome(const std::string& batch, const EditOutcome& outcome) {
     for (const HeaderChange& change : outcome.changes) print(stdout, change_message(batch, change));
     if (outcome.status == EditStatus::Unchanged)
         print(stdout, nothing_changed_message(batch));
-    else
+    else if (header_corrected(outcome))
         print(stdout, "The summary of batch " + batch + " is stored.");
     return ExitStatus::Done;
 }

@@ -24,8 +24,10 @@ struct DownloadFacts {
 
 // One field of the Header row corrected after the import.
 struct HeaderCorrection {
-    std::string at;     // UTC, ISO 8601
-    std::string field;  // the Header column: "Location", "Direction", "Zone", ...
+    std::string at;  // UTC, ISO 8601
+    // The Header column: "Location", "Direction", "Zone", ...; or a direction's name
+    // (direction_names.h).
+    std::string field;
     std::optional<std::string> old_value;
     std::string new_value;
 
@@ -33,7 +35,7 @@ struct HeaderCorrection {
 };
 
 // "posted speed limit" for "Violation_Alert": how the operator's messages name a Header column
-// that can be corrected; the column itself for any other.
+// that can be corrected, or a direction's name; the column itself for any other.
 std::string header_field_words(const std::string& field);
 
 }  // namespace quarvo

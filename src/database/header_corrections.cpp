@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "database/catalog.h"
+#include "database/direction_names.h"
 #include "database/query.h"
 
 namespace quarvo {
@@ -13,6 +14,8 @@ std::string header_field_words(const std::string& field) {
     if (field == "Zone") return "survey zone";
     if (field == "Violation_Alert") return "posted speed limit";
     if (field == "Radar_Mode") return "radar mode";
+    if (field == approaching_name_field) return "name of direction + (approaching)";
+    if (field == receding_name_field) return "name of direction - (receding)";
     return field;
 }
 

@@ -127,34 +127,21 @@ std::vector<QVariant> row_values(const Connection& connection, const KeptFigures
     auto day = [](const std::optional<Date>& date) {
         return date ? std::optional<std::string>(iso_date(*date)) : std::nullopt;
     };
-    return {text_parameter(f.batch),
-            text_parameter(g.direction),
-            whole(kept_figures_version),
-            optional_text(f.source.radar_mode),
-            optional_text(f.source.violation_alert),
-            optional_text(f.source.date),
-            optional_text(f.source.time),
-            optional_whole(f.start_minute),
-            optional_whole(f.end_minute),
-            optional_text(day(f.first_day)),
-            optional_text(day(f.last_day)),
-            whole(f.calendar_days),
-            exact_number(connection, f.average_daily_traffic),
-            text_parameter(f.unit),
-            optional_whole(f.posted_limit),
-            whole(static_cast<std::int64_t>(g.vehicles)),
-            whole(static_cast<std::int64_t>(g.measured)),
-            exact_number(connection, g.mean),
-            exact_number(connection, g.p50),
-            exact_number(connection, g.p85),
-            optional_whole(g.over_limit),
-            exact_number(connection, g.over_limit_percent),
-            optional_whole(g.free_flowing),
-            optional_whole(g.free_flowing_measured),
+    return {text_parameter(f.batch), text_parameter(g.direction), whole(kept_figures_version),
+            optional_text(f.source.radar_mode), optional_text(f.source.violation_alert),
+            optional_text(f.source.date), optional_text(f.source.time),
+            optional_whole(f.start_minute), optional_whole(f.end_minute),
+            optional_text(day(f.first_day)), optional_text(day(f.last_day)), whole(f.calendar_days),
+            // Each group's own, so that a history's chart of a direction shows its traffic.
+            exact_number(connection, g.average_daily_traffic), text_parameter(f.unit),
+            optional_whole(f.posted_limit), whole(static_cast<std::int64_t>(g.vehicles)),
+            whole(static_cast<std::int64_t>(g.measured)), exact_number(connection, g.mean),
+            exact_number(connection, g.p50), exact_number(connection, g.p85),
+            optional_whole(g.over_limit), exact_number(connection, g.over_limit_percent),
+            optional_whole(g.free_flowing), optional_whole(g.free_flowing_measured),
             exact_number(connection, g.free_flowing_mean),
             exact_number(connection, g.free_flowing_p50),
-            exact_number(connection, g.free_flowing_p85),
-            optional_whole(g.free_flowing_over_limit),
+            exact_number(connection, g.free_flowing_p85), optional_whole(g.free_flowing_over_limit),
             exact_number(connection, g.free_flowing_over_limit_percent)};
 }
 
@@ -170,7 +157,6 @@ void add_row(const Statement& row, KeptFigures& f) {
     f.first_day = first ? read_iso_date(*first) : std::nullopt;
     f.last_day = last ? read_iso_date(*last) : std::nullopt;
     f.calendar_days = whole_of(at(11)).value_or(0);
-    f.average_daily_traffic = number_of(at(12));
     f.unit = text_of(at(13)).value_or(std::string());
     const auto limit = whole_of(at(14));
     f.posted_limit =
@@ -186,6 +172,8 @@ void add_row(const Statement& row, KeptFigures& f) {
     g.over_limit =
         over ? std::optional<std::size_t>(static_cast<std::size_t>(*over)) : std::nullopt;
     g.over_limit_percent = number_of(at(21));
+    g.average_daily_traffic = number_of(at(12));
+    if (g.direction == "all") f.average_daily_traffic = g.average_daily_traffic;
     auto count = [&](int column) {
         const auto value = whole_of(at(column));
         return value ? std::optional<std::size_t>(static_cast<std::size_t>(*value)) : std::nullopt;

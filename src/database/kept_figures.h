@@ -29,8 +29,8 @@ namespace quarvo {
 inline constexpr const char* kept_figures_table = "Survey_Figures";
 // Counted up whenever the figures are worked out otherwise, so that those kept by an earlier
 // version are worked out again rather than shown. 2: days within a gap are no complete days; 3:
-// the free-flowing vehicles.
-inline constexpr int kept_figures_version = 3;
+// the free-flowing vehicles; 4: each group's own average daily traffic.
+inline constexpr int kept_figures_version = 4;
 
 // The Header fields that decide the figures, as they were when the figures were worked out: the
 // unit and the bands (Radar_Mode), the posted limit (Violation_Alert), the century of the
@@ -54,6 +54,8 @@ struct KeptGroup {
     // None when the posted limit does not read or nothing was measured.
     std::optional<std::size_t> over_limit;
     std::optional<double> over_limit_percent;
+    // The group's vehicles per complete day; none without a complete day.
+    std::optional<double> average_daily_traffic;
     // The free-flowing vehicles, of the report's default headway: none for a group without
     // headways (unknown direction); their figures as those above.
     std::optional<std::size_t> free_flowing;
@@ -77,7 +79,7 @@ struct KeptFigures {
     std::optional<Date> first_day;
     std::optional<Date> last_day;
     std::int64_t calendar_days = 0;
-    std::optional<double> average_daily_traffic;  // none without a complete day
+    std::optional<double> average_daily_traffic;  // all vehicles'; none without a complete day
     std::string unit;                             // "mph", "km/h" or empty
     std::optional<std::int32_t> posted_limit;
     std::vector<KeptGroup> groups;  // all, "+", "-", "?"

@@ -3,7 +3,9 @@
 // Correcting the header of a stored survey: the fields the operator fills in (location,
 // direction, zone, posted speed limit, radar mode) changed in its Header row with the import's
 // own checks, each change kept as a correction, and a last step of its caller's (the summary,
-// computed again from the corrected header) in the same transaction. The batch number, date,
+// computed again from the corrected header) in the same transaction. The names of its two
+// directions of travel (direction_names.h) are given the same way, kept in the corrections
+// alone: they change no figure, so naming them alone takes no last step. The batch number, date,
 // start time and vehicle rows come from the sign and are never edited.
 
 #include <functional>
@@ -26,14 +28,18 @@ struct HeaderEdit {
     std::optional<std::string> zone;
     std::optional<std::string> posted;
     std::optional<std::string> mode;
+    std::optional<std::string> approaching;  // the name of "+", such as "Northbound"
+    std::optional<std::string> receding;     // the name of "-"
 
-    bool empty() const { return !location && !direction && !zone && !posted && !mode; }
+    bool empty() const {
+        return !location && !direction && !zone && !posted && !mode && !approaching && !receding;
+    }
 };
 
 // A field given, with its stored value and the one given.
 struct HeaderChange {
-    std::string field;  // the Header column
-    std::string old_value;
+    std::string field;      // the Header column, or a direction's name field
+    std::string old_value;  // empty for a direction not named before
     std::string new_value;
     bool changed() const { return old_value != new_value; }
 };
@@ -44,7 +50,8 @@ std::string change_message(const std::string& batch, const HeaderChange& change)
 std::string nothing_changed_message(const std::string& batch);
 
 // The import's checks of the given fields: none empty, the posted speed limit a number, the
-// radar mode MPH or KPH, no text the database cannot hold. The refusal in the operator's words.
+// radar mode MPH or KPH, no text the database cannot hold; the direction names' as a location's.
+// The refusal in the operator's words.
 std::optional<std::string> edit_refusal(const HeaderEdit& edit);
 
 enum class EditStatus {
@@ -64,6 +71,10 @@ struct EditOutcome {
     std::optional<DatabaseFailure> failure;
 };
 
+// Whether an edit stored changes the Header row, and so took the last step; not when it only
+// named directions.
+bool header_corrected(const EditOutcome& outcome);
+
 // The caller's last step, on the edit's connection inside its transaction once the Header row
 // is corrected: true when it stored, false when it refused (its words told to `op`).
 using EditStep = std::function<Result<bool, DatabaseFailure>(Connection& connection, Operator& op)>;
@@ -75,6 +86,8 @@ struct EditableHeader {
     std::string zone;
     std::string posted;
     std::string mode;
+    std::string approaching;  // empty where the direction has no name
+    std::string receding;
 };
 // None when no Header row holds the batch number.
 Result<std::optional<EditableHeader>, DatabaseFailure> editable_header(

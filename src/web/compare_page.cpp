@@ -69,7 +69,7 @@ void comparison_sections(Html& html, const SurveyComparison& c, const PeriodText
     const std::vector<ComparedGroup> table = comparison_table(c);
     const std::vector<GroupComparisonLines> texts = comparison_lines(c);
     for (std::size_t g = 0; g < table.size() && g < texts.size(); ++g) {
-        html.element("h3", std::string(direction_words(table[g].direction)));
+        html.element("h3", c.group_words(table[g].direction));
         std::vector<std::vector<std::string>> lines;
         std::vector<std::string> keys;
         for (std::size_t r = 0; r < texts[g].lines.size(); ++r) {

@@ -42,9 +42,9 @@ void sections(Html& html, const SiteHistory& h, const PeriodTexts& period) {
     html.close("ul");
     html.element("h2", "Figures", {{"id", "figures-section"}});
     for (ReportDirection d : report_directions) {
-        html.element("h3", std::string(direction_words(d)));
+        html.element("h3", h.group_words(d));
         const std::string id = "history-figures-" + std::to_string(static_cast<int>(d));
-        html.table(id.c_str(), history_group_headings(), history_group_rows(h, d), {0, 1, 7, 9});
+        html.table(id.c_str(), history_group_headings(), history_group_rows(h, d), {0, 1, 8, 11});
     }
     html.element("h2", "Charts", {{"id", "charts-section"}});
     html.open("div", {{"class", "charts"}});
@@ -57,7 +57,7 @@ void sections(Html& html, const SiteHistory& h, const PeriodTexts& period) {
                         [&h, kind = kind](QPainter& p, const QRectF& area) {
                             draw_history_chart(p, area, kind, h);
                         },
-                        history_chart_title(kind, ReportDirection::All).toStdString(), id)
+                        history_chart_title(kind, h, ReportDirection::All).toStdString(), id)
                         .toStdString());
     html.close("div");
     html.element("h2", "Notes", {{"id", "notes-section"}});

@@ -30,10 +30,11 @@ void section(Html& html, const char* id, const char* title) {
 }
 
 // A table for each group, the first open, the others folded (no script needed).
-void group_tables(Html& html, const std::array<TextTable, report_groups>& tables) {
+void group_tables(Html& html, const SurveyReport& r,
+                  const std::array<TextTable, report_groups>& tables) {
     for (std::size_t g = 0; g < report_groups; ++g) {
         html.open("details", g == 0 ? Attributes{{"open", "open"}} : Attributes{});
-        html.element("summary", std::string(direction_words(report_directions[g])));
+        html.element("summary", r.group_words(report_directions[g]));
         table_of(html, tables[g]);
         html.close("details");
     }
@@ -116,11 +117,11 @@ std::vector<std::string> notes_below(const SurveyReport& r) {
 
 void time_sections(Html& html, const SurveyReport& r) {
     section(html, "speeds-by-hour", "Speeds by hour");
-    group_tables(html, hourly_speed_tables(r));
+    group_tables(html, r, hourly_speed_tables(r));
     section(html, "speed-classes", "Speed classes");
     html.element("p", "Measured vehicles in " + speed_class_words(r) +
                           " and the share at or below each class");
-    group_tables(html, speed_class_tables(r));
+    group_tables(html, r, speed_class_tables(r));
     section(html, "hourly-volume-section", "Hourly volume");
     table_of(html, hourly_volume_table(r));
     section(html, "peak-hours-section", "Peak hours, 15 minutes");

@@ -30,9 +30,9 @@ std::vector<std::string> with_remarks(std::vector<std::string> headings) {
 
 }  // namespace
 
-std::vector<std::string> group_headings(const std::string& first) {
+std::vector<std::string> group_headings(const SurveyReport& report, const std::string& first) {
     std::vector<std::string> headings{first};
-    for (ReportDirection d : report_directions) headings.emplace_back(direction_words(d));
+    for (ReportDirection d : report_directions) headings.push_back(report.group_words(d));
     return headings;
 }
 
@@ -43,7 +43,7 @@ TextTable survey_table(const SurveyReport& report) {
 }
 
 TextTable figures_table(const SurveyReport& report) {
-    TextTable table{"figures", group_headings("Figure"), {}};
+    TextTable table{"figures", group_headings(report, "Figure"), {}};
     for (const FigureRow& row : survey_figure_table(report).rows) {
         if (!row.applies) continue;
         std::vector<std::string> cells{row.unit.empty() ? row.label
@@ -98,7 +98,7 @@ std::array<TextTable, report_groups> speed_class_tables(const SurveyReport& repo
 
 TextTable hourly_volume_table(const SurveyReport& report) {
     return TextTable{"hourly-volume",
-                     with_remarks(group_headings("Hour")),
+                     with_remarks(group_headings(report, "Hour")),
                      figure_rows(hourly_lines(report), true),
                      {0, report_groups + 1}};
 }
@@ -106,12 +106,12 @@ TextTable hourly_volume_table(const SurveyReport& report) {
 TextTable peak_hours_table(const SurveyReport& report) {
     std::vector<FigureLine> lines = busiest_hour_lines(report);
     for (FigureLine& peak : peak_hour_lines(report)) lines.push_back(std::move(peak));
-    return TextTable{"peak-hours", group_headings("Hour"), figure_rows(lines, false)};
+    return TextTable{"peak-hours", group_headings(report, "Hour"), figure_rows(lines, false)};
 }
 
 TextTable quarter_hours_table(const SurveyReport& report) {
     TextTable table{"quarter-hours",
-                    with_remarks(group_headings("Quarter hour from")),
+                    with_remarks(group_headings(report, "Quarter hour from")),
                     {},
                     {0, report_groups + 1}};
     for (const FigureLine& line : quarter_hour_lines(report)) {
@@ -125,7 +125,7 @@ TextTable quarter_hours_table(const SurveyReport& report) {
 
 TextTable days_table(const SurveyReport& report) {
     return TextTable{"days",
-                     with_remarks(group_headings("Date")),
+                     with_remarks(group_headings(report, "Date")),
                      figure_rows(daily_lines(report), true),
                      {0, report_groups + 1}};
 }

@@ -32,8 +32,9 @@ struct TextTable {
     std::vector<std::string> keys;     // of the rows, where they have one
 };
 
-// "All vehicles", "+ approaching", ...: the groups in the columns' order.
-std::vector<std::string> group_headings(const std::string& first);
+// "All vehicles", "+ approaching" (or the survey's name for it), ...: the groups in the columns'
+// order.
+std::vector<std::string> group_headings(const SurveyReport& report, const std::string& first);
 
 TextTable survey_table(const SurveyReport& report);
 TextTable figures_table(const SurveyReport& report);

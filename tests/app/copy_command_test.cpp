@@ -78,9 +78,10 @@ class CopyCommand : public testing_support::EnginePairTest {
 TEST_P(CopyCommand, AnEditedSurveyArrivesWithItsCorrectionsAndTheSameReport) {
     import(*source_, 1, "Elm Rd", 2000);
     import(*source_, 2, "Oak Ave");
-    const auto edited = run_quarvo(
-        QStringList{"edit", "060101-A", "--location", "Elm Road", "--zone", "Residential"} +
-        where(*source_));
+    const auto edited =
+        run_quarvo(QStringList{"edit", "060101-A", "--location", "Elm Road", "--zone",
+                               "Residential", "--approaching", "Northbound"} +
+                   where(*source_));
     ASSERT_EQ(edited.status, 0) << edited.err;
 
     const auto copied = copy({"--all"});
@@ -104,7 +105,8 @@ TEST_P(CopyCommand, AnEditedSurveyArrivesWithItsCorrectionsAndTheSameReport) {
              {"Header", "Summary", "Survey_Vehicles", "Survey_Dumps", "Survey_Figures"})
             EXPECT_FALSE(stored.at(table).empty()) << table;
     }
-    EXPECT_EQ(rows(*target_, "Header_Corrections", "060101-A"), 2u);
+    // The two corrections and the naming of a direction.
+    EXPECT_EQ(rows(*target_, "Header_Corrections", "060101-A"), 3u);
 
     for (const char* command : {"report", "dump"}) {
         const auto here = run_quarvo(QStringList{command, "060101-A"} + where(*source_));
@@ -112,6 +114,10 @@ TEST_P(CopyCommand, AnEditedSurveyArrivesWithItsCorrectionsAndTheSameReport) {
         ASSERT_EQ(here.status, 0) << here.err;
         EXPECT_EQ(there.status, 0) << there.err;
         EXPECT_EQ(there.out, here.out) << command;
+        if (std::string(command) == "report") {
+            EXPECT_NE(there.out.find(R"("direction_names": {"+": "Northbound"})"),
+                      std::string::npos);
+        }
     }
 
     const auto again = copy({"--all"});

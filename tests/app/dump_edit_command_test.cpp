@@ -16,6 +16,7 @@
 #include "tests/app/stored_surveys.h"
 #include "tests/file_bytes.h"
 #include "tests/test_paths.h"
+#include "tests/workbook_reader.h"
 
 namespace quarvo {
 namespace {
@@ -245,6 +246,92 @@ TEST_P(EditCommand, TheReportListsTheCorrectionsInItsJsonCsvAndPdf) {
         EXPECT_TRUE(page.contains(QString::fromStdString(line)))
             << line << "\nin " << page.toStdString();
     }
+}
+
+// The compass names of + and -: kept in the corrections trail alone (no figure, no Header field
+// and no summary changes), said by the report's every output, the comparison and the history.
+TEST_P(EditCommand, NamesTheDirectionsThatEveryOutputThenSays) {
+    import("A");
+    import("B");
+    const auto header_before = header("060901-A");
+    const auto summary_before = summaries("060901-A");
+    const QJsonObject unnamed = json_of(quarvo({"report", "060901-A"}));
+    EXPECT_FALSE(unnamed.contains("direction_names"));
+
+    const CommandRun named =
+        quarvo({"edit", "060901-A", "--approaching", "Northbound", "--receding", "Southbound"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out,
+              "Batch 060901-A: name of direction + (approaching) set to Northbound.\n"
+              "Batch 060901-A: name of direction - (receding) set to Southbound.\n");
+    EXPECT_EQ(header("060901-A"), header_before);
+    EXPECT_EQ(summaries("060901-A"), summary_before);
+    EXPECT_EQ(count("Header_Corrections", "060901-A"), 2);
+
+    // Typed text is checked as the import checks it.
+    for (const QStringList& refused :
+         {QStringList{"--approaching", ""},
+          QStringList{"--receding", QStringLiteral("\u0141\u00f3d\u017a")}}) {
+        const CommandRun run = quarvo(QStringList{"edit", "060901-A"} + refused);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Nothing of batch 060901-A was changed."), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(count("Header_Corrections", "060901-A"), 2);
+
+    const QJsonObject report = json_of(quarvo({"report", "060901-A"}));
+    EXPECT_EQ(report["direction_names"].toObject(),
+              (QJsonObject{{"+", "Northbound"}, {"-", "Southbound"}}));
+    // Figures and keys stay those of the unnamed survey.
+    for (const char* key : {"groups", "histogram", "hourly", "daily"})
+        EXPECT_EQ(report[key], unnamed[key]) << key;
+    const QJsonArray corrections = report["corrections"].toArray();
+    ASSERT_EQ(corrections.size(), 2);
+    EXPECT_EQ(corrections[0].toObject()["field"], "Approaching_Name");
+    EXPECT_TRUE(corrections[0].toObject()["old"].isNull());
+
+    const QString pdf = db().folder() + "/named.pdf";
+    const QString book = db().folder() + "/named.xlsx";
+    ASSERT_EQ(quarvo({"report", "060901-A", "--pdf", pdf, "--xlsx", book}).status, 0);
+    const QString page = first_page_of(pdf);
+    for (const char* words : {"All vehicles + Northbound - Southbound ? unknown",
+                              "Name of direction + (approaching) set to Northbound on "})
+        EXPECT_TRUE(page.contains(QString::fromLatin1(words)))
+            << words << "\nin " << page.toStdString();
+    const QJsonObject figures =
+        testing_support::sheet_named(testing_support::openpyxl_reading(book), "Figures");
+    const QJsonArray headings = figures["rows"].toArray().at(0).toArray();
+    QStringList texts;
+    for (const QJsonValue& cell : headings) texts << cell.toObject()["v"].toString();
+    EXPECT_TRUE(texts.contains("+ Northbound")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("- Southbound (%)")) << texts.join("|").toStdString();
+
+    // Beside a survey that names neither, the comparison says both; the history gives each
+    // survey's names.
+    const QJsonObject compared = json_of(quarvo({"compare", "060901-A", "060901-B"}));
+    EXPECT_EQ(compared["before"].toObject()["direction_names"].toObject()["+"], "Northbound");
+    EXPECT_FALSE(compared["after"].toObject().contains("direction_names"));
+    const QString compared_pdf = db().folder() + "/compared.pdf";
+    ASSERT_EQ(quarvo({"compare", "060901-A", "060901-B", "--pdf", compared_pdf}).status, 0);
+    const QString compared_text =
+        QString::fromStdString(testing_support::run_program("pdftotext", {compared_pdf, "-"}).out);
+    EXPECT_TRUE(compared_text.contains("+ Northbound / approaching"))
+        << compared_text.toStdString();
+    const QJsonArray surveys =
+        json_of(quarvo({"history", "--location", "Elm Rd"}))["surveys"].toArray();
+    ASSERT_EQ(surveys.size(), 2);
+    EXPECT_EQ(surveys[0].toObject()["direction_names"].toObject()["-"], "Southbound");
+    EXPECT_FALSE(surveys[1].toObject().contains("direction_names"));
+
+    // A new name replaces the last; the trail keeps both.
+    const CommandRun renamed = quarvo({"edit", "060901-A", "--approaching", "Eastbound"});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_EQ(renamed.out,
+              "Batch 060901-A: name of direction + (approaching) Northbound changed to "
+              "Eastbound.\n");
+    EXPECT_EQ(json_of(quarvo({"report", "060901-A"}))["direction_names"].toObject(),
+              (QJsonObject{{"+", "Eastbound"}, {"-", "Southbound"}}));
+    EXPECT_EQ(count("Header_Corrections", "060901-A"), 3);
 }
 
 TEST_P(EditCommand, RefusesWhatTheImportRefusesAndChangesNothing) {

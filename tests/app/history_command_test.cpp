@@ -3,6 +3,7 @@
 // survey, on an SQLite file and a PostgreSQL database.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QFile>
 #include <QJsonArray>
@@ -385,9 +386,30 @@ TEST_P(HistoryCommand, WritesItsPdfCsvAndWorkbook) {
          {"Site history: \xC3\x89"
           "cole Street",
           "3 surveys from 06/09/2001 to 09/01/2002", "p85 and mean speed by survey", "Speed (mph)",
-          "Speed (km/h)", "Share over the posted limit by survey", "Vehicles by survey",
-          "Date (each survey at its middle)", "mph and km/h: each survey keeps its own unit"})
+          "Speed (km/h)", "Share over the posted limit by survey",
+          // "traffic" comes out with its ligature.
+          "Average daily tra\xEF\xAC\x83"
+          "c by survey",
+          "Vehicles a complete day", "Date (each survey at its middle)",
+          "mph and km/h: each survey keeps its own unit"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
+    // Each group's headings whole on one line, none cut inside a word for want of room (the
+    // ligature of "fl" read as its letters).
+    QString plain = text;
+    plain.replace(QChar(0xFB02), QStringLiteral("fl"));
+    const auto a_line_holds = [&plain](const QStringList& headings) {
+        for (const QString& line : plain.split('\n')) {
+            if (std::all_of(headings.begin(), headings.end(),
+                            [&line](const QString& h) { return line.contains(h); }))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(a_line_holds({"Batch", "First day", "Vehicles", "Measured", "Mean",
+                              "Over the limit", "Compliance", "Few vehicles"}))
+        << text.toStdString();
+    EXPECT_TRUE(a_line_holds({"Free-flowing mean", "Free-flowing p50", "Free-flowing p85",
+                              "Free-flowing over the limit"}));
 
     QFile csv(folder + "/h.csv");
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -168,6 +168,13 @@ TEST_P(OfficeRoles, EachAccountMayDoWhatItsRoleAllowsAndIsToldWhatItMayNot) {
                                 "\"Header\" WHERE \"Batch_Number\" = '060901-A'"),
                   "Oak St 25");
     }
+    // Naming a direction is a correction too: whoever may correct may name, and no one else.
+    expect({"edit", "060901-A", "--approaching", "Northbound"}, c.edit, account);
+    if (c.edit.status == 0) {
+        EXPECT_EQ(office_.value("SELECT \"New_Value\" FROM \"Header_Corrections\" WHERE "
+                                "\"Field\" = 'Approaching_Name'"),
+                  "Northbound");
+    }
     expect({"summary", "060901-A"}, c.summary, account);
     expect({"delete", "060901-B", "--yes"}, c.deletion, account);
     EXPECT_EQ(office_.rows_of(QStringLiteral("B")),

@@ -37,9 +37,9 @@ using testing_support::run_quarvo;
 using testing_support::sheet_named;
 using CommandRun = testing_support::Run;
 
-// The rows of each group on the comparison's Figures sheet: ten of all its vehicles, six of its
-// free-flowing ones.
-constexpr int compared_figures = 16;
+// The rows of each group on the comparison's Figures sheet: twelve of all its vehicles (the
+// compliance's two after the share over the limit), six of its free-flowing ones.
+constexpr int compared_figures = 18;
 
 const QString location = QString::fromUtf8("Rue de l'\xc3\x89glise, by the \"school\"");
 
@@ -341,7 +341,8 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
     expect_date(cell(surveys.at("Start date"), 2), "2001-06-16T00:00");
 
     // compared_figures for each group, in the JSON's order of groups: each percentile's
-    // estimate after it, with the interval built on it.
+    // estimate after it, with the interval built on it; the compliance after the share over the
+    // limit.
     const QJsonArray rows = body(sheet_named(book, "Figures"));
     const QJsonArray groups = comparison["groups"].toArray();
     ASSERT_EQ(rows.size(), 4 * compared_figures);
@@ -363,10 +364,11 @@ TEST_P(WorkbookReaders, OpenpyxlFindsTheComparisonsNumbersAndChart) {
             expect_number(cell(row(at), 7), interval.isEmpty() ? QJsonValue() : interval[1], 2);
         }
         expect_number(cell(row(8), 5), group["over_limit_share_difference"], 2);
+        expect_number(cell(row(10), 5), group["compliance_share_difference"], 2);
         EXPECT_EQ(cell(row(2), 5)["f"].toString(), "+0.00;-0.00;0.00");
-        expect_number(cell(row(11), 5), group["free_flowing_mean_difference"], 2);
-        expect_number(cell(row(13), 5), group["free_flowing_p85_difference"], 2);
-        expect_number(cell(row(14), 5), group["free_flowing_over_limit_share_difference"], 2);
+        expect_number(cell(row(13), 5), group["free_flowing_mean_difference"], 2);
+        expect_number(cell(row(15), 5), group["free_flowing_p85_difference"], 2);
+        expect_number(cell(row(16), 5), group["free_flowing_over_limit_share_difference"], 2);
     }
     const QJsonArray charts = sheet_named(book, "Charts")["charts"].toArray();
     ASSERT_EQ(charts.size(), 1);
@@ -490,7 +492,7 @@ TEST_P(WorkbookReaders, LibreOfficeConvertsTheComparisonToTheJsonsValues) {
         const std::vector<std::string>& mean = figures[first + 2];
         EXPECT_EQ(mean[1], "Mean speed");
         expect_shown(field(mean, 5), group["mean_difference"], 2);
-        const std::vector<std::string>& free_mean = figures[first + 11];
+        const std::vector<std::string>& free_mean = figures[first + 13];
         EXPECT_EQ(free_mean[1], "Free-flowing mean speed");
         expect_shown(field(free_mean, 5), group["free_flowing_mean_difference"], 2);
         const QJsonArray ci = group["over_limit_share_difference_ci95"].toArray();

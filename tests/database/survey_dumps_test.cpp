@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/catalog.h"
+#include "database/direction_names.h"
 #include "database/header_corrections.h"
 #include "database/schema.h"
 #include "database/survey_delete.h"
@@ -487,44 +488,62 @@ TEST_P(SurveyEdit, ARefusalOrAMissingBatchChangesNothingAndAFieldAsStoredIsUncha
     };
     const Case cases[] = {
         {"empty location",
-         {std::string(""), {}, {}, {}, {}},
+         {std::string(""), {}, {}, {}, {}, {}, {}},
          "060901-A",
          EditStatus::Refused,
          "You must input a valid location! Nothing of batch 060901-A was changed."},
         {"empty zone with a good posted speed",
-         {{}, {}, std::string(""), std::string("40"), {}},
+         {{}, {}, std::string(""), std::string("40"), {}, {}, {}},
          "060901-A",
          EditStatus::Refused,
          "You must select the survey zone! Nothing of batch 060901-A was changed."},
         {"posted speed not a number",
-         {{}, {}, {}, std::string("3S"), {}},
+         {{}, {}, {}, std::string("3S"), {}, {}, {}},
          "060901-A",
          EditStatus::Refused,
          "The posted speed limit \"3S\" is not a number. Correct it and try again. Nothing of "
          "batch 060901-A was changed."},
         {"another mode",
-         {{}, {}, {}, {}, std::string("mph")},
+         {{}, {}, {}, {}, std::string("mph"), {}, {}},
          "060901-A",
          EditStatus::Refused,
          "The radar mode \"mph\" is neither MPH nor KPH. Nothing of batch 060901-A was changed."},
         {"a NUL byte",
-         {std::string("Elm\0Rd", 6), {}, {}, {}, {}},
+         {std::string("Elm\0Rd", 6), {}, {}, {}, {}, {}, {}},
          "060901-A",
          EditStatus::Refused,
          "The survey location holds a character that the database cannot store (a NUL byte). "
          "Nothing of batch 060901-A was changed."},
         {"not stored",
-         {{}, {}, std::string("Highway"), {}, {}},
+         {{}, {}, std::string("Highway"), {}, {}, {}, {}},
          "060901-Z",
          EditStatus::NotStored,
          ""},
         {"letter-case twin not stored",
-         {{}, {}, std::string("Highway"), {}, {}},
+         {{}, {}, std::string("Highway"), {}, {}, {}, {}},
          "060901-a",
          EditStatus::NotStored,
          ""},
+        {"empty name of +",
+         {{}, {}, {}, {}, {}, std::string(""), {}},
+         "060901-A",
+         EditStatus::Refused,
+         "The name of direction + (approaching) is empty: give one such as Northbound. Nothing "
+         "of batch 060901-A was changed."},
+        {"a NUL byte in the name of -",
+         {{}, {}, {}, {}, {}, {}, std::string("South\0bound", 10)},
+         "060901-A",
+         EditStatus::Refused,
+         "The name of direction - (receding) holds a character that the database cannot store (a "
+         "NUL byte). Nothing of batch 060901-A was changed."},
+        {"a name refused beside a good field",
+         {{}, std::string("South"), {}, {}, {}, std::string("Northbound"), std::string("")},
+         "060901-A",
+         EditStatus::Refused,
+         "The name of direction - (receding) is empty: give one such as Southbound. Nothing of "
+         "batch 060901-A was changed."},
         {"as stored",
-         {{}, std::string("North"), {}, std::string("035"), {}},
+         {{}, std::string("North"), {}, std::string("035"), {}, {}, {}},
          "060901-A",
          EditStatus::Unchanged,
          ""},
@@ -539,10 +558,93 @@ TEST_P(SurveyEdit, ARefusalOrAMissingBatchChangesNothingAndAFieldAsStoredIsUncha
         EXPECT_EQ(header(), before);
         EXPECT_EQ(db().count("Header_Corrections"), 0);
     }
-    const EditOutcome same = edit_survey(db().location(), "060901-A", cases[7].edit, "x", op);
+    const EditOutcome same = edit_survey(db().location(), "060901-A", cases[10].edit, "x", op);
     ASSERT_EQ(same.changes.size(), 2u);
     EXPECT_EQ(change_message("060901-A", same.changes[1]),
               "Batch 060901-A: posted speed limit 035 unchanged.");
+}
+
+TEST_P(SurveyEdit, DirectionsAreNamedInTheTrailAloneAndTheLastNameHolds) {
+    const std::vector<Row> before = header();
+    int steps = 0;
+    const EditStep counted = [&steps](Connection&, Operator&) -> Result<bool, DatabaseFailure> {
+        ++steps;
+        return true;
+    };
+    struct Step {
+        const char* name;
+        HeaderEdit edit;
+        EditStatus status;
+        std::vector<std::string> messages;
+        DirectionNames names;  // as read back afterwards
+        int steps;             // the last step taken so far
+    };
+    const Step steps_taken[] = {
+        {"both named",
+         {{}, {}, {}, {}, {}, std::string("Northbound"), std::string("Southbound")},
+         EditStatus::Edited,
+         {"Batch 060901-A: name of direction + (approaching) set to Northbound.",
+          "Batch 060901-A: name of direction - (receding) set to Southbound."},
+         {std::string("Northbound"), std::string("Southbound")},
+         0},
+        {"one renamed, one as it is",
+         {{}, {}, {}, {}, {}, std::string("Eastbound"), std::string("Southbound")},
+         EditStatus::Edited,
+         {"Batch 060901-A: name of direction + (approaching) Northbound changed to Eastbound.",
+          "Batch 060901-A: name of direction - (receding) Southbound unchanged."},
+         {std::string("Eastbound"), std::string("Southbound")},
+         0},
+        {"as named already",
+         {{}, {}, {}, {}, {}, std::string("Eastbound"), {}},
+         EditStatus::Unchanged,
+         {"Batch 060901-A: name of direction + (approaching) Eastbound unchanged."},
+         {std::string("Eastbound"), std::string("Southbound")},
+         0},
+        {"a name beside a field of the header",
+         {{}, {}, std::string("Highway"), {}, {}, {}, std::string("Westbound")},
+         EditStatus::Edited,
+         {"Batch 060901-A: survey zone School changed to Highway.",
+          "Batch 060901-A: name of direction - (receding) Southbound changed to Westbound."},
+         {std::string("Eastbound"), std::string("Westbound")},
+         1},
+    };
+    for (const Step& step : steps_taken) {
+        SCOPED_TRACE(step.name);
+        const EditOutcome outcome = edit_survey(db().location(), "060901-A", step.edit,
+                                                "2026-12-25T10:00:00Z", op, counted);
+        ASSERT_EQ(outcome.status, step.status) << outcome.message;
+        std::vector<std::string> messages;
+        for (const HeaderChange& change : outcome.changes)
+            messages.push_back(change_message("060901-A", change));
+        EXPECT_EQ(messages, step.messages);
+        // Naming alone takes no last step: it changes no figure.
+        EXPECT_EQ(steps, step.steps);
+        EXPECT_EQ(header_corrected(outcome), step.edit.zone.has_value());
+        Connection connection = db().connect();
+        auto trail = stored_corrections(connection, "060901-A");
+        ASSERT_TRUE(trail.ok());
+        EXPECT_EQ(direction_names_of(*trail), step.names);
+        auto all = stored_direction_names(connection, {"060901-A", "060901-Z"});
+        ASSERT_TRUE(all.ok());
+        ASSERT_EQ(all->size(), 1u);
+        EXPECT_EQ(all->at("060901-A"), step.names);
+    }
+    // The Header row changed only where the zone was corrected.
+    std::vector<Row> expected = before;
+    expected[0][2] = "Highway";
+    EXPECT_EQ(header(), expected);
+    // The first naming had no name before it: null, not an empty text.
+    const std::vector<Row> trail = corrections();
+    ASSERT_EQ(trail.size(), 5u);
+    EXPECT_EQ(trail[0],
+              (Row{"1", "2026-12-25T10:00:00Z", "Approaching_Name", std::nullopt, "Northbound"}));
+    EXPECT_EQ(trail[2], (Row{"3", "2026-12-25T10:00:00Z", "Approaching_Name",
+                             std::string("Northbound"), "Eastbound"}));
+    auto editable = editable_header(db().location(), "060901-A");
+    ASSERT_TRUE(editable.ok());
+    ASSERT_TRUE(editable->has_value());
+    EXPECT_EQ((*editable)->approaching, "Eastbound");
+    EXPECT_EQ((*editable)->receding, "Westbound");
 }
 
 TEST_P(SurveyEdit, ALastStepThatRefusesOrFailsUndoesTheWholeEdit) {

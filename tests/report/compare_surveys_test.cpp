@@ -261,7 +261,9 @@ TEST(ComparisonJson, TheKeysScriptsRead) {
     const QJsonArray groups = json["groups"].toArray();
     ASSERT_EQ(groups.size(), 4);
     const QJsonObject all = groups[0].toObject();
-    EXPECT_EQ(all.keys(), (QStringList{"direction",
+    EXPECT_EQ(all.keys(), (QStringList{"compliance_share_difference",
+                                       "compliance_share_difference_ci95",
+                                       "direction",
                                        "few_vehicles",
                                        "free_flowing_mean_difference",
                                        "free_flowing_mean_difference_ci95",

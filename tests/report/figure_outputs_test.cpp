@@ -307,6 +307,8 @@ std::pair<QJsonValue, QJsonValue> report_json_figure(const QJsonObject& report,
         return {at(group, {"pace", "vehicles"}), at(group, {"pace", "percent"})};
     if (label.starts_with("Over the posted limit of "))
         return {at(group, {"over_limit", "vehicles"}), at(group, {"over_limit", "percent"})};
+    if (label.starts_with("Compliance: at or under the posted limit of "))
+        return {at(group, {"compliance", "vehicles"}), at(group, {"compliance", "percent"})};
     const QJsonObject peak = at(report, {"hourly", "peak", group_keys[g]}).toObject();
     if (label == "Busiest clock hour")
         return {peak.isEmpty() ? QJsonValue() : QString::fromStdString(iso_of_hour(peak)), {}};
@@ -552,6 +554,15 @@ const ComparedFigure compared_figures[] = {
      {"over_limit", "vehicles"},
      nullptr,
      true},
+    {"Compliance: at or under the posted limit, share",
+     "Compliance: at or under the posted limit, share (vehicles)",
+     {"compliance", "percent"},
+     "compliance_share"},
+    {"Compliance: at or under the posted limit, vehicles",
+     "Compliance: at or under the posted limit, share (vehicles)",
+     {"compliance", "vehicles"},
+     nullptr,
+     true},
     {"Free-flowing vehicles (headway at least 4 s)",
      "Free-flowing vehicles (headway at least 4 s)",
      {"free_flowing", "vehicles"}},
@@ -687,6 +698,9 @@ void expect_history_figures(const QJsonObject& book, const CsvRows& csv,
         {"p85", {"p85"}},
         {"Over the limit", {"over_limit", "vehicles"}},
         {"Over the limit (%)", {"over_limit", "percent"}},
+        {"Compliance", {"compliance", "vehicles"}},
+        {"Compliance (%)", {"compliance", "percent"}},
+        {"Average daily traffic", {"average_daily_traffic"}},
         {"Few vehicles", {"few_vehicles"}},
         {"Free-flowing", {"free_flowing", "vehicles"}},
         {"Free-flowing mean speed", {"free_flowing", "mean"}},

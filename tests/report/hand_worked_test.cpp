@@ -14,10 +14,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "database/direction_names.h"
 #include "report/comparison/compare_surveys.h"
 #include "report/comparison/comparison_json.h"
 #include "report/survey/kept_survey_figures.h"
@@ -43,6 +45,8 @@ struct HandWorked {
     std::vector<Row> rows;
     PeriodTexts period;  // as the options give it
     Entries expected;
+    // The compass names given to + and -, as `quarvo edit --approaching/--receding` keeps them.
+    DirectionNames names = {};
 };
 QUARVO_PRINT_CASE_BY_NAME(HandWorked)
 
@@ -198,6 +202,30 @@ const std::vector<HandWorked> cases = {
        R"({"date": "06/09/2001", "time": "08:00 AM", "iso": "2001-06-09T08:00", "vehicles": 49,
            "peak_hour_factor": 0.82, "few_vehicles": true})"},
       {"groups/0/over_limit/vehicles", "19"}}},
+    // + 30, 36, 40 and - 34, 35 at a limit of 35, both directions named: the JSON names them,
+    // and the figures are the unnamed survey's.
+    {"CompassNames",
+     {},
+     {{"+", "30"}, {"+", "36"}, {"+", "40"}, {"-", "34"}, {"-", "35"}},
+     {},
+     {{"direction_names", R"({"+": "Northbound", "-": "Southbound"})"},
+      {"groups/1/direction", R"("+")"},
+      {"groups/2/direction", R"("-")"},
+      {"corrections/0/field", R"("Approaching_Name")"},
+      {"corrections/0/old", "null"},
+      {"groups/1/over_limit", R"({"vehicles": 2, "percent": 66.7})"},
+      // Compliance: at or under the limit, the rest of the measured vehicles.
+      {"groups/1/compliance", R"({"vehicles": 1, "percent": 33.3})"},
+      {"groups/2/compliance", R"({"vehicles": 2, "percent": 100.0})"},
+      {"groups/0/compliance", R"({"vehicles": 3, "percent": 60.0})"}},
+     {std::string("Northbound"), std::string("Southbound")}},
+    // One direction named: the other is absent, not empty.
+    {"OneCompassName",
+     {},
+     {{"+", "30"}, {"-", "34"}},
+     {},
+     {{"direction_names", R"({"-": "Westbound"})"}, {"groups/2/compliance/vehicles", "1"}},
+     {std::nullopt, std::string("Westbound")}},
     {"HeadwaysWithBothDirectionsInterleaved",
      {},
      interleaved(),
@@ -348,8 +376,16 @@ std::string text_of(const QJsonValue& value) {
 SurveyReport report_of(const HandWorked& c, bool figures_only = false) {
     auto period = read_study_period(c.period);
     EXPECT_TRUE(period.ok()) << (period.ok() ? std::string() : period.error());
-    return testing::survey_report(c.header, c.rows,
-                                  {period.ok() ? *period : StudyPeriod{}, figures_only});
+    SurveyReport report = testing::survey_report(
+        c.header, c.rows, {period.ok() ? *period : StudyPeriod{}, figures_only});
+    // Named as the store reads the names: from the corrections trail.
+    const std::pair<const char*, const std::optional<std::string>*> named[] = {
+        {approaching_name_field, &c.names.approaching}, {receding_name_field, &c.names.receding}};
+    for (const auto& [field, name] : named)
+        if (*name)
+            report.corrections.push_back({"2027-01-05T04:00:00Z", field, std::nullopt, **name});
+    report.direction_names = direction_names_of(report.corrections);
+    return report;
 }
 
 class HandWorkedReport : public ::testing::TestWithParam<HandWorked> {};

@@ -181,7 +181,7 @@ TEST_F(ReportExport, EveryPageCountedTrulyAndItsTextAboveItsFooter) {
          several_days_report(),
          3,
          {"Figures"},
-         {"Vehicles per day", "Average day over 3 complete days", "average daily 70.0"}},
+         {"Vehicles per day", "Average day over 3 complete days", "average daily 70"}},
         // School hours: the period is said on every page, and its days are Monday's alone.
         {"report-school-hours",
          several_days_report(

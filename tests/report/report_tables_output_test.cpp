@@ -241,7 +241,7 @@ TEST_F(ClassicTablesFiles, ThePdfHasEachTableAndTurnsItsPagesForManySpeedClasses
          false,
          {"Sat 06/09/2001", "Mon 06/11/2001", "Complete weekdays (Monday to Friday) 1",
           // "traffic" comes out with its ligature.
-          "Complete weekend days (Saturday and Sunday) 2", "(vehicles a complete weekend day) 70.0",
+          "Complete weekend days (Saturday and Sunday) 2", "(vehicles a complete weekend day) 70",
           "Every day Weekdays Weekend days", "under them"}},
         {"garbled",
          garbled_offset_report(),

@@ -287,7 +287,14 @@ TEST(ClassicTables, TheAverageWeekdayAndWeekendDayByClockHour) {
     EXPECT_EQ(hours[8].label, "08:00 AM");
     EXPECT_EQ(hours[8].weekday, "2.0");
     EXPECT_EQ(hours[8].weekend_day, "1.5");
+    // Shown to whole vehicles; a file a script reads keeps the decimal.
     EXPECT_EQ(week_part_lines(report),
+              (std::vector<LabelledText>{
+                  {"Complete weekdays (Monday to Friday)", "1"},
+                  {"Average weekday traffic (vehicles a complete weekday)", "4"},
+                  {"Complete weekend days (Saturday and Sunday)", "2"},
+                  {"Average weekend day traffic (vehicles a complete weekend day)", "2"}}));
+    EXPECT_EQ(week_part_lines(report, DayFigures::Kept),
               (std::vector<LabelledText>{
                   {"Complete weekdays (Monday to Friday)", "1"},
                   {"Average weekday traffic (vehicles a complete weekday)", "4.0"},

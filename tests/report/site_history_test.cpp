@@ -163,12 +163,16 @@ TEST_P(SiteHistoryStore, KeptFiguresReadBackAsTheVeryNumbersWorkedOut) {
         group.measured = 6;
         group.mean = hard[g];
         group.p50 = hard[g + 1];
+        group.average_daily_traffic = hard[g + 2];
         group.free_flowing = 3;
         group.free_flowing_measured = 2;
         group.free_flowing_mean = hard[g + 2];
         group.free_flowing_p85 = hard[g + 1];
         figures.groups.push_back(group);
     }
+    // Each group keeps its own average daily traffic; the survey's is that of all vehicles.
+    figures.groups[0].average_daily_traffic = figures.average_daily_traffic;
+    figures.groups[3].average_daily_traffic = std::nullopt;
     figures.groups[0].over_limit = 3;
     figures.groups[0].over_limit_percent = hard[5];
     figures.groups[1].free_flowing_over_limit = 1;

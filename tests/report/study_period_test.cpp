@@ -423,5 +423,39 @@ TEST(PeriodReport, FewVehiclesAreToldForEachGroupThatHasThem) {
     EXPECT_NE(std::find(notes.begin(), notes.end(), few_vehicles_warning(report)), notes.end());
 }
 
+// An average day's clock hour that no window of the period holds a minute of reads as outside
+// the period where a person reads it; a file a program reads gives it as worked out. An hour the
+// windows touch is in the period, even where it held no vehicle.
+TEST(StudyPeriodAverageDay, HoursOutsideTheWindowsReadAsOutsideThePeriod) {
+    auto period = read_study_period({"", "", "07:30-08:15,22:00-01:00", "", ""});
+    ASSERT_TRUE(period.ok()) << period.error();
+    EXPECT_TRUE(period_holds_hour(*period, 7));
+    EXPECT_TRUE(period_holds_hour(*period, 8));
+    EXPECT_FALSE(period_holds_hour(*period, 9));
+    EXPECT_TRUE(period_holds_hour(*period, 22));
+    EXPECT_TRUE(period_holds_hour(*period, 0));
+    EXPECT_FALSE(period_holds_hour(*period, 1));
+    EXPECT_TRUE(period_holds_hour(StudyPeriod{}, 13));
+
+    const SurveyReport report = testing::several_days_report(*period);
+    const std::vector<FigureLine> shown = average_day_lines(report);
+    const std::vector<FigureLine> kept = average_day_lines(report, DayFigures::Kept);
+    ASSERT_EQ(shown.size(), 24u);
+    ASSERT_EQ(kept.size(), 24u);
+    for (int h = 0; h < 24; ++h) {
+        SCOPED_TRACE(h);
+        const bool inside = h == 0 || h == 7 || h == 8 || h == 22 || h == 23;
+        EXPECT_EQ(shown[static_cast<std::size_t>(h)].values[0] == "outside the period", !inside);
+        EXPECT_NE(kept[static_cast<std::size_t>(h)].values[0], "outside the period");
+        if (inside) {
+            EXPECT_EQ(shown[static_cast<std::size_t>(h)].values[0],
+                      kept[static_cast<std::size_t>(h)].values[0]);
+        }
+    }
+    // 07:30-08:15 holds none of the hour's vehicles at 07:10 to 07:12: in the period, and 0.
+    EXPECT_EQ(shown[7].values[0], "0.0");
+    EXPECT_EQ(kept[9].values[0], "0.0");
+}
+
 }  // namespace
 }  // namespace quarvo

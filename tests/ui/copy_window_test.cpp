@@ -96,7 +96,7 @@ class CopyWindow : public ::testing::Test {
         auto* button = list->findChild<QPushButton*>("CopyTo");
         EXPECT_NE(button, nullptr);
         if (button == nullptr) return nullptr;
-        EXPECT_EQ(button->text(), "Copy To...");
+        EXPECT_EQ(button->text(), "Cop&y To...");
         EXPECT_TRUE(button->isEnabled());
         button->click();
         if (opened.count() != 1) return nullptr;

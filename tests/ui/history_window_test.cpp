@@ -3,16 +3,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,11 +31,13 @@
 #include "tests/event_loop.h"
 #include "tests/test_paths.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/documents/compare_window.h"
 #include "ui/documents/history_window.h"
 #include "ui/documents/report_chart_widget.h"
 #include "ui/documents/report_launcher.h"
 #include "ui/documents/report_list.h"
 #include "ui/documents/report_window.h"
+#include "ui/documents/study_period_dialog.h"
 
 namespace quarvo::testing {
 namespace {
@@ -180,6 +186,98 @@ TEST_F(HistoryWindowTest, TheFilterShowsTheSurveysWhoseLocationOrBatchHoldsWhatI
     }
 }
 
+// A click on a column's heading sorts the list by it, numbers as numbers; what is chosen is
+// the survey on the row chosen, however the list is sorted, and the filter still applies.
+TEST_F(HistoryWindowTest, TheListSortsByAnyColumn) {
+    ReportList* surveys = list();
+    ASSERT_NE(surveys, nullptr);
+    surveys->show();
+    auto* table = surveys->findChild<QTableWidget*>("Surveys");
+    // Latest start first, as read.
+    EXPECT_EQ(shown_batches(surveys),
+              (std::vector<QString>{"060901-E", "060901-D", "060901-C", "060901-B", "060901-A"}));
+    QHeaderView* header = table->horizontalHeader();
+    auto click_heading = [&](int section) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + 4, header->height() / 2));
+    };
+    click_heading(3);
+    const std::vector<QString> by_vehicles = column(table, 3);
+    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+    std::vector<QString> expected{"20", "30", "60", "80", "120"};
+    if (!ascending) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(by_vehicles, expected);
+    click_heading(3);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(column(table, 3), expected);
+    click_heading(2);
+    std::vector<QString> locations = column(table, 2);
+    std::vector<QString> sorted = locations;
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(locations, sorted);
+    // The date sorts by the survey's start: back to the order read.
+    click_heading(1);
+    if (header->sortIndicatorOrder() == Qt::AscendingOrder) click_heading(1);
+    EXPECT_EQ(shown_batches(surveys),
+              (std::vector<QString>{"060901-E", "060901-D", "060901-C", "060901-B", "060901-A"}));
+    click_heading(3);
+    choose(surveys, {"060901-C"});
+    HistoryWindow* window = open_history(surveys);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Site History - Oak Ave");
+    auto* filter = surveys->findChild<QLineEdit*>("SurveyFilter");
+    ASSERT_NE(filter, nullptr);
+    type_into(filter, QStringLiteral("elm"));
+    std::vector<QString> elm = shown_batches(surveys);
+    std::vector<QString> elm_expected{"060901-E", "060901-A", "060901-B"};  // 20, 80, 120
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        std::reverse(elm_expected.begin(), elm_expected.end());
+    EXPECT_EQ(elm, elm_expected);
+}
+
+// Every button of a window of ours is reached from the keyboard: a mnemonic, none twice in one
+// window.
+void expect_mnemonics(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    SCOPED_TRACE(window->objectName().toStdString());
+    QSet<QChar> keys;
+    static const QRegularExpression key(QStringLiteral("&([^&])"));
+    for (QAbstractButton* button : window->findChildren<QPushButton*>()) {
+        const QRegularExpressionMatch found = key.match(button->text());
+        EXPECT_TRUE(found.hasMatch()) << button->text().toStdString();
+        if (!found.hasMatch()) continue;
+        const QChar k = found.captured(1).at(0).toLower();
+        EXPECT_FALSE(keys.contains(k)) << button->text().toStdString();
+        keys.insert(k);
+    }
+}
+
+TEST_F(HistoryWindowTest, EveryButtonOfTheDocumentWindowsHasAMnemonic) {
+    ReportList* surveys = list();
+    expect_mnemonics(surveys);
+    QSignalSpy reported(launcher, &ReportLauncher::report_opened);
+    launcher->open_report("060901-A");
+    ASSERT_TRUE(wait_until([&] { return reported.count() == 1; }));
+    auto* report = reported.at(0).at(0).value<ReportWindow*>();
+    expect_mnemonics(report);
+    report->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* period = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (period = report->findChild<StudyPeriodDialog*>()); }));
+    expect_mnemonics(period);
+    period->reject();
+    QSignalSpy compared(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "060901-E");
+    ASSERT_TRUE(wait_until([&] { return compared.count() == 1; }));
+    expect_mnemonics(compared.at(0).at(0).value<CompareWindow*>());
+    choose(surveys, {"060901-A"});
+    expect_mnemonics(open_history(surveys));
+}
+
 TEST_F(HistoryWindowTest, OneSurveyChosenOpensItsSitesHistory) {
     ReportList* surveys = list();
     ASSERT_NE(surveys, nullptr);
@@ -194,7 +292,9 @@ TEST_F(HistoryWindowTest, OneSurveyChosenOpensItsSitesHistory) {
     auto* all = window->findChild<QTableWidget*>("HistoryFigures(0)");
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(column(all, 2), (std::vector<QString>{"80", "120", "20"}));
-    EXPECT_EQ(column(all, 9), (std::vector<QString>{"no", "no", "yes"}));
+    // Batch, first day, vehicles, measured, average daily traffic, mean, p50, p85, unit, over
+    // the limit, compliance, few vehicles.
+    EXPECT_EQ(column(all, 11), (std::vector<QString>{"no", "no", "yes"}));
     // The charts follow the direction whose figures are shown.
     auto* tabs = window->findChild<QTabWidget*>("HistoryTabs");
     tabs->setCurrentIndex(2);

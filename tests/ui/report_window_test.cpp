@@ -4,11 +4,13 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -30,6 +33,7 @@
 
 #include "database/record_set.h"
 #include "database/schema.h"
+#include "database/survey_edit.h"
 #include "database/survey_import.h"
 #include "database/vehicle_rows.h"
 #include "dump/capture.h"
@@ -335,7 +339,7 @@ TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
     ASSERT_NE(report, nullptr);
     auto* button = report->findChild<QPushButton*>("SaveWorkbook");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "Save Workbook...");
+    EXPECT_EQ(button->text(), "Save &Workbook...");
     std::vector<QUrl> opened;
     report->set_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -355,7 +359,7 @@ TEST_F(ReportWindowTest, TheWindowSavesTheWorkbookAndOffersToOpenIt) {
         if (b->isVisible()) box = b;
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* choice : box->buttons())
-        if (choice->text() == "Open Workbook") choice->click();
+        if (choice->text() == "Open &Workbook") choice->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(path));
 
@@ -449,7 +453,7 @@ TEST_F(ReportWindowTest, DeleteSurveyAsksNamingTheSurveyAndOnYesRemovesItsRows) 
         if (table->item(row, 0)->text() == "060901-A") table->selectRow(row);
     auto* delete_button = list->findChild<QPushButton*>("DeleteSurvey");
     ASSERT_NE(delete_button, nullptr);
-    EXPECT_EQ(delete_button->text(), "Delete Survey...");
+    EXPECT_EQ(delete_button->text(), "&Delete Survey...");
 
     QSignalSpy deleted(list, &ReportList::deleted);
     QString asked;
@@ -559,20 +563,20 @@ TEST_F(ReportWindowTest, TheReportComparisonAndHistoryShareOneFrameAndTabFollows
         QStringList captions;  // the buttons'
     };
     const QStringList saves{"SavePdf", "SaveCsv", "SaveWorkbook"};
-    const QStringList save_captions{"Save PDF...", "Save CSV...", "Save Workbook..."};
+    const QStringList save_captions{"Save &PDF...", "Save CS&V...", "Save &Workbook..."};
     const Frame frames[] = {
         {report,
          QStringList{"ReportStatus", "ComputeSummary", "StudyPeriodButton"} + saves +
              QStringList{"SaveRawDump", "CloseReport"},
-         QStringList{"Compute Summary", "Study Period..."} + save_captions +
-             QStringList{"Save Raw Dump...", "Close"}},
+         QStringList{"Compute &Summary", "Stud&y Period..."} + save_captions +
+             QStringList{"Save &Raw Dump...", "&Close"}},
         {compared.at(0).at(0).value<CompareWindow*>(),
          QStringList{"ComparisonStatus", "StudyPeriodButton"} + saves +
              QStringList{"CloseComparison"},
-         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+         QStringList{"Stud&y Period..."} + save_captions + QStringList{"&Close"}},
         {histories.at(0).at(0).value<QWidget*>(),
          QStringList{"HistoryStatus", "StudyPeriodButton"} + saves + QStringList{"CloseHistory"},
-         QStringList{"Study Period..."} + save_captions + QStringList{"Close"}},
+         QStringList{"Stud&y Period..."} + save_captions + QStringList{"&Close"}},
     };
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.window->objectName().toStdString());
@@ -617,7 +621,7 @@ TEST_F(ReportWindowTest, ComputeSummaryStoresTheMissingSummaryAndTheReportShowsI
     EXPECT_NE(report->findChild<QLabel*>("Notes")->text().indexOf("No survey summary"), -1);
     auto* compute = report->findChild<QPushButton*>("ComputeSummary");
     ASSERT_NE(compute, nullptr);
-    EXPECT_EQ(compute->text(), "Compute Summary");
+    EXPECT_EQ(compute->text(), "Compute &Summary");
     EXPECT_TRUE(compute->isVisible());
 
     QSignalSpy computed(report, &ReportWindow::summary_computed);
@@ -1038,8 +1042,8 @@ TEST_F(ReportWindowTest, SavingOffersToOpenTheFileOrItsFolderWithoutBlocking) {
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(box->text(), "The report is saved as " + pdf + ".");
-    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Folder", "Open PDF"}));
-    click(box, "Open Folder");
+    EXPECT_EQ(captions(box), (QStringList{"C&lose", "Open &PDF", "Open F&older"}));
+    click(box, "Open F&older");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.path()));
 
@@ -1048,15 +1052,16 @@ TEST_F(ReportWindowTest, SavingOffersToOpenTheFileOrItsFolderWithoutBlocking) {
     ASSERT_TRUE(wait_until([&] { return saved.count() == 2; }));
     box = offer();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(captions(box), (QStringList{"Close", "Open Figures", "Open Folder", "Open Records"}));
-    click(box, "Open Figures");
+    EXPECT_EQ(captions(box),
+              (QStringList{"C&lose", "Open &Figures", "Open &Records", "Open F&older"}));
+    click(box, "Open &Figures");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(folder.filePath("report-figures.csv")));
 
     // Nothing on the desktop opens it: the window says so, and still blocks nothing.
     opens = false;
     report->save_pdf(pdf);
-    click(offer(), "Open PDF");
+    click(offer(), "Open &PDF");
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(pdf));
     QMessageBox* told = nullptr;
@@ -1238,7 +1243,7 @@ TEST_F(ReportWindowTest, TwoChosenSurveysOpenTheirComparisonTheEarlierBefore) {
     auto* compare = list->findChild<QPushButton*>("CompareSurveys");
     auto* remove = list->findChild<QPushButton*>("DeleteSurvey");
     ASSERT_TRUE(compare && remove);
-    EXPECT_EQ(compare->text(), "Compare...");
+    EXPECT_EQ(compare->text(), "Co&mpare...");
     // One chosen: it can be deleted, not compared; two chosen: the other way round.
     table->selectRow(0);
     EXPECT_FALSE(compare->isEnabled());
@@ -1307,14 +1312,27 @@ StudyPeriodDialog* shown_dialog(QWidget* window) {
     return nullptr;
 }
 
-// Fills the study period's dialog of `window` and presses OK; the dialog, still open when
-// the period was refused.
+// The clock windows the dialog lists, as it shows them.
+QStringList listed_windows(const StudyPeriodDialog* dialog) {
+    auto* list = dialog->findChild<QListWidget*>("PeriodHours");
+    QStringList windows;
+    for (int i = 0; i < list->count(); ++i) windows << list->item(i)->text();
+    return windows;
+}
+
+// Fills the study period's dialog of `window`, the clock windows ("08:00-09:00,...") picked one
+// at a time, and presses OK; the dialog, still open when the period was refused.
 StudyPeriodDialog* choose_period(QWidget* window, const QString& hours,
                                  const std::vector<int>& days = {}) {
     window->findChild<QPushButton*>("StudyPeriodButton")->click();
     StudyPeriodDialog* dialog = shown_dialog(window);
     if (dialog == nullptr) return nullptr;
-    dialog->findChild<QLineEdit*>("PeriodHours")->setText(hours);
+    for (const QString& w : hours.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = w.split(QLatin1Char('-'));
+        dialog->findChild<QTimeEdit*>("WindowFrom")->setTime(QTime::fromString(ends[0], "HH:mm"));
+        dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime::fromString(ends[1], "HH:mm"));
+        dialog->findChild<QPushButton*>("AddWindow")->click();
+    }
     for (int d : days)
         dialog->findChild<QCheckBox*>(QStringLiteral("PeriodDay(%1)").arg(d))->setChecked(true);
     dialog->findChild<QPushButton*>("PeriodOk")->click();
@@ -1328,14 +1346,38 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->findChild<QLabel*>("StudyPeriodLine")->text(),
               "Study period: the whole survey");
-    EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Study Period...");
+    EXPECT_EQ(report->findChild<QPushButton*>("StudyPeriodButton")->text(), "Stud&y Period...");
 
-    // A value that cannot be read is told in the dialog, which stays open.
-    StudyPeriodDialog* dialog = choose_period(report, "25:00-06:00");
+    // Dates and times are picked and shown as the rest of the program shows them. A period
+    // that cannot be read is told in the dialog, which stays open.
+    report->findChild<QPushButton*>("StudyPeriodButton")->click();
+    StudyPeriodDialog* dialog = shown_dialog(report);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
+    auto* from = dialog->findChild<QDateTimeEdit*>("PeriodFrom");
+    auto* to = dialog->findChild<QDateTimeEdit*>("PeriodTo");
+    EXPECT_FALSE(from->isEnabled());
+    // Until given, the pickers stand at the survey's start, not at today's date.
+    EXPECT_EQ(from->date(), QDate(2001, 6, 9));
+    dialog->findChild<QCheckBox*>("PeriodFromGiven")->setChecked(true);
+    dialog->findChild<QCheckBox*>("PeriodToGiven")->setChecked(true);
+    EXPECT_TRUE(from->isEnabled());
+    from->setDateTime(QDateTime(QDate(2001, 6, 10), QTime(20, 0)));
+    to->setDateTime(QDateTime(QDate(2001, 6, 9), QTime(20, 0)));
+    EXPECT_EQ(from->text(), "06/10/2001 08:00 PM");
+    dialog->findChild<QTimeEdit*>("WindowFrom")->setTime(QTime(22, 0));
+    dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime(0, 0));
+    dialog->findChild<QPushButton*>("AddWindow")->click();
+    // An empty window is refused as --hours refuses it, and not listed.
+    dialog->findChild<QTimeEdit*>("WindowTo")->setTime(QTime(22, 0));
+    dialog->findChild<QPushButton*>("AddWindow")->click();
     EXPECT_EQ(dialog->findChild<QLabel*>("PeriodMessage")->text(),
-              "--hours 25:00-06:00 is not a clock time window: give HH:MM-HH:MM.");
+              "--hours 22:00-24:00,22:00-22:00 holds the window 22:00-22:00, which ends where it "
+              "starts: give a window of at least a minute.");
+    EXPECT_EQ(listed_windows(dialog), (QStringList{"10:00 PM to 12:00 AM"}));
+    dialog->findChild<QPushButton*>("PeriodOk")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("PeriodMessage")->text().toStdString().find("--to"), 0u)
+        << dialog->findChild<QLabel*>("PeriodMessage")->text().toStdString();
     dialog->findChild<QPushButton*>("PeriodCancel")->click();
     EXPECT_FALSE(launcher->period().restricted());
 
@@ -1364,15 +1406,77 @@ TEST_F(ReportWindowTest, StudyPeriodWorksTheReportOutAgainAndIsKeptForTheNextOne
     next->findChild<QPushButton*>("StudyPeriodButton")->click();
     StudyPeriodDialog* again = shown_dialog(next);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "08:00-09:00");
+    EXPECT_EQ(listed_windows(again), (QStringList{"08:00 AM to 09:00 AM"}));
     EXPECT_TRUE(again->findChild<QCheckBox*>("PeriodDay(5)")->isChecked());
     again->findChild<QPushButton*>("WholeSurvey")->click();
-    EXPECT_EQ(again->findChild<QLineEdit*>("PeriodHours")->text(), "");
+    EXPECT_EQ(listed_windows(again), QStringList());
     QSignalSpy whole(next, &ReportWindow::period_shown);
     again->findChild<QPushButton*>("PeriodOk")->click();
     ASSERT_TRUE(wait_until([&] { return whole.count() == 1; }));
     EXPECT_EQ(next->report().group(ReportDirection::All).vehicles, 10u);
     EXPECT_FALSE(launcher->period().restricted());
+}
+
+// Every column of a table in sight within its width, and every text of it whole: a wrapped
+// name as tall as its row allows.
+void expect_fits(QTableWidget* table) {
+    ASSERT_NE(table, nullptr);
+    SCOPED_TRACE(table->objectName().toStdString());
+    int widths = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        widths += table->columnWidth(c);
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(heading))
+            << heading.toStdString();
+    }
+    EXPECT_LE(widths, table->viewport()->width());
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = table->item(r, c)->text();
+            const QRect needed = table->fontMetrics().boundingRect(
+                QRect(0, 0, table->columnWidth(c) - 6, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(needed.height(), table->rowHeight(r)) << text.toStdString();
+        }
+}
+
+// At 1024 x 768 (the window within 1000 x 700 of it), the report's figures and the
+// comparison's show every group's column and every figure's name whole, with a survey's names
+// for its directions.
+TEST_F(ReportWindowTest, TheFiguresFitAWindowOf1024By768) {
+    store("060901-A", "Elm Rd", worked_example(), "06/09/2001");
+    store("061601-A", "Elm Rd", {{"+", "30", "08:40 AM", "06/16/01"}}, "06/16/2001");
+    RecordingOperator op;
+    HeaderEdit names;
+    names.approaching = "Northbound";
+    names.receding = "Southbound";
+    ASSERT_EQ(edit_survey(location, "060901-A", names, "2027-01-05T04:00:00Z", op).status,
+              EditStatus::Edited);
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    report->resize(1000, 700);
+    report->show();
+    QApplication::processEvents();
+    expect_fits(report->findChild<QTableWidget*>("Figures"));
+    const QString shots = QString::fromStdString(testing_support::test_path("QUARVO_UI_SHOTS"));
+    report->grab().save(shots + "/report-1000x700.png");
+
+    QSignalSpy opened(launcher, &ReportLauncher::comparison_opened);
+    launcher->open_comparison("060901-A", "061601-A");
+    ASSERT_TRUE(wait_until([&] { return opened.count() == 1; }));
+    auto* compared = opened.at(0).at(0).value<CompareWindow*>();
+    compared->resize(1000, 700);
+    compared->show();
+    QApplication::processEvents();
+    expect_fits(compared->findChild<QTableWidget*>("ComparedSurveys"));
+    auto* tabs = compared->findChild<QTabWidget*>("ComparisonTabs");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(1), "+ Northbound / approaching");
+    for (int g = 0; g < tabs->count(); ++g) {
+        tabs->setCurrentIndex(g);
+        QApplication::processEvents();
+        expect_fits(compared->findChild<QTableWidget*>(QStringLiteral("Comparison(%1)").arg(g)));
+    }
+    compared->grab().save(shots + "/comparison-1000x700.png");
 }
 
 // The worked example's offsets are 0 to 9 s: + passes at 0, 1, 3, 5, 7 and 9 s (headways 1, 2, 2,

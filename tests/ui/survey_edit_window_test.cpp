@@ -140,7 +140,7 @@ TEST_F(SurveyWindows, EditSurveyShowsTheStoredFieldsRefusesAsTheImportAndStoresT
     ASSERT_NE(list, nullptr);
     auto* edit = list->findChild<QPushButton*>("EditSurvey");
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->text(), "Edit Survey...");
+    EXPECT_EQ(edit->text(), "&Edit Survey...");
     EXPECT_TRUE(edit->isEnabled());
 
     QString shown_location, shown_posted, shown_mode, refusal;
@@ -203,11 +203,75 @@ TEST_F(SurveyWindows, EditSurveyShowsTheStoredFieldsRefusesAsTheImportAndStoresT
         << history.toStdString();
 }
 
+// The two boxes that name + and -: empty until named, stored in the trail alone, shown again
+// when the dialog opens next; the report's tables are then headed with the names.
+TEST_F(SurveyWindows, EditSurveyNamesTheDirectionsThatTheReportThenSays) {
+    import("A");
+    ReportList* list = list_choosing("060901-A");
+    ASSERT_NE(list, nullptr);
+    auto* edit = list->findChild<QPushButton*>("EditSurvey");
+    ASSERT_NE(edit, nullptr);
+    QStringList shown;
+    QString refusal;
+    auto name = [](QWidget* modal, const char* box) { return modal->findChild<QLineEdit*>(box); };
+    ModalSteps first({[&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<EditSurveyDialog*>(modal), nullptr);
+        shown << name(modal, "ApproachingName")->text() << name(modal, "RecedingName")->text();
+        name(modal, "ApproachingName")->setText("Northbound");
+        name(modal, "RecedingName")->setText("Southbound");
+        modal->grab().save(shots() + "/edit-survey-named.png");
+        modal->findChild<QPushButton*>("StoreCorrections")->click();
+    }});
+    QSignalSpy edited(list, &ReportList::edited);
+    edit->click();
+    ASSERT_TRUE(wait_until([&] { return edited.count() == 1; }));
+    EXPECT_TRUE(first.done());
+    EXPECT_EQ(shown, (QStringList{"", ""}));
+    // Naming changes no figure: no summary is stored again.
+    EXPECT_EQ(edited.at(0).at(1).toString(),
+              "Batch 060901-A: name of direction + (approaching) set to Northbound.\n"
+              "Batch 060901-A: name of direction - (receding) set to Southbound.");
+    EXPECT_EQ(value("SELECT count(*) FROM \"Header_Corrections\""), "2");
+    EXPECT_EQ(value("SELECT \"Location\" FROM \"Header\""), "Elm Rd");
+
+    // Shown again; a name emptied is refused as the import refuses an empty field.
+    shown.clear();
+    ModalSteps again({
+        [&](QWidget* modal) {
+            shown << name(modal, "ApproachingName")->text() << name(modal, "RecedingName")->text();
+            name(modal, "RecedingName")->clear();
+            modal->findChild<QPushButton*>("StoreCorrections")->click();
+        },
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            refusal = box->text();
+            box->button(QMessageBox::Ok)->click();
+        },
+        [&](QWidget* modal) { modal->findChild<QPushButton*>("CancelEdit")->click(); },
+    });
+    edit->click();
+    ASSERT_TRUE(wait_until([&] { return again.done(); }));
+    EXPECT_EQ(shown, (QStringList{"Northbound", "Southbound"}));
+    EXPECT_EQ(refusal, "The name of direction - (receding) is empty: give one such as Southbound.");
+    EXPECT_EQ(value("SELECT count(*) FROM \"Header_Corrections\""), "2");
+
+    ReportWindow* report = open("060901-A");
+    ASSERT_NE(report, nullptr);
+    auto* figures = report->findChild<QTableWidget*>("Figures");
+    ASSERT_NE(figures, nullptr);
+    QStringList headings;
+    for (int c = 0; c < figures->columnCount(); ++c)
+        headings << figures->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headings,
+              (QStringList{"Figure", "All vehicles", "+ Northbound", "- Southbound", "? unknown"}));
+}
+
 TEST_F(SurveyWindows, SaveRawDumpWritesTheStoredCaptureFromTheListAndTheReport) {
     import("A");
     ReportList* list = list_choosing("060901-A");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->findChild<QPushButton*>("SaveRawDump")->text(), "Save Raw Dump...");
+    EXPECT_EQ(list->findChild<QPushButton*>("SaveRawDump")->text(), "Save &Raw Dump...");
     std::vector<QUrl> opened;
     list->set_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -225,7 +289,7 @@ TEST_F(SurveyWindows, SaveRawDumpWritesTheStoredCaptureFromTheListAndTheReport) 
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->windowModality(), Qt::NonModal);
     for (QAbstractButton* button : offer->buttons())
-        if (button->text() == "Open Dump") button->click();
+        if (button->text() == "Open &Dump") button->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(from_list));
 

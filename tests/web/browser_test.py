@@ -309,8 +309,13 @@ class BrowserTest(unittest.TestCase):
                 cells, group = row[1], survey["groups"][g]
                 want = [group["vehicles"], group["measured"], group["mean"], group["p50"],
                         group["p85"]]
-                self.assertEqual([float(c) for c in cells[2:7]], [float(w) for w in want])
-                self.assertEqual(numbers(cells[8]), leaves(group["over_limit"]))
+                self.assertEqual([float(c) for c in cells[2:4] + cells[5:8]],
+                                 [float(w) for w in want])
+                # The average daily traffic to whole vehicles; the JSON keeps its decimal.
+                traffic = group["average_daily_traffic"]
+                self.assertEqual(cells[4], "" if traffic is None else str(int(traffic + 0.5)))
+                self.assertEqual(numbers(cells[9]), leaves(group["over_limit"]))
+                self.assertEqual(numbers(cells[10]), leaves(group["compliance"]))
 
     def test_the_downloads_arrive_with_their_content_types(self):
         a = self.office.batches[0]

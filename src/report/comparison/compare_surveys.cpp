@@ -14,10 +14,6 @@
 namespace quarvo {
 namespace {
 
-std::string group_words(ReportDirection d) {
-    return std::string(direction_words(d));
-}
-
 std::string limit_words(const SurveyReport& report) {
     if (!report.limit) return "\"" + report.header_text("Violation_Alert") + "\"";
     return number_text(*report.limit) + (report.unit.empty() ? "" : " " + report.unit);
@@ -194,7 +190,7 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
     for (ReportDirection d : report_directions) {
         const auto g = static_cast<std::size_t>(d);
         c.groups[g].direction = d;
-        compare_group(c, c.before.group(d), c.after.group(d), c.groups[g], group_words(d),
+        compare_group(c, c.before.group(d), c.after.group(d), c.groups[g], c.group_words(d),
                       group_notes);
     }
     for (ReportDirection d : report_directions) {
@@ -202,7 +198,7 @@ SurveyComparison compare_surveys(SurveyReport before, SurveyReport after) {
         c.free_flowing[g].direction = d;
         if (d == ReportDirection::Unknown) continue;
         compare_group(c, c.before.free_flowing[g], c.after.free_flowing[g], c.free_flowing[g],
-                      group_words(d) + ", free-flowing", group_notes);
+                      c.group_words(d) + ", free-flowing", group_notes);
     }
     for (std::string& note : group_notes) c.notes.push_back(std::move(note));
     for (const auto& [report, side] :

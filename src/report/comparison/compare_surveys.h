@@ -52,6 +52,11 @@ struct SurveyComparison {
     const GroupComparison& group(ReportDirection direction) const {
         return groups[static_cast<std::size_t>(direction)];
     }
+    // "+ Northbound" where both surveys name the direction so; each name where they differ.
+    std::string group_words(ReportDirection direction) const {
+        return direction_words(
+            direction, std::vector<DirectionNames>{before.direction_names, after.direction_names});
+    }
 };
 
 SurveyComparison compare_surveys(SurveyReport before, SurveyReport after);

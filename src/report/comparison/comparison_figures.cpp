@@ -102,6 +102,16 @@ ComparedGroup compared_group(const SurveyComparison& c, const std::array<FigureT
     rows.back().unit = "%";
     put_difference(rows.back(), diff.over_limit_share_difference,
                    diff.over_limit_share_difference_ci95);
+    // The compliance is the rest of the measured vehicles: its difference and interval are
+    // those of the share over the limit, turned round.
+    rows.push_back(compared(reports, "compliance", g, false, "compliance_share"));
+    rows.back().label = "Compliance: at or under the posted limit";
+    rows.back().unit = "%";
+    const auto& over = diff.over_limit_share_difference;
+    const auto& over_ci = diff.over_limit_share_difference_ci95;
+    put_difference(
+        rows.back(), over ? std::optional<double>(-*over) : std::nullopt,
+        over_ci ? std::optional<Interval>(Interval{-over_ci->high, -over_ci->low}) : std::nullopt);
     free_flowing_rows(c, reports, d, rows);
     return group;
 }
@@ -168,6 +178,14 @@ std::vector<std::array<std::string, 3>> compared_survey_lines(const SurveyCompar
         row("Radar mode", c.before.mode, c.after.mode),
         row("Download", download_words(c.before), download_words(c.after)),
     };
+    // The names either survey gives its directions, which head the tables of each direction.
+    auto name = [](const std::optional<std::string>& given) { return given.value_or("none"); };
+    const DirectionNames& b = c.before.direction_names;
+    const DirectionNames& a = c.after.direction_names;
+    if (b.approaching || a.approaching)
+        lines.push_back(row("Direction + (approaching)", name(b.approaching), name(a.approaching)));
+    if (b.receding || a.receding)
+        lines.push_back(row("Direction - (receding)", name(b.receding), name(a.receding)));
     // A study period is the same for both; their vehicles in it are not.
     const std::vector<LabelledText> before = period_lines(c.before);
     const std::vector<LabelledText> after = period_lines(c.after);

@@ -23,6 +23,7 @@ std::string survey_json(const SurveyReport& report) {
     report.limit ? o.number("posted_limit", *report.limit) : o.null("posted_limit");
     o.text("unit", report.unit);
     o.raw("download", download_json(report));
+    add_direction_names_json(o, report.direction_names);
     o.raw("period", period_json(report));
     const FigureTable figures = survey_figure_table(report);
     std::vector<std::string> groups;

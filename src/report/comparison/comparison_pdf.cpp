@@ -26,7 +26,7 @@ void draw_comparison(PdfPages& pages, const SurveyComparison& c) {
     pages.table({surveys, {0.22, 0.39, 0.39}, {true, true, true}, true, 8, 2});
 
     for (const GroupComparisonLines& group : comparison_lines(c)) {
-        pages.heading(from_latin1(std::string(direction_words(group.direction))), mm(35));
+        pages.heading(from_latin1(c.group_words(group.direction)), mm(35));
         Rows rows{{QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
                    QStringLiteral("After - before (95 % interval)")}};
         for (const ComparisonLine& line : group.lines)

@@ -49,10 +49,10 @@ void surveys_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
 }
 
 // One line of the figures: both surveys' figures, then the difference and its interval.
-void figure_row(XlsxSheet& sheet, ReportDirection d, const std::string& label,
+void figure_row(XlsxSheet& sheet, const std::string& group, const std::string& label,
                 const std::string& unit, const std::array<FigureCell, 2>& surveys,
                 const FigureCell& difference, const std::array<FigureCell, 2>& interval) {
-    sheet.text(std::string(direction_words(d))).text(label).text(unit);
+    sheet.text(group).text(label).text(unit);
     put_figure(sheet, surveys[0]);
     put_figure(sheet, surveys[1]);
     put_figure(sheet, difference);
@@ -73,14 +73,14 @@ void figures_sheet(XlsxSheet& sheet, const SurveyComparison& c) {
                 // A share is its per cent, compared, then its vehicles.
                 const std::array<FigureCell, 2> percents{percent_of(row.surveys[0]),
                                                          percent_of(row.surveys[1])};
-                figure_row(sheet, group.direction, row.label + ", share", unit, percents,
-                           row.difference, row.interval);
-                figure_row(sheet, group.direction, row.label + ", vehicles", "", row.surveys, {},
-                           {});
+                figure_row(sheet, c.group_words(group.direction), row.label + ", share", unit,
+                           percents, row.difference, row.interval);
+                figure_row(sheet, c.group_words(group.direction), row.label + ", vehicles", "",
+                           row.surveys, {}, {});
                 continue;
             }
-            figure_row(sheet, group.direction, row.label, unit, row.surveys, row.difference,
-                       row.interval);
+            figure_row(sheet, c.group_words(group.direction), row.label, unit, row.surveys,
+                       row.difference, row.interval);
         }
 }
 

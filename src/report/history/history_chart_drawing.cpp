@@ -212,10 +212,10 @@ LegendEntry few_entry() {
             QStringLiteral("hollow: fewer than %1 measured").arg(few_vehicles_below)};
 }
 
-QString direction_suffix(ReportDirection direction) {
+QString direction_suffix(const SiteHistory& history, ReportDirection direction) {
     return direction == ReportDirection::All
                ? QString()
-               : QStringLiteral(", ") + from_latin1(std::string(direction_words(direction)));
+               : QStringLiteral(", ") + from_latin1(history.group_words(direction));
 }
 
 struct Frame {
@@ -245,7 +245,7 @@ void draw_speeds(QPainter& painter, const QRectF& area, const SiteHistory& histo
                  ReportDirection direction, const std::vector<const HistorySurvey*>& surveys) {
     const std::vector<UnitSeries> units = unit_series(history);
     ChartPlan plan;
-    plan.title = history_chart_title(HistoryChartKind::Speeds, direction);
+    plan.title = history_chart_title(HistoryChartKind::Speeds, history, direction);
     std::array<double, 2> fastest{};
     for (std::size_t u = 0; u < units.size(); ++u) {
         plan.legend.push_back(
@@ -290,49 +290,85 @@ void draw_speeds(QPainter& painter, const QRectF& area, const SiteHistory& histo
     time_labels(painter, f.plot, f.scale);
 }
 
-void draw_over_limit(QPainter& painter, const QRectF& area, ReportDirection direction,
-                     const std::vector<const HistorySurvey*>& surveys) {
+// One line for each posted limit and unit (SiteHistory::limits), so that no line joins shares
+// over different limits.
+struct LimitSeries {
+    std::int32_t limit = 0;
+    std::string unit;
+    std::vector<const HistorySurvey*> surveys;
+};
+
+std::vector<LimitSeries> limit_series(const SiteHistory& history,
+                                      const std::vector<const HistorySurvey*>& surveys,
+                                      ReportDirection direction) {
+    std::vector<LimitSeries> series;
+    for (const auto& [limit, unit] : history.limits()) {
+        LimitSeries line{limit, unit, {}};
+        for (const HistorySurvey* s : surveys)
+            if (s->figures.posted_limit == limit && s->figures.unit == unit &&
+                s->group(direction).over_limit_percent)
+                line.surveys.push_back(s);
+        series.push_back(std::move(line));
+    }
+    return series;
+}
+
+QColor series_colour(std::size_t i) {
+    static const std::array<QColor, 6> colours = {share_colour,        mean_colour,
+                                                  second_p85_colour,   second_mean_colour,
+                                                  QColor(120, 90, 40), QColor(90, 90, 90)};
+    return colours[i % colours.size()];
+}
+
+void draw_over_limit(QPainter& painter, const QRectF& area, const SiteHistory& history,
+                     ReportDirection direction, const std::vector<const HistorySurvey*>& surveys) {
     ChartPlan plan;
-    plan.title = history_chart_title(HistoryChartKind::OverLimit, direction);
+    plan.title = history_chart_title(HistoryChartKind::OverLimit, history, direction);
     double largest = 0;
     for (const HistorySurvey* s : surveys)
         largest = std::max(largest, s->group(direction).over_limit_percent.value_or(0));
-    plan.legend.push_back({share_colour, QStringLiteral("over its own posted limit"), Mark::Line});
+    const std::vector<LimitSeries> lines = limit_series(history, surveys, direction);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        plan.legend.push_back({series_colour(i),
+                               QStringLiteral("over ") + QString::number(lines[i].limit) +
+                                   QLatin1Char(' ') + from_latin1(unit_words(lines[i].unit)),
+                               Mark::Line});
     plan.legend.push_back(few_entry());
     plan.left = axis_for(std::min(largest, 100.0 / 1.12), QStringLiteral(" %"));
     plan.x_label_lines = 2;
     const Frame f =
         frame_of(painter, area, plan, surveys, QStringLiteral("Over the limit (%)"), QString());
-    std::vector<Point> points;
-    for (const HistorySurvey* survey : surveys) {
-        const auto& share = survey->group(direction).over_limit_percent;
-        if (share)
-            points.push_back(
-                {QPointF(f.scale.x(*survey->middle()), f.plot.y(*share)), few(*survey, direction)});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<Point> points;
+        for (const HistorySurvey* survey : lines[i].surveys)
+            points.push_back({QPointF(f.scale.x(*survey->middle()),
+                                      f.plot.y(*survey->group(direction).over_limit_percent)),
+                              few(*survey, direction)});
+        series(painter, points, series_colour(i), f.plot.scale, false, true);
     }
-    series(painter, points, share_colour, f.plot.scale, false, true);
     draw_axes(painter, f.plot);
     time_labels(painter, f.plot, f.scale);
 }
 
-void draw_volumes(QPainter& painter, const QRectF& area, ReportDirection direction,
-                  const std::vector<const HistorySurvey*>& surveys) {
+// Each survey's average daily traffic as a bar across its days, so that a week-long survey
+// stands beside a day-long one as the traffic of a day, not as seven days' vehicles.
+void draw_volumes(QPainter& painter, const QRectF& area, const SiteHistory& history,
+                  ReportDirection direction, const std::vector<const HistorySurvey*>& surveys) {
     ChartPlan plan;
-    plan.title = history_chart_title(HistoryChartKind::Volumes, direction);
+    plan.title = history_chart_title(HistoryChartKind::Volumes, history, direction);
     double largest = 0;
     for (const HistorySurvey* s : surveys)
-        largest = std::max({largest, static_cast<double>(s->group(direction).vehicles),
-                            direction == ReportDirection::All
-                                ? s->figures.average_daily_traffic.value_or(0)
-                                : 0.0});
-    plan.legend.push_back({bar_colour, QStringLiteral("vehicles, across the survey's days")});
-    if (direction == ReportDirection::All)
-        plan.legend.push_back({limit_colour, QStringLiteral("average daily traffic")});
+        largest = std::max(largest, s->group(direction).average_daily_traffic.value_or(0));
+    plan.legend.push_back(
+        {bar_colour, QStringLiteral("average daily traffic, across the survey's days")});
     plan.left = axis_for(largest);
     plan.x_label_lines = 2;
-    const Frame f = frame_of(painter, area, plan, surveys, QStringLiteral("Vehicles"), QString());
+    const Frame f = frame_of(painter, area, plan, surveys,
+                             QStringLiteral("Vehicles a complete day"), QString());
     const qreal s = f.plot.scale;
     for (const HistorySurvey* survey : surveys) {
+        const std::optional<double>& traffic = survey->group(direction).average_daily_traffic;
+        if (!traffic) continue;  // no complete day: the notes say so
         // At least a few pixels wide, so that a week among years still shows.
         qreal left = f.scale.x(static_cast<double>(*survey->start));
         qreal right = f.scale.x(static_cast<double>(*survey->end));
@@ -341,21 +377,10 @@ void draw_volumes(QPainter& painter, const QRectF& area, ReportDirection directi
             left = middle - 3 * s;
             right = middle + 3 * s;
         }
-        const qreal top = f.plot.y(static_cast<double>(survey->group(direction).vehicles));
+        const qreal top = f.plot.y(*traffic);
         painter.fillRect(QRectF(left, top, right - left, f.plot.area.bottom() - top), bar_colour);
         painter.setPen(QPen(mean_colour, s));
         painter.drawRect(QRectF(left, top, right - left, f.plot.area.bottom() - top));
-        if (direction == ReportDirection::All && survey->figures.average_daily_traffic) {
-            const qreal x = f.scale.x(*survey->middle());
-            const qreal y = f.plot.y(*survey->figures.average_daily_traffic);
-            QPainterPath diamond;
-            diamond.moveTo(x, y - 4 * s);
-            diamond.lineTo(x + 4 * s, y);
-            diamond.lineTo(x, y + 4 * s);
-            diamond.lineTo(x - 4 * s, y);
-            diamond.closeSubpath();
-            painter.fillPath(diamond, limit_colour);
-        }
     }
     draw_axes(painter, f.plot);
     time_labels(painter, f.plot, f.scale);
@@ -363,15 +388,18 @@ void draw_volumes(QPainter& painter, const QRectF& area, ReportDirection directi
 
 }  // namespace
 
-QString history_chart_title(HistoryChartKind kind, ReportDirection direction) {
+QString history_chart_title(HistoryChartKind kind, const SiteHistory& history,
+                            ReportDirection direction) {
     switch (kind) {
         case HistoryChartKind::Speeds:
-            return QStringLiteral("p85 and mean speed by survey") + direction_suffix(direction);
+            return QStringLiteral("p85 and mean speed by survey") +
+                   direction_suffix(history, direction);
         case HistoryChartKind::OverLimit:
             return QStringLiteral("Share over the posted limit by survey") +
-                   direction_suffix(direction);
+                   direction_suffix(history, direction);
         case HistoryChartKind::Volumes:
-            return QStringLiteral("Vehicles by survey") + direction_suffix(direction);
+            return QStringLiteral("Average daily traffic by survey") +
+                   direction_suffix(history, direction);
     }
     return {};
 }
@@ -381,14 +409,14 @@ void draw_history_chart(QPainter& painter, const QRectF& area, HistoryChartKind 
     painter.save();
     const std::vector<const HistorySurvey*> surveys = placed(history);
     if (surveys.empty()) {
-        nothing_to_draw(painter, area, history_chart_title(kind, direction),
+        nothing_to_draw(painter, area, history_chart_title(kind, history, direction),
                         QStringLiteral("No survey has a vehicle with a clock time."));
     } else if (kind == HistoryChartKind::Speeds) {
         draw_speeds(painter, area, history, direction, surveys);
     } else if (kind == HistoryChartKind::OverLimit) {
-        draw_over_limit(painter, area, direction, surveys);
+        draw_over_limit(painter, area, history, direction, surveys);
     } else {
-        draw_volumes(painter, area, direction, surveys);
+        draw_volumes(painter, area, history, direction, surveys);
     }
     painter.restore();
 }

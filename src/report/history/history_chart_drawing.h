@@ -24,6 +24,7 @@ void draw_history_chart(QPainter& painter, const QRectF& area, HistoryChartKind 
                         ReportDirection direction = ReportDirection::All);
 
 // The chart's title, as the window's tooltips and the PDF name it.
-QString history_chart_title(HistoryChartKind kind, ReportDirection direction);
+QString history_chart_title(HistoryChartKind kind, const SiteHistory& history,
+                            ReportDirection direction);
 
 }  // namespace quarvo

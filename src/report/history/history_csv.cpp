@@ -44,6 +44,8 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
               "Unit",
               "Over the limit",
               "Over the limit (%)",
+              "Compliance",
+              "Compliance (%)",
               "Posted limit",
               "Few vehicles",
               "Average daily traffic",
@@ -66,6 +68,7 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                 return CsvCell::number(figure_text(figures.cell(key, g)).value);
             };
             const FigureText over = figure_text(figures.cell("over_limit", g));
+            const FigureText compliance = figure_text(figures.cell("compliance", g));
             const FigureText free_over = figure_text(figures.cell("free_flowing.over_limit", g));
             const std::string& direction = f.groups[g].direction;
             file.add(
@@ -74,10 +77,10 @@ Result<Done, QString> write_history_csv(const SiteHistory& history, const QStrin
                                              : ""),
                  direction, value("vehicles"), value("measured"), value("mean"), value("p50"),
                  value("p85"), f.unit, CsvCell::number(over.value), CsvCell::number(over.share),
+                 CsvCell::number(compliance.value), CsvCell::number(compliance.share),
                  CsvCell::number(f.posted_limit ? number_text(*f.posted_limit) : ""),
                  figure_text(figures.cell("few_vehicles", g)).value,
-                 CsvCell::number(direction == "all" ? optional_number(f.average_daily_traffic, true)
-                                                    : ""),
+                 CsvCell::number(optional_number(f.groups[g].average_daily_traffic, true)),
                  value("free_flowing.vehicles"), value("free_flowing.mean"),
                  value("free_flowing.p50"), value("free_flowing.p85"),
                  CsvCell::number(free_over.value), CsvCell::number(free_over.share),

@@ -175,7 +175,7 @@ std::vector<HistoryRow> history_survey_rows(const SiteHistory& history) {
                         optional_day(f.last_day),
                         f.first_day ? number_text(static_cast<double>(f.calendar_days)) : "",
                         number_text(static_cast<double>(survey.vehicles())),
-                        f.average_daily_traffic ? one_decimal(*f.average_daily_traffic) : "",
+                        f.average_daily_traffic ? whole_vehicles(*f.average_daily_traffic) : "",
                         f.posted_limit ? number_text(*f.posted_limit) : "", f.unit,
                         download_end_words(survey.early_end)});
     }
@@ -200,6 +200,9 @@ FigureTable kept_figure_table(const KeptFigures& figures) {
     table.rows.push_back(
         kept_row(FigureKind::Count, "measured", "Measured", groups,
                  [](const KeptGroup& g) { return FigureCell::count(g.measured); }));
+    table.rows.push_back(kept_row(
+        FigureKind::Traffic, "average_daily_traffic", "Average daily traffic", groups,
+        [](const KeptGroup& g) { return cell_of(g.average_daily_traffic, FigureCell::traffic); }));
     table.rows.push_back(
         kept_row(FigureKind::Decimal, "mean", "Mean", groups,
                  [](const KeptGroup& g) { return cell_of(g.mean, FigureCell::decimal); }));
@@ -214,6 +217,13 @@ FigureTable kept_figure_table(const KeptFigures& figures) {
         kept_row(FigureKind::Share, "over_limit", "Over the limit", groups, [](const KeptGroup& g) {
             if (!g.over_limit || !g.over_limit_percent) return FigureCell();
             return FigureCell::share({*g.over_limit, *g.over_limit_percent});
+        }));
+    table.rows.push_back(
+        kept_row(FigureKind::Share, "compliance", "Compliance", groups, [](const KeptGroup& g) {
+            if (!g.over_limit || g.measured == 0) return FigureCell();
+            const std::size_t within = g.measured - *g.over_limit;
+            return FigureCell::share(
+                {within, 100.0 * static_cast<double>(within) / static_cast<double>(g.measured)});
         }));
     table.rows.push_back(kept_row(
         FigureKind::Mark, "few_vehicles", "Few vehicles", groups,

@@ -28,14 +28,16 @@ HistoryRow history_survey_headings();
 std::vector<HistoryRow> history_survey_rows(const SiteHistory& history);
 
 // The figures kept of a survey (its report's, kept_survey_figures.h), a column for each of its
-// groups in the order kept (all vehicles, then each direction): vehicles, measured, mean, p50, p85,
-// over the limit with its share, whether it has few vehicles, and the free-flowing vehicles, their
-// mean, p50, p85 and share over the limit (none for unknown direction). Every output of the
-// history renders them from here.
+// groups in the order kept (all vehicles, then each direction): vehicles, measured, average daily
+// traffic, mean, p50, p85, over the limit with its share, the compliance (at or under it) with
+// its share, whether it has few vehicles, and the free-flowing vehicles, their mean, p50, p85 and
+// share over the limit (none for unknown direction). Every output of the history renders them
+// from here.
 FigureTable kept_figure_table(const KeptFigures& figures);
 
-// One row a survey for one group: batch, first day, vehicles, measured, mean, p50, p85, unit,
-// over the limit with its share, few vehicles, then the free-flowing vehicles' figures.
+// One row a survey for one group: batch, first day, vehicles, measured, average daily traffic,
+// mean, p50, p85, unit, over the limit and the compliance with their shares, few vehicles, then
+// the free-flowing vehicles' figures.
 HistoryRow history_group_headings();
 std::vector<HistoryRow> history_group_rows(const SiteHistory& history, ReportDirection direction);
 

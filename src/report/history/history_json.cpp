@@ -33,6 +33,7 @@ std::string survey_json(const HistorySurvey& survey) {
     o.text("unit", f.unit);
     f.posted_limit ? o.number("posted_limit", *f.posted_limit) : o.null("posted_limit");
     o.raw("download", download_end_json(survey.early_end));
+    add_direction_names_json(o, survey.direction_names);
     const FigureTable figures = kept_figure_table(f);
     std::vector<std::string> groups;
     for (std::size_t g = 0; g < f.groups.size(); ++g) {

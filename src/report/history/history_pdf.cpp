@@ -30,6 +30,26 @@ Rows rows_of(const HistoryRow& headings, const std::vector<HistoryRow>& rows) {
     return out;
 }
 
+// The free-flowing vehicles' columns, from the first that names them on, go into a table of their
+// own below the others, each row again with its batch and first day: seventeen columns across the
+// page cut their headings mid-word.
+std::size_t free_flow_start(const HistoryRow& headings) {
+    for (std::size_t i = 0; i < headings.size(); ++i)
+        if (headings[i].starts_with("Free-flowing")) return i;
+    return headings.size();
+}
+
+// The batch and first day of every row, then its cells from `from` up to `to`.
+Rows columns_of(const Rows& rows, std::size_t from, std::size_t to) {
+    Rows out;
+    for (const std::vector<QString>& row : rows) {
+        std::vector<QString> cells(row.begin(), row.begin() + 2);
+        for (std::size_t i = from; i < to && i < row.size(); ++i) cells.push_back(row[i]);
+        out.push_back(cells);
+    }
+    return out;
+}
+
 void draw_history(PdfPages& pages, const SiteHistory& h) {
     pages.paragraph(from_latin1(history_title(h)), PdfPages::font(15, true), mm(1), 2);
     pages.paragraph(from_latin1(history_subtitle(h)), PdfPages::font(9), mm(4));
@@ -40,16 +60,26 @@ void draw_history(PdfPages& pages, const SiteHistory& h) {
                  true,
                  7.5,
                  2});
+    const HistoryRow headings = history_group_headings();
+    const std::size_t free_flow = free_flow_start(headings);
     for (ReportDirection d : report_directions) {
-        pages.heading(from_latin1(std::string(direction_words(d))), mm(20));
-        pages.table({rows_of(history_group_headings(), history_group_rows(h, d)),
-                     {0.10, 0.09, 0.06, 0.06, 0.05, 0.04, 0.04, 0.04, 0.11, 0.05, 0.06, 0.06, 0.05,
-                      0.05, 0.14},
-                     {true, true, false, false, false, false, false, true, false, true, false,
-                      false, false, false, false},
+        const Rows rows = rows_of(headings, history_group_rows(h, d));
+        pages.heading(from_latin1(h.group_words(d)), mm(20));
+        pages.table(
+            {columns_of(rows, 2, free_flow),
+             {0.08, 0.09, 0.08, 0.09, 0.09, 0.06, 0.05, 0.05, 0.05, 0.13, 0.13, 0.10},
+             {true, true, false, false, false, false, false, false, true, false, false, true},
+             true,
+             7,
+             // "Average daily traffic" over two lines rather than cut.
+             2});
+        if (free_flow == headings.size()) continue;
+        pages.table({columns_of(rows, free_flow, headings.size()),
+                     {0.12, 0.12, 0.14, 0.14, 0.14, 0.14, 0.20},
+                     {true, true, false, false, false, false, false},
                      true,
                      7,
-                     1});
+                     2});
     }
     for (HistoryChartKind kind :
          {HistoryChartKind::Speeds, HistoryChartKind::OverLimit, HistoryChartKind::Volumes})

@@ -46,7 +46,7 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
         s.middle() ? sheet.moment(moment_of(*s.middle())) : sheet.blank();
         f.first_day ? sheet.number(static_cast<double>(f.calendar_days)) : sheet.blank();
         put_figure(sheet, figures.cell("vehicles", all))
-            .number(f.average_daily_traffic, CellFormat::OneDecimal);
+            .number(f.average_daily_traffic, CellFormat::Whole);
         f.posted_limit ? sheet.number(*f.posted_limit) : sheet.blank();
         sheet.text(f.unit);
         for (const char* key : {"mean", "p50", "p85"}) put_figure(sheet, figures.cell(key, all));
@@ -58,19 +58,38 @@ void surveys_sheet(XlsxSheet& sheet, const SiteHistory& h) {
 }
 
 void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
-    sheet.heading({"Batch", "Direction", "Vehicles", "Measured", "Mean speed", "p50", "p85", "Unit",
-                   "Over the limit", "Over the limit (%)", "Few vehicles", "Free-flowing",
-                   "Free-flowing mean speed", "Free-flowing p50", "Free-flowing p85",
-                   "Free-flowing over the limit", "Free-flowing over the limit (%)"});
+    sheet.heading({"Batch",
+                   "Direction",
+                   "Vehicles",
+                   "Measured",
+                   "Average daily traffic",
+                   "Mean speed",
+                   "p50",
+                   "p85",
+                   "Unit",
+                   "Over the limit",
+                   "Over the limit (%)",
+                   "Compliance",
+                   "Compliance (%)",
+                   "Few vehicles",
+                   "Free-flowing",
+                   "Free-flowing mean speed",
+                   "Free-flowing p50",
+                   "Free-flowing p85",
+                   "Free-flowing over the limit",
+                   "Free-flowing over the limit (%)"});
     for (const HistorySurvey& s : h.surveys) {
         const FigureTable figures = kept_figure_table(s.figures);
         for (std::size_t g = 0; g < s.figures.groups.size(); ++g) {
             sheet.text(s.figures.batch).text(s.figures.groups[g].direction);
-            for (const char* key : {"vehicles", "measured", "mean", "p50", "p85"})
+            for (const char* key :
+                 {"vehicles", "measured", "average_daily_traffic", "mean", "p50", "p85"})
                 put_figure(sheet, figures.cell(key, g));
             sheet.text(s.figures.unit);
-            const FigureCell over_limit = figures.cell("over_limit", g);
-            put_share(put_figure(sheet, over_limit), over_limit);
+            for (const char* key : {"over_limit", "compliance"}) {
+                const FigureCell share = figures.cell(key, g);
+                put_share(put_figure(sheet, share), share);
+            }
             put_figure(sheet, figures.cell("few_vehicles", g));
             for (const char* key : {"free_flowing.vehicles", "free_flowing.mean",
                                     "free_flowing.p50", "free_flowing.p85"})
@@ -81,13 +100,19 @@ void figures_sheet(XlsxSheet& sheet, const SiteHistory& h) {
     }
 }
 
-// The series of the charts, each unit's speeds in columns of their own so that no series mixes
-// km/h with mph: batch, vehicles, average daily traffic, share over the limit, then p85 and the
-// mean of each unit.
+// "Over 35 mph (%)": a share over one posted limit in one unit, a series of its own.
+std::string limit_heading(const std::pair<std::int32_t, std::string>& limit) {
+    return "Over " + std::to_string(limit.first) + " " + unit_words(limit.second) + " (%)";
+}
+
+// The series of the charts, each unit's speeds and each limit's shares in columns of their own
+// so that no series mixes km/h with mph or one limit with another: batch, vehicles, average
+// daily traffic, the share over each posted limit, then p85 and the mean of each unit.
 void chart_data_sheet(XlsxSheet& sheet, const SiteHistory& h,
                       const std::vector<std::string>& units) {
-    std::vector<std::string> headings{"Batch", "Vehicles", "Average daily traffic",
-                                      "Over the limit (%)"};
+    const std::vector<std::pair<std::int32_t, std::string>> limits = h.limits();
+    std::vector<std::string> headings{"Batch", "Vehicles", "Average daily traffic"};
+    for (const auto& limit : limits) headings.push_back(limit_heading(limit));
     for (const std::string& unit : units) {
         headings.push_back("p85 (" + unit_words(unit) + ")");
         headings.push_back("Mean speed (" + unit_words(unit) + ")");
@@ -98,8 +123,11 @@ void chart_data_sheet(XlsxSheet& sheet, const SiteHistory& h,
         const auto all = static_cast<std::size_t>(ReportDirection::All);
         sheet.text(s.figures.batch);
         put_figure(sheet, figures.cell("vehicles", all));
-        sheet.number(s.figures.average_daily_traffic, CellFormat::OneDecimal);
-        put_share(sheet, figures.cell("over_limit", all));
+        sheet.number(s.figures.average_daily_traffic, CellFormat::Whole);
+        for (const auto& [limit, unit] : limits) {
+            const bool over_it = s.figures.posted_limit == limit && s.figures.unit == unit;
+            put_share(sheet, over_it ? figures.cell("over_limit", all) : FigureCell());
+        }
         for (const std::string& unit : units) {
             const bool in_unit = s.figures.unit == unit;
             put_figure(sheet, in_unit ? figures.cell("p85", all) : FigureCell());
@@ -109,14 +137,16 @@ void chart_data_sheet(XlsxSheet& sheet, const SiteHistory& h,
     }
 }
 
-void add_charts(XlsxBook& book, XlsxSheet& charts, const XlsxSheet& data,
+void add_charts(XlsxBook& book, XlsxSheet& charts, const XlsxSheet& data, const SiteHistory& h,
                 const std::vector<std::string>& units) {
     const std::uint32_t last = data.row() - 1;
     if (last == 0) return;
+    const std::vector<std::pair<std::int32_t, std::string>> limits = h.limits();
+    const auto speeds_from = static_cast<std::uint16_t>(3 + limits.size());
     std::vector<ChartSeries> speeds;
     std::vector<std::string> names;
     for (std::size_t u = 0; u < units.size(); ++u) {
-        const auto column = static_cast<std::uint16_t>(4 + 2 * u);
+        const auto column = static_cast<std::uint16_t>(speeds_from + 2 * u);
         const std::string unit = " (" + unit_words(units[u]) + ")";
         speeds.push_back({"p85" + unit, &data, 1, last, 0, column});
         speeds.push_back(
@@ -128,19 +158,21 @@ void add_charts(XlsxBook& book, XlsxSheet& charts, const XlsxSheet& data,
     book.add_chart(charts, 1, 1,
                    {ChartKind::Lines, "p85 and mean speed by survey", "Survey (batch)",
                     "Speed, each survey in its own unit (" + unit_title + ")", speeds});
+    std::vector<ChartSeries> shares;
+    for (std::size_t l = 0; l < limits.size(); ++l) {
+        std::string name = limit_heading(limits[l]);
+        name.resize(name.size() - 4);  // without " (%)", which the axis says
+        shares.push_back({name, &data, 1, last, 0, static_cast<std::uint16_t>(3 + l)});
+    }
     book.add_chart(charts, 23, 1,
-                   {ChartKind::Lines,
-                    "Share over the posted limit by survey",
+                   {ChartKind::Lines, "Share over the posted limit by survey", "Survey (batch)",
+                    "Vehicles over the limit (%)", shares});
+    book.add_chart(charts, 45, 1,
+                   {ChartKind::Columns,
+                    "Average daily traffic by survey",
                     "Survey (batch)",
-                    "Vehicles over the limit (%)",
-                    {{"Over its own posted limit", &data, 1, last, 0, 3}}});
-    book.add_chart(
-        charts, 45, 1,
-        {ChartKind::Columns,
-         "Vehicles by survey",
-         "Survey (batch)",
-         "Vehicles",
-         {{"Vehicles", &data, 1, last, 0, 1}, {"Average daily traffic", &data, 1, last, 0, 2}}});
+                    "Vehicles a complete day",
+                    {{"Average daily traffic", &data, 1, last, 0, 2}}});
 }
 
 }  // namespace
@@ -157,7 +189,7 @@ Result<Done, QString> write_history_workbook(const SiteHistory& history, const Q
     XlsxSheet& notes = book.add_sheet("Notes");
     notes.heading({"Note"});
     for (const std::string& note : history_notes(history)) notes.text(note).end_row();
-    add_charts(book, charts, data, units);
+    add_charts(book, charts, data, history, units);
     return book.save(path);
 }
 

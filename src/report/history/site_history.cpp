@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "database/connection.h"
+#include "database/direction_names.h"
 #include "database/query.h"
 #include "database/read_snapshot.h"
 #include "database/survey_delete.h"
@@ -234,6 +235,14 @@ Result<SiteHistory, ReportFailure> history_of(const DatabaseLocation& where, Sit
         if (!ends) return database_stop(ends.error());
         for (HistorySurvey& survey : gathered.surveys)
             survey.early_end = download_end_of(*ends, survey.figures.batch);
+        std::vector<std::string> batches;
+        batches.reserve(headers.size());
+        for (const StoredHeader& stored : headers) batches.push_back(stored.batch);
+        auto names = stored_direction_names(connection, batches);
+        if (!names) return database_stop(names.error());
+        for (HistorySurvey& survey : gathered.surveys)
+            if (const auto named = names->find(survey.figures.batch); named != names->end())
+                survey.direction_names = named->second;
     }
     history.surveys = std::move(gathered.surveys);
     std::stable_sort(
@@ -263,6 +272,24 @@ std::string site_words(std::string_view latin1) {
 std::optional<double> HistorySurvey::middle() const {
     if (!start || !end) return std::nullopt;
     return (static_cast<double>(*start) + static_cast<double>(*end)) / 2;
+}
+
+std::vector<std::pair<std::int32_t, std::string>> SiteHistory::limits() const {
+    std::vector<std::pair<std::int32_t, std::string>> found;
+    for (const HistorySurvey& survey : surveys) {
+        if (!survey.figures.posted_limit) continue;
+        const std::pair<std::int32_t, std::string> limit{*survey.figures.posted_limit,
+                                                         survey.figures.unit};
+        if (std::find(found.begin(), found.end(), limit) == found.end()) found.push_back(limit);
+    }
+    return found;
+}
+
+std::string SiteHistory::group_words(ReportDirection direction) const {
+    std::vector<DirectionNames> names;
+    names.reserve(surveys.size());
+    for (const HistorySurvey& survey : surveys) names.push_back(survey.direction_names);
+    return direction_words(direction, names);
 }
 
 std::vector<std::string> SiteHistory::units() const {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -50,6 +51,8 @@ struct HistorySurvey {
     // How its download ended, from its raw dump's row: empty when complete, the reason when it
     // ended early; none for a survey stored without a raw dump.
     std::optional<std::string> early_end;
+    // The names it gives its directions of travel (direction_names.h).
+    DirectionNames direction_names;
 
     bool ended_early() const { return early_end && !early_end->empty(); }
 
@@ -77,9 +80,14 @@ struct SiteHistory {
     std::size_t kept_now = 0;
 
     bool of_chosen_surveys() const { return !chosen.empty(); }
+    // "+ Northbound" where every survey names the direction so; each name where they differ.
+    std::string group_words(ReportDirection direction) const;
     // The speed units of the surveys, in the order they first appear ("mph", "km/h", or empty
     // for a mode of neither).
     std::vector<std::string> units() const;
+    // The posted limits that read, each with its speed unit, in the order they first appear: a
+    // share over the limit is compared only with those over the same limit in the same unit.
+    std::vector<std::pair<std::int32_t, std::string>> limits() const;
 };
 
 // Whether a history keeps the figures it worked out (best effort, as above), or only reads: a

@@ -72,8 +72,8 @@ void draw_axis_title(QPainter& painter, const QRectF& room, const QString& words
     const QFontMetricsF metrics(painter.font(), painter.device());
     painter.setPen(Qt::black);
     if (!upright) {
-        painter.drawText(room, Qt::AlignCenter,
-                         metrics.elidedText(words, Qt::ElideRight, room.width()));
+        // Wrapped over the lines the layout gave it, never cut.
+        painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, words);
         return;
     }
     painter.save();
@@ -162,10 +162,19 @@ ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const Char
     const qreal title_room = metrics.height() + 3 * s;
     const qreal left_room = plan.left_title.isEmpty() ? 0 : title_room;
     const qreal right_room = plan.right_title.isEmpty() ? 0 : title_room;
-    const qreal bottom_room = plan.bottom_title.isEmpty() ? 0 : metrics.height() + 2 * s;
     const qreal left = left_room + labels_width(metrics, plan.left) + 8 * s;
     const qreal right =
         right_room + (plan.right ? labels_width(metrics, *plan.right) + 10 * s : 6 * s);
+    // The title under the plot takes as many lines as it needs at the plot's width.
+    const qreal plot_width = std::max<qreal>(1, area.width() - left - right);
+    const qreal bottom_lines =
+        plan.bottom_title.isEmpty()
+            ? 0
+            : metrics
+                  .boundingRect(QRectF(0, 0, plot_width, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
+                                plan.bottom_title)
+                  .height();
+    const qreal bottom_room = plan.bottom_title.isEmpty() ? 0 : bottom_lines + 2 * s;
     const qreal under = plan.x_label_lines * metrics.height() + 6 * s + bottom_room;
     layout.plot = QRectF(area.left() + left, top, std::max<qreal>(1, area.width() - left - right),
                          std::max<qreal>(1, area.bottom() - under - top));
@@ -177,7 +186,7 @@ ChartLayout layout_chart(const QPainter& painter, const QRectF& area, const Char
             QRectF(area.right() - metrics.height(), plot.top(), metrics.height(), plot.height());
     if (bottom_room > 0)
         layout.bottom_title =
-            QRectF(plot.left(), area.bottom() - metrics.height(), plot.width(), metrics.height());
+            QRectF(plot.left(), area.bottom() - bottom_lines, plot.width(), bottom_lines);
     return layout;
 }
 

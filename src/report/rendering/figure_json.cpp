@@ -118,6 +118,7 @@ std::string figure_json(const FigureCell& cell) {
         case FigureKind::Speed:
             return number_text(cell.value());
         case FigureKind::Decimal:
+        case FigureKind::Traffic:  // a file keeps the decimal the window rounds away
             return one_decimal(cell.value());
         case FigureKind::Share:
         case FigureKind::Range: {

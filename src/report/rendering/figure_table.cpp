@@ -49,6 +49,10 @@ FigureCell FigureCell::speed_difference(double value) {
     return {FigureKind::SpeedDifference, value};
 }
 
+FigureCell FigureCell::traffic(double vehicles_a_day) {
+    return {FigureKind::Traffic, vehicles_a_day};
+}
+
 std::optional<double> number_of(const FigureCell& cell) {
     if (cell.empty()) return std::nullopt;
     return cell.value();
@@ -78,6 +82,8 @@ FigureText figure_text(const FigureCell& cell) {
             return {number_text(cell.value()), {}};
         case FigureKind::Decimal:
             return {one_decimal(cell.value()), {}};
+        case FigureKind::Traffic:
+            return {whole_vehicles(cell.value()), {}};
         case FigureKind::Share:
             return {number_text(cell.value()), one_decimal(cell.percent())};
         case FigureKind::Range:

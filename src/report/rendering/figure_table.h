@@ -30,6 +30,7 @@ enum class FigureKind {
     Mark,             // yes or no
     Difference,       // after minus before, with two decimals and its sign
     SpeedDifference,  // after minus before of two measured speeds, as exact as they are
+    Traffic,          // vehicles a day, an average of days: shown to whole vehicles
 };
 
 class FigureCell {
@@ -45,6 +46,7 @@ class FigureCell {
     static FigureCell mark(bool yes);
     static FigureCell difference(double value);
     static FigureCell speed_difference(double value);
+    static FigureCell traffic(double vehicles_a_day);
 
     FigureKind kind() const { return kind_; }
     bool empty() const { return kind_ == FigureKind::Empty; }
@@ -80,8 +82,8 @@ std::optional<double> number_of(const FigureCell& cell);
 FigureCell percent_of(const FigureCell& share);
 
 // A figure as the texts write it: the value ("6", "35.5", "35 to under 45", "06/09/2001 08:00
-// PM", "+1.25") and, apart, a share's per cent ("60.0"); both empty for an empty cell. Every text
-// of a figure comes from here.
+// PM", "+1.25", "2867" for a traffic of 2866.7) and, apart, a share's per cent ("60.0"); both
+// empty for an empty cell. Every text of a figure comes from here.
 struct FigureText {
     std::string value;
     std::string share;

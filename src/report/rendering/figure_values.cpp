@@ -1,5 +1,7 @@
 #include "report/rendering/figure_values.h"
 
+#include <cmath>
+
 namespace quarvo {
 namespace {
 
@@ -35,6 +37,10 @@ std::string iso_moment_text(const SurveyMoment& moment) {
 
 std::string speed_text(double speed) {
     return number_text(speed);
+}
+
+std::string whole_vehicles(double value) {
+    return number_text(std::round(value));
 }
 
 std::string one_decimal(double value) {

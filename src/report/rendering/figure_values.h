@@ -40,6 +40,8 @@ std::string iso_moment_text(const SurveyMoment& moment);
 // A measured speed as it is; a mean, a deviation or a share with one decimal.
 std::string speed_text(double speed);
 std::string one_decimal(double value);
+// An average of vehicles as engineers write it, to whole vehicles: "2867" for 2866.7.
+std::string whole_vehicles(double value);
 
 // The Header's Time, "hh:mm" on the 24-hour clock, as the report and the workbooks read it: its
 // hour and minute.

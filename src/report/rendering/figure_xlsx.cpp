@@ -15,6 +15,8 @@ XlsxSheet& put_figure(XlsxSheet& sheet, const FigureCell& cell) {
             return sheet.number(cell.value());
         case FigureKind::Decimal:
             return sheet.number(cell.value(), CellFormat::OneDecimal);
+        case FigureKind::Traffic:
+            return sheet.number(cell.value(), CellFormat::Whole);
         case FigureKind::Moment:
             return sheet.moment(cell.moment());
         case FigureKind::Text:

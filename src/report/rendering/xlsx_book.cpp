@@ -27,7 +27,7 @@ constexpr std::size_t cell_characters_at_most = 32767;
 constexpr std::size_t column_characters_at_most = 80;
 
 constexpr std::array<const char*, cell_formats> number_formats = {
-    nullptr, "0.0", "0.00", "+0.00;-0.00;0.00", "yyyy-mm-dd hh:mm", "yyyy-mm-dd", "hh:mm",
+    nullptr, "0.0", "0.00", "+0.00;-0.00;0.00", "yyyy-mm-dd hh:mm", "yyyy-mm-dd", "hh:mm", "0",
 };
 
 // The characters a number takes as shown, for the width of its column.
@@ -44,6 +44,8 @@ std::size_t shown_width(double value, CellFormat format) {
             return 10;
         case CellFormat::Time:
             return 5;
+        case CellFormat::Whole:
+            return format_number(value, "0").size();
         case CellFormat::General:
             break;
     }

@@ -41,8 +41,9 @@ enum class CellFormat {
     DateTime,     // 2001-06-09 14:05
     Date,         // 2001-06-09
     Time,         // 14:05
+    Whole,        // 2867: a figure kept with its decimals, shown as whole vehicles
 };
-inline constexpr std::size_t cell_formats = 7;
+inline constexpr std::size_t cell_formats = 8;
 
 // The rows a sheet can hold, its heading row included.
 inline constexpr std::uint32_t sheet_rows_at_most = 1048576;

@@ -61,10 +61,22 @@ std::string download_end_json(const std::optional<std::string>& early_end) {
 
 std::vector<std::string> correction_lines(const SurveyReport& report) {
     std::vector<std::string> lines;
-    for (const HeaderCorrection& c : report.corrections)
-        lines.push_back(capitalised(header_field_words(c.field)) + " corrected from " +
-                        c.old_value.value_or("nothing") + " to " + c.new_value + " on " +
-                        c.at.substr(0, 10) + ".");
+    for (const HeaderCorrection& c : report.corrections) {
+        std::string line = capitalised(header_field_words(c.field));
+        // A direction named for the first time had no name to correct.
+        if (!c.old_value && is_direction_name_field(c.field)) {
+            line += " set to ";
+        } else {
+            line += " corrected from ";
+            line += c.old_value.value_or("nothing");
+            line += " to ";
+        }
+        line += c.new_value;
+        line += " on ";
+        line += c.at.substr(0, 10);
+        line += ".";
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -90,6 +102,15 @@ void add_download_and_corrections_json(json::Object& object, const SurveyReport&
         corrections.push_back(correction.text("new", c.new_value).str());
     }
     object.raw("corrections", json::array(corrections));
+    add_direction_names_json(object, report.direction_names);
+}
+
+void add_direction_names_json(json::Object& object, const DirectionNames& names) {
+    if (names.empty()) return;
+    json::Object named;
+    if (names.approaching) named.text("+", *names.approaching);
+    if (names.receding) named.text("-", *names.receding);
+    object.raw("direction_names", named.str());
 }
 
 void add_download_and_corrections_records(CsvFile& file, const SurveyReport& report) {

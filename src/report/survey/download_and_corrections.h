@@ -39,8 +39,13 @@ std::vector<std::string> correction_lines(const SurveyReport& report);
 // without a raw dump.
 std::string download_json(const SurveyReport& report);
 
-// The JSON members "download" (download_json) and "corrections" ([{at, field, old, new}]).
+// The JSON members "download" (download_json) and "corrections" ([{at, field, old, new}]), then
+// "direction_names" where the survey names a direction (add_direction_names_json).
 void add_download_and_corrections_json(json::Object& object, const SurveyReport& report);
+
+// The member "direction_names": {"+": "Northbound", "-": "Southbound"}, each direction named;
+// nothing where neither is.
+void add_direction_names_json(json::Object& object, const DirectionNames& names);
 
 // The records of the sections "Download" and "Corrections" of the figures CSV.
 void add_download_and_corrections_records(CsvFile& file, const SurveyReport& report);

@@ -92,6 +92,8 @@ KeptFigures survey_figures(const SurveyReport& report) {
     const FigureTable table = survey_figure_table(report);
     for (ReportDirection direction : report_directions) {
         figures.groups.push_back(group_of(table, direction));
+        figures.groups.back().average_daily_traffic =
+            report.daily.group_average_daily_traffic[static_cast<std::size_t>(direction)];
         // Kept beside the free-flowing vehicles' figures, though no output lists it: those of
         // their speeds are of these.
         if (figures.groups.back().free_flowing)

@@ -298,6 +298,29 @@ std::string_view direction_words(ReportDirection direction) {
     return "All vehicles";
 }
 
+std::string direction_words(ReportDirection direction, const DirectionNames& names) {
+    return direction_words(direction, std::vector<DirectionNames>{names});
+}
+
+std::string direction_words(ReportDirection direction, const std::vector<DirectionNames>& names) {
+    const bool approaching = direction == ReportDirection::Approaching;
+    if (!approaching && direction != ReportDirection::Receding)
+        return std::string(direction_words(direction));
+    const std::string_view unnamed = direction_words(direction).substr(2);
+    std::vector<std::string> said;
+    bool any_named = false;
+    for (const DirectionNames& of : names) {
+        const std::optional<std::string>& name = approaching ? of.approaching : of.receding;
+        any_named = any_named || name.has_value();
+        const std::string word = name.value_or(std::string(unnamed));
+        if (std::find(said.begin(), said.end(), word) == said.end()) said.push_back(word);
+    }
+    if (!any_named) return std::string(direction_words(direction));
+    std::string words = std::string(direction_sign(direction)) + " ";
+    for (std::size_t i = 0; i < said.size(); ++i) words += (i == 0 ? "" : " / ") + said[i];
+    return words;
+}
+
 bool SurveyReport::has_gaps_of_days() const {
     return std::any_of(gaps.begin(), gaps.end(), [](const VehicleGap& g) { return g.whole_days; });
 }
@@ -462,7 +485,10 @@ void ReportBuilder::add_read(std::optional<std::string_view> direction,
         return;
     }
     // The figures a history keeps come from the days; the hours are not listed.
-    if (figures_only_ && !period_.restricted()) return;
+    if (figures_only_ && !period_.restricted()) {
+        if (group != 0) ++last_day_->of_group[group];
+        return;
+    }
     HourRows& rows = rows_of(at->hour);
     ++rows.vehicles[0];
     if (group != 0) ++rows.vehicles[group];

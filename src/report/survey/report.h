@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/direction_names.h"
 #include "database/download_facts.h"
 #include "dump/values.h"
 #include "report/rendering/figure_values.h"
@@ -42,6 +43,12 @@ inline constexpr std::array<ReportDirection, report_groups> report_directions = 
 std::string_view direction_sign(ReportDirection direction);
 // "All vehicles", "+ approaching", "- receding", "? unknown".
 std::string_view direction_words(ReportDirection direction);
+// "+ Northbound" where the survey names the direction, direction_words otherwise.
+std::string direction_words(ReportDirection direction, const DirectionNames& names);
+// The same for several surveys side by side: "+ Northbound" where they all name it so; where
+// they differ, each name once in their order, an unnamed one as its sign's word: "+ Northbound /
+// approaching".
+std::string direction_words(ReportDirection direction, const std::vector<DirectionNames>& names);
 
 // Width of the pace and of the histogram's bins, in the survey's speed unit.
 inline constexpr int32_t pace_width = 10;
@@ -189,6 +196,8 @@ struct DailyVolume {
     std::size_t complete_days = 0;
     // All vehicles over the complete days, per day; none without a complete day.
     std::optional<double> average_daily_traffic;
+    // The same for each group (all vehicles, then each direction), over the same days.
+    std::array<std::optional<double>, report_groups> group_average_daily_traffic{};
     // For each clock hour 0 to 23, the mean vehicles of that hour over the complete days.
     std::optional<std::array<double, 24>> average_day;
     // The same over the complete weekdays (Monday to Friday) and over the complete Saturdays and
@@ -288,6 +297,8 @@ struct SurveyReport {
     std::optional<DownloadFacts> download;
     // The corrections of its header since the import, in order (download_and_corrections.h).
     std::vector<HeaderCorrection> corrections;
+    // The names of its directions of travel, from the corrections.
+    DirectionNames direction_names;
     // The AM and PM peak hours of 60 minutes from a quarter hour; see quarter_hours.h.
     PeakHours peak_hours;
     // The width of the speed classes of each clock hour: 5 mph or 10 km/h; and how many classes
@@ -305,6 +316,10 @@ struct SurveyReport {
         return groups[static_cast<std::size_t>(direction)];
     }
     bool nothing_to_report() const { return group(ReportDirection::All).vehicles == 0; }
+    // The group's heading: "+ Northbound" where the direction is named.
+    std::string group_words(ReportDirection direction) const {
+        return direction_words(direction, direction_names);
+    }
     // Whether a gap of two or more whole days stands in the day table.
     bool has_gaps_of_days() const;
     // More than two days: the charts show days and the average day instead of clock hours.
@@ -383,6 +398,8 @@ class ReportBuilder {
         Date date;
         std::uint32_t hours = 0;   // bit h: a vehicle in clock hour h
         std::size_t vehicles = 0;  // with a readable clock time
+        // Of those, the vehicles of each direction group (not of All), kept for the figures only.
+        std::array<std::size_t, report_groups> of_group{};
         std::vector<FirstVehicle> first;
         bool holds(int hour) const { return (hours >> hour & 1U) != 0; }
         FirstVehicle first_of(int hour) const;

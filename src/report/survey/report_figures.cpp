@@ -230,7 +230,7 @@ std::string few_vehicles_warning(const SurveyReport& report) {
     for (ReportDirection d : report_directions) {
         const GroupFigures& group = report.group(d);
         if (group.measured == 0 || !few_vehicles(group)) continue;
-        groups.push_back(std::string(direction_words(d)) + " " + count_text(group.measured));
+        groups.push_back(report.group_words(d) + " " + count_text(group.measured));
     }
     if (groups.empty()) return {};
     std::string list;
@@ -266,6 +266,10 @@ std::vector<LabelledText> header_lines(const SurveyReport& report) {
         }
         lines.emplace_back(label, std::move(value));
     }
+    // The names the survey gives its directions, which head the columns of every table.
+    const DirectionNames& names = report.direction_names;
+    if (names.approaching) lines.emplace_back("Direction + (approaching)", *names.approaching);
+    if (names.receding) lines.emplace_back("Direction - (receding)", *names.receding);
     return lines;
 }
 
@@ -404,14 +408,29 @@ std::vector<FigureLine> daily_lines(const SurveyReport& report) {
     return lines;
 }
 
-std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
+bool period_holds_hour(const StudyPeriod& period, int hour) {
+    if (period.hours.empty()) return true;
+    const int from = hour * 60;
+    const int to = from + 60;
+    auto overlaps = [&](int low, int high) { return low < to && from < high; };
+    return std::any_of(period.hours.begin(), period.hours.end(), [&](const ClockWindow& w) {
+        return w.across_midnight() ? overlaps(w.from, minutes_a_day) || overlaps(0, w.to)
+                                   : overlaps(w.from, w.to);
+    });
+}
+
+std::string days_average_text(double vehicles, DayFigures figures) {
+    return figures == DayFigures::Shown ? whole_vehicles(vehicles) : one_decimal(vehicles);
+}
+
+std::vector<LabelledText> daily_summary_lines(const SurveyReport& report, DayFigures figures) {
     const DailyVolume& daily = report.daily;
     std::vector<LabelledText> lines{
         {"Complete days", count_text(daily.complete_days)},
         {report.period.restricted()
              ? "Average daily traffic of the period's hours (vehicles a complete day)"
              : "Average daily traffic (vehicles a complete day)",
-         daily.average_daily_traffic ? one_decimal(*daily.average_daily_traffic)
+         daily.average_daily_traffic ? days_average_text(*daily.average_daily_traffic, figures)
                                      : std::string(gap_days_left_out(report).empty()
                                                        ? "none: no day is covered whole"
                                                        : "none: no day with a vehicle is covered "
@@ -426,12 +445,16 @@ std::vector<LabelledText> daily_summary_lines(const SurveyReport& report) {
     return lines;
 }
 
-std::vector<FigureLine> average_day_lines(const SurveyReport& report) {
+std::vector<FigureLine> average_day_lines(const SurveyReport& report, DayFigures figures) {
     std::vector<FigureLine> lines;
     if (!report.daily.average_day) return lines;
     for (std::size_t h = 0; h < 24; ++h) {
         FigureLine line{clock_text(static_cast<int>(h), 0), "", {}, {}, {}, {}};
-        line.values[0] = one_decimal((*report.daily.average_day)[h]);
+        // A mean of an hour keeps its decimal: a few vehicles an hour are still told apart.
+        line.values[0] =
+            figures == DayFigures::Shown && !period_holds_hour(report.period, static_cast<int>(h))
+                ? std::string(outside_the_period)
+                : one_decimal((*report.daily.average_day)[h]);
         lines.push_back(std::move(line));
     }
     return lines;

@@ -99,12 +99,26 @@ std::string hour_remarks(const HourLines& hour, std::size_t group);
 // One line for each calendar day, its vehicles by direction, labelled with its day's name and
 // date ("Sat 06/09/2001"); a gap is one line in its place.
 std::vector<FigureLine> daily_lines(const SurveyReport& report);
+// How the figures of the days are written: for a person to read (the window, the PDF, a web page:
+// the averages of days to whole vehicles, an hour of the average day outside the study period's
+// windows said to be so), or as worked out, for a file a program reads (the figures CSV, as the
+// JSON: one decimal, every hour a number).
+enum class DayFigures { Shown, Kept };
 // The complete days and the average daily traffic over them; the days on the survey's clock and
 // those of its gaps when it has any.
-std::vector<LabelledText> daily_summary_lines(const SurveyReport& report);
+std::vector<LabelledText> daily_summary_lines(const SurveyReport& report,
+                                              DayFigures figures = DayFigures::Shown);
 // The average day: one line for each clock hour 0 to 23, its mean vehicles in the All column;
 // empty without a complete day.
-std::vector<FigureLine> average_day_lines(const SurveyReport& report);
+std::vector<FigureLine> average_day_lines(const SurveyReport& report,
+                                          DayFigures figures = DayFigures::Shown);
+// "outside the period": an hour of the average day that no window of the study period holds.
+inline constexpr const char* outside_the_period = "outside the period";
+// Whether a minute of clock hour `hour` (0 to 23) lies within one of the period's windows; every
+// hour does without windows.
+bool period_holds_hour(const StudyPeriod& period, int hour);
+// An average of days as `figures` writes it.
+std::string days_average_text(double vehicles, DayFigures figures);
 // The histogram: one line for each bin, its vehicles in the All column.
 std::vector<FigureLine> histogram_lines(const SurveyReport& report);
 // The heading of the stored Summary row's section in every output.

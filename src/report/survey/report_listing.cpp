@@ -225,14 +225,19 @@ void ReportBuilder::finish_figures_only(SurveyReport& report) {
     if (last_whole < first_whole) return;
     // A whole day without a vehicle lies in a gap (24 quiet hours or more), which is no complete
     // day: the complete days are those whole days that hold a vehicle.
-    double vehicles = 0;
+    std::array<double, report_groups> vehicles{};
     for (auto day = vehicle_days_.lower_bound(first_whole);
          day != vehicle_days_.end() && day->first <= last_whole; ++day) {
-        vehicles += static_cast<double>(day->second.vehicles);
+        vehicles[0] += static_cast<double>(day->second.vehicles);
+        for (std::size_t g = 1; g < report_groups; ++g)
+            vehicles[g] += static_cast<double>(day->second.of_group[g]);
         ++daily.complete_days;
     }
     if (daily.complete_days == 0) return;
-    daily.average_daily_traffic = vehicles / static_cast<double>(daily.complete_days);
+    for (std::size_t g = 0; g < report_groups; ++g)
+        daily.group_average_daily_traffic[g] =
+            vehicles[g] / static_cast<double>(daily.complete_days);
+    daily.average_daily_traffic = daily.group_average_daily_traffic[0];
 }
 
 std::vector<QuietHours> ReportBuilder::quiet_runs() const {
@@ -292,18 +297,21 @@ std::vector<std::size_t> ReportBuilder::finish_daily(SurveyReport& report) const
     if (daily.days.empty()) return day_of;
 
     std::array<double, 24> per_hour{};
-    double vehicles = 0;
+    std::array<double, report_groups> vehicles{};
     for (std::size_t i = 0; i < hours.size(); ++i) {
         if (daily.days[day_of[i]].partial) continue;
         per_hour[static_cast<std::size_t>(hours[i].hour)] +=
             static_cast<double>(hours[i].vehicles[0]);
-        vehicles += static_cast<double>(hours[i].vehicles[0]);
+        for (std::size_t g = 0; g < report_groups; ++g)
+            vehicles[g] += static_cast<double>(hours[i].vehicles[g]);
     }
     for (const SurveyDay& day : daily.days)
         daily.complete_days += day.partial || day.in_gap ? 0 : 1;
     if (daily.complete_days == 0) return day_of;
     const auto days = static_cast<double>(daily.complete_days);
-    daily.average_daily_traffic = vehicles / days;
+    for (std::size_t g = 0; g < report_groups; ++g)
+        daily.group_average_daily_traffic[g] = vehicles[g] / days;
+    daily.average_daily_traffic = daily.group_average_daily_traffic[0];
     for (double& hour : per_hour) hour /= days;
     daily.average_day = per_hour;
     return day_of;

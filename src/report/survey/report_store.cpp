@@ -179,6 +179,7 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     auto corrections = stored_corrections(connection, batch);
     if (!corrections) return database_stop(corrections.error());
     report.corrections = std::move(*corrections);
+    report.direction_names = direction_names_of(report.corrections);
     return report;
 }
 

@@ -89,6 +89,11 @@ std::string over_limit_label(const SurveyReport& report) {
     return "Over the posted limit of " + number_text(*report.limit) + speed_unit_words(report);
 }
 
+std::string compliance_label(const SurveyReport& report) {
+    return "Compliance: at or under the posted limit of " + number_text(*report.limit) +
+           speed_unit_words(report);
+}
+
 void vehicle_rows(FigureTable& table, const SurveyReport& report) {
     table.rows.push_back(group_row(
         FigureKind::Count, "vehicles", "Vehicles", "", report,
@@ -131,6 +136,7 @@ void speed_rows(FigureTable& table, const SurveyReport& report) {
 void limit_rows(FigureTable& table, const SurveyReport& report) {
     if (!report.limit) {
         table.rows.push_back(unlisted_row(FigureKind::Share, "over_limit"));
+        table.rows.push_back(unlisted_row(FigureKind::Share, "compliance"));
         table.rows.push_back(unlisted_row(FigureKind::Share, "bands[]"));
         return;
     }
@@ -138,6 +144,12 @@ void limit_rows(FigureTable& table, const SurveyReport& report) {
                                    report, [](const GroupFigures& group, std::size_t) {
                                        return measured_share(group.measured, group.over_limit);
                                    }));
+    table.rows.push_back(group_row(
+        FigureKind::Share, "compliance", compliance_label(report), "", report,
+        [](const GroupFigures& group, std::size_t) {
+            if (!group.over_limit) return FigureCell();
+            return measured_share(group.measured, group.measured - group.over_limit->vehicles);
+        }));
     const std::size_t bands = report.group(ReportDirection::All).bands.size();
     if (bands == 0) table.rows.push_back(unlisted_row(FigureKind::Share, "bands[]"));
     for (std::size_t b = 0; b < bands; ++b) table.rows.push_back(band_row(report, b));

@@ -19,10 +19,10 @@
 
 namespace quarvo {
 
-// Vehicles, speed figures, pace, the limit and its bands, the busiest clock hour, the headways
-// and the free-flowing vehicles: the three tables below, one after the other. The JSON, the
-// workbook, the web view and what is kept and compared take them as one; the window, the PDF
-// and the figures CSV show each apart.
+// Vehicles, speed figures, pace, the limit (over it, and the compliance at or under it) and its
+// bands, the busiest clock hour, the headways and the free-flowing vehicles: the three tables
+// below, one after the other. The JSON, the workbook, the web view and what is kept and compared
+// take them as one; the window, the PDF and the figures CSV show each apart.
 FigureTable survey_figure_table(const SurveyReport& report);
 FigureTable speed_figure_table(const SurveyReport& report);
 FigureTable headway_figure_table(const SurveyReport& report);
@@ -52,6 +52,10 @@ FigureCell measured_share(std::size_t measured, std::size_t vehicles);
 std::string percentile_label(int percentile);
 // "Over the posted limit of 35 mph".
 std::string over_limit_label(const SurveyReport& report);
+// "Compliance: at or under the posted limit of 35 mph", the share of the measured vehicles
+// beside those over it: the two make up every measured vehicle.
+std::string compliance_label(const SurveyReport& report);
+
 // "Headway 0 s", "Headway 5 to 9 s", "Headway 30 s or more".
 std::string headway_bin_label(const HeadwayBin& bin);
 

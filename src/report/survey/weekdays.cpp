@@ -24,8 +24,8 @@ WeekPartAverage average_of(const WeekPartSums& sums) {
     return average;
 }
 
-std::string average_text(const WeekPartAverage& part, const char* none) {
-    return part.average_daily_traffic ? one_decimal(*part.average_daily_traffic)
+std::string average_text(const WeekPartAverage& part, const char* none, DayFigures figures) {
+    return part.average_daily_traffic ? days_average_text(*part.average_daily_traffic, figures)
                                       : std::string(none);
 }
 
@@ -91,7 +91,7 @@ bool period_leaves_out(const StudyPeriod& period, bool weekend) {
 
 }  // namespace
 
-std::vector<LabelledText> week_part_lines(const SurveyReport& report) {
+std::vector<LabelledText> week_part_lines(const SurveyReport& report, DayFigures figures) {
     const DailyVolume& daily = report.daily;
     const bool no_weekdays = period_leaves_out(report.period, false);
     const bool no_weekend = period_leaves_out(report.period, true);
@@ -99,26 +99,34 @@ std::vector<LabelledText> week_part_lines(const SurveyReport& report) {
         {"Complete weekdays (Monday to Friday)",
          number_text(static_cast<double>(daily.weekdays.complete_days))},
         {"Average weekday traffic (vehicles a complete weekday)",
-         average_text(daily.weekdays, no_weekdays ? "none: the study period leaves out weekdays"
-                                                  : "none: no weekday is covered whole")},
+         average_text(daily.weekdays,
+                      no_weekdays ? "none: the study period leaves out weekdays"
+                                  : "none: no weekday is covered whole",
+                      figures)},
         {"Complete weekend days (Saturday and Sunday)",
          number_text(static_cast<double>(daily.weekend_days.complete_days))},
         {"Average weekend day traffic (vehicles a complete weekend day)",
-         average_text(daily.weekend_days, no_weekend
-                                              ? "none: the study period leaves out weekend days"
-                                              : "none: no weekend day is covered whole")},
+         average_text(daily.weekend_days,
+                      no_weekend ? "none: the study period leaves out weekend days"
+                                 : "none: no weekend day is covered whole",
+                      figures)},
     };
 }
 
-std::vector<WeekPartHour> week_part_hour_lines(const SurveyReport& report) {
+std::vector<WeekPartHour> week_part_hour_lines(const SurveyReport& report, DayFigures figures) {
     const auto& weekday = report.daily.weekdays.average_day;
     const auto& weekend = report.daily.weekend_days.average_day;
     std::vector<WeekPartHour> lines;
     if (!weekday && !weekend) return lines;
-    for (std::size_t h = 0; h < 24; ++h)
-        lines.push_back({clock_text(static_cast<int>(h), 0),
-                         weekday ? one_decimal((*weekday)[h]) : std::string(),
-                         weekend ? one_decimal((*weekend)[h]) : std::string()});
+    for (std::size_t h = 0; h < 24; ++h) {
+        const bool outside =
+            figures == DayFigures::Shown && !period_holds_hour(report.period, static_cast<int>(h));
+        auto mean = [&](const std::optional<std::array<double, 24>>& hours) {
+            if (!hours) return std::string();
+            return outside ? std::string(outside_the_period) : one_decimal((*hours)[h]);
+        };
+        lines.push_back({clock_text(static_cast<int>(h), 0), mean(weekday), mean(weekend)});
+    }
     return lines;
 }
 

@@ -29,7 +29,8 @@ std::int64_t weekend_days_between(std::int64_t first, std::int64_t last);
 void average_week_parts(SurveyReport& report, const std::vector<std::size_t>& day_of_hour);
 
 // The complete weekdays and weekend days and the average daily traffic of each.
-std::vector<LabelledText> week_part_lines(const SurveyReport& report);
+std::vector<LabelledText> week_part_lines(const SurveyReport& report,
+                                          DayFigures figures = DayFigures::Shown);
 
 // One clock hour of the average weekday and the average weekend day; empty without such a day.
 struct WeekPartHour {
@@ -37,7 +38,9 @@ struct WeekPartHour {
     std::string weekday;
     std::string weekend_day;
 };
-// The 24 clock hours; none when the survey has neither a complete weekday nor weekend day.
-std::vector<WeekPartHour> week_part_hour_lines(const SurveyReport& report);
+// The 24 clock hours; none when the survey has neither a complete weekday nor weekend day. An
+// hour outside the study period's windows is said to be so where `figures` is Shown.
+std::vector<WeekPartHour> week_part_hour_lines(const SurveyReport& report,
+                                               DayFigures figures = DayFigures::Shown);
 
 }  // namespace quarvo

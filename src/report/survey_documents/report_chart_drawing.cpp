@@ -41,11 +41,11 @@ const std::pair<std::size_t, QColor> layers[] = {
     {static_cast<std::size_t>(ReportDirection::Unknown), unknown_colour},
 };
 
-std::vector<LegendEntry> direction_legend() {
+std::vector<LegendEntry> direction_legend(const SurveyReport& report) {
     std::vector<LegendEntry> entries;
     for (const auto& [group, colour] : layers)
         entries.push_back(
-            {colour, from_latin1(direction_words(static_cast<ReportDirection>(group)))});
+            {colour, from_latin1(report.group_words(static_cast<ReportDirection>(group)))});
     return entries;
 }
 
@@ -177,7 +177,7 @@ const QColor gap_colour(232, 232, 232);
 ChartPlan hourly_plan(const SurveyReport& report) {
     ChartPlan plan;
     plan.title = QStringLiteral("Vehicles and speeds per clock hour");
-    plan.legend = direction_legend();
+    plan.legend = direction_legend(report);
     const QString unit = report.unit.empty() ? QString() : " (" + from_latin1(report.unit) + ")";
     plan.legend.push_back({p50_colour, QStringLiteral("p50") + unit, Mark::Line});
     plan.legend.push_back({p85_colour, QStringLiteral("p85") + unit, Mark::Line});
@@ -290,7 +290,7 @@ void draw_hourly(QPainter& painter, const Plot& plot, const SurveyReport& report
 ChartPlan daily_plan(const SurveyReport& report) {
     ChartPlan plan;
     plan.title = QStringLiteral("Vehicles per day");
-    plan.legend = direction_legend();
+    plan.legend = direction_legend(report);
     plan.legend.push_back({approaching_colour, QStringLiteral("partial day"), Mark::Hatched});
     if (report.has_gaps_of_days())
         plan.legend.push_back({gap_colour, QStringLiteral("two or more days without a vehicle")});
@@ -300,7 +300,7 @@ ChartPlan daily_plan(const SurveyReport& report) {
                                     ? QStringLiteral("average of the period's hours a complete "
                                                      "day ")
                                     : QStringLiteral("average daily traffic ")) +
-                                   from_latin1(one_decimal(*report.daily.average_daily_traffic)),
+                                   from_latin1(whole_vehicles(*report.daily.average_daily_traffic)),
                                Mark::DashedLine});
     std::size_t largest = 0;
     for (const SurveyDay& day : report.daily.days) largest = std::max(largest, day.vehicles[0]);

@@ -98,9 +98,10 @@ void add_days(CsvFile& file, const SurveyReport& report) {
         file.add({section, day.label + ": Partial day", "",
                   yes_no(report.daily.days[listed++].partial), "", ""});
     }
-    for (const auto& [label, value] : daily_summary_lines(report))
+    // As worked out, as the JSON gives them: a script reads this file.
+    for (const auto& [label, value] : daily_summary_lines(report, DayFigures::Kept))
         file.add({section, label, "all", CsvCell::number(value), "", ""});
-    add_lines(file, "Average day", average_day_lines(report));
+    add_lines(file, "Average day", average_day_lines(report, DayFigures::Kept));
 }
 
 // Each quarter hour's vehicles by direction, as the hourly volume; a gap is one record.
@@ -134,9 +135,9 @@ void add_speed_classes(CsvFile& file, const SurveyReport& report) {
 
 void add_week_parts(CsvFile& file, const SurveyReport& report) {
     const std::string section = "Weekdays and weekends";
-    for (const auto& [label, value] : week_part_lines(report))
+    for (const auto& [label, value] : week_part_lines(report, DayFigures::Kept))
         file.add({section, label, "all", CsvCell::number(value), "", ""});
-    for (const WeekPartHour& hour : week_part_hour_lines(report)) {
+    for (const WeekPartHour& hour : week_part_hour_lines(report, DayFigures::Kept)) {
         if (!hour.weekday.empty())
             file.add({section, "Average weekday: " + hour.label, "all",
                       CsvCell::number(hour.weekday), "", ""});

@@ -41,8 +41,8 @@ Rows pairs_in_columns(const std::vector<LabelledText>& lines, std::size_t column
     return rows;
 }
 
-QString group_heading(ReportDirection d) {
-    return from_latin1(std::string(direction_words(d)));
+QString group_heading(const SurveyReport& report, ReportDirection d) {
+    return from_latin1(report.group_words(d));
 }
 
 void survey_section(PdfPages& pages, const SurveyReport& report) {
@@ -77,7 +77,7 @@ void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
     if (report.hourly.hours.empty()) return;
     pages.heading(QStringLiteral("Busiest clock hour and peak hours"), mm(30));
     Rows rows{{QStringLiteral("Hour")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     std::vector<FigureLine> lines = busiest_hour_lines(report);
     for (FigureLine& peak : peak_hour_lines(report)) lines.push_back(std::move(peak));
     for (const FigureLine& line : lines) {
@@ -92,9 +92,9 @@ void peak_hours_section(PdfPages& pages, const SurveyReport& report) {
 }
 
 // Figure lines a row each, under a heading row: "Figure" and a column for each group.
-Rows group_rows(const std::vector<FigureLine>& lines) {
+Rows group_rows(const SurveyReport& report, const std::vector<FigureLine>& lines) {
     Rows rows{{QStringLiteral("Figure")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     for (const FigureLine& line : lines) {
         std::vector<QString> row{from_latin1(line_label(line))};
         for (std::size_t g = 0; g < report_groups; ++g)
@@ -106,10 +106,10 @@ Rows group_rows(const std::vector<FigureLine>& lines) {
 
 // A table of figure lines with a column for each group, and what its figures are below it; its
 // names are long beside short figures.
-void group_table(PdfPages& pages, const QString& heading, const std::vector<FigureLine>& lines,
-                 const std::string& definition) {
+void group_table(PdfPages& pages, const SurveyReport& report, const QString& heading,
+                 const std::vector<FigureLine>& lines, const std::string& definition) {
     pages.heading(heading, mm(30));
-    pages.table({group_rows(lines),
+    pages.table({group_rows(report, lines),
                  {0.48, 0.13, 0.13, 0.13, 0.13},
                  {true, false, false, false, false},
                  true,
@@ -121,9 +121,10 @@ void group_table(PdfPages& pages, const QString& heading, const std::vector<Figu
 // The headways of each direction and the free-flowing vehicles' speeds.
 void headways_section(PdfPages& pages, const SurveyReport& report) {
     group_table(
-        pages, QStringLiteral("Headways: the seconds from the vehicle ahead in the same direction"),
+        pages, report,
+        QStringLiteral("Headways: the seconds from the vehicle ahead in the same direction"),
         headway_lines(report), headway_definition(report));
-    group_table(pages,
+    group_table(pages, report,
                 QStringLiteral("Free-flowing vehicles: a headway of at least %1 s")
                     .arg(report.period.free_flow_at_least),
                 free_flow_lines(report), free_flow_definition(report));
@@ -131,7 +132,7 @@ void headways_section(PdfPages& pages, const SurveyReport& report) {
 
 void figures_section(PdfPages& pages, const SurveyReport& report) {
     pages.heading(QStringLiteral("Figures"), mm(30));
-    pages.table({group_rows(figure_lines(report)),
+    pages.table({group_rows(report, figure_lines(report)),
                  {0.32, 0.17, 0.17, 0.17, 0.17},
                  {true, false, false, false, false},
                  true,
@@ -230,7 +231,7 @@ void days_section(PdfPages& pages, const SurveyReport& report) {
     if (report.daily.days.empty()) return;
     pages.heading(QStringLiteral("Days"), mm(20));
     Rows rows{{QStringLiteral("Date")}};
-    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(d));
+    for (ReportDirection d : report_directions) rows[0].push_back(group_heading(report, d));
     rows[0].push_back(QStringLiteral("Remarks"));
     for (const FigureLine& day : daily_lines(report)) {
         std::vector<QString> row{from_latin1(day.label)};

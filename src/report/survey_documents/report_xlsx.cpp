@@ -36,10 +36,11 @@ std::string speed_words(const SurveyReport& r) {
     return r.unit.empty() ? std::string() : " " + r.unit;
 }
 
-std::vector<std::string> group_headings(std::string first, std::string_view suffix = {}) {
+std::vector<std::string> group_headings(const SurveyReport& r, std::string first,
+                                        std::string_view suffix = {}) {
     std::vector<std::string> headings{std::move(first)};
     for (ReportDirection d : report_directions)
-        headings.push_back(std::string(direction_words(d)) + std::string(suffix));
+        headings.push_back(r.group_words(d) + std::string(suffix));
     return headings;
 }
 
@@ -99,12 +100,12 @@ void survey_sheet(XlsxSheet& sheet, const SurveyReport& r) {
     sheet.text("Vehicles without a readable clock time").count(hourly.without_clock).end_row();
     sheet.text("Complete days").count(r.daily.complete_days).end_row();
     sheet.text("Average daily traffic (vehicles a complete day)")
-        .number(r.daily.average_daily_traffic, CellFormat::OneDecimal)
+        .number(r.daily.average_daily_traffic, CellFormat::Whole)
         .end_row();
     for (const auto& [label, part] :
          {std::pair{"Average weekday traffic (Monday to Friday)", &r.daily.weekdays},
           std::pair{"Average weekend day traffic (Saturday and Sunday)", &r.daily.weekend_days}})
-        sheet.text(label).number(part->average_daily_traffic, CellFormat::OneDecimal).end_row();
+        sheet.text(label).number(part->average_daily_traffic, CellFormat::Whole).end_row();
     // The study period the figures are worked out over, how the download went and the
     // corrections of the header, as the report's first page states them.
     for (const auto& [label, value] : period_lines(r)) sheet.text(label).text(value).end_row();
@@ -125,10 +126,9 @@ void figure_row(XlsxSheet& sheet, const std::string& label, const std::string& u
 }
 
 void figures_sheet(XlsxSheet& sheet, const SurveyReport& r) {
-    std::vector<std::string> headings = group_headings("Figure");
+    std::vector<std::string> headings = group_headings(r, "Figure");
     headings.insert(headings.begin() + 1, "Unit");
-    for (ReportDirection d : report_directions)
-        headings.push_back(std::string(direction_words(d)) + " (%)");
+    for (ReportDirection d : report_directions) headings.push_back(r.group_words(d) + " (%)");
     sheet.heading(headings);
     for (const FigureRow& row : survey_figure_table(r).rows) {
         if (!row.applies) continue;
@@ -197,7 +197,7 @@ void hourly_sheet(XlsxSheet& sheet, const SurveyReport& r) {
 }
 
 void days_sheet(XlsxSheet& sheet, const SurveyReport& r) {
-    std::vector<std::string> headings = group_headings("Date");
+    std::vector<std::string> headings = group_headings(r, "Date");
     headings.emplace_back("Partial day");
     sheet.heading(headings);
     for (const SurveyDay& day : r.daily.days) {
@@ -228,7 +228,7 @@ void average_day_sheet(XlsxSheet& sheet, const SurveyReport& r) {
 
 // A row for each quarter hour of the survey, as the clock hours run.
 void quarter_hours_sheet(XlsxSheet& sheet, const SurveyReport& r) {
-    sheet.heading(group_headings("Quarter hour"));
+    sheet.heading(group_headings(r, "Quarter hour"));
     for (const ClockHour& hour : r.hourly.hours)
         for (int q = hour.first_quarter; q <= hour.last_quarter; ++q) {
             sheet.moment(quarter_start(hour, q));

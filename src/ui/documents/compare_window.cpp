@@ -26,6 +26,7 @@ QWidget* surveys_table(const SurveyComparison& c, QWidget* parent) {
     QTableWidget* table = read_only_table(
         QStringLiteral("ComparedSurveys"),
         {QString(), QStringLiteral("Before"), QStringLiteral("After")}, rows, parent, {1, 2});
+    fit_columns_to_width(table, 0.25);
     table->setMaximumHeight(
         table->verticalHeader()->defaultSectionSize() * (static_cast<int>(rows.size()) + 1) + 8);
     return table;
@@ -46,12 +47,9 @@ QTabWidget* group_tabs(const SurveyComparison& c, QWidget* parent) {
             {QStringLiteral("Figure"), QStringLiteral("Before"), QStringLiteral("After"),
              QStringLiteral("After - before (95 % interval)")},
             rows, tabs);
-        // The figures' names give way first, so that the differences stay in sight.
-        table->horizontalHeader()->setStretchLastSection(false);
-        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < 4; ++column)
-            table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-        tabs->addTab(table, from_latin1(std::string(direction_words(group.direction))));
+        // The figures' names give way first, wrapped, so that the differences stay in sight.
+        fit_columns_to_width(table, 0.3);
+        tabs->addTab(table, from_latin1(c.group_words(group.direction)));
     }
     return tabs;
 }

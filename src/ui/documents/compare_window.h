@@ -32,6 +32,10 @@ class CompareWindow : public DocumentWindow {
     // The surveys' table, the figures, the notes and the chart: all that a study period changes.
     QWidget* build_content() override;
     const StudyPeriod& shown_period() const override { return comparison_->before.period; }
+    std::optional<SurveyMoment> first_moment() const override {
+        if (comparison_->before.hourly.hours.empty()) return std::nullopt;
+        return comparison_->before.hourly.start;
+    }
     QString period_line_text() const override;
 
     std::shared_ptr<const SurveyComparison> comparison_;

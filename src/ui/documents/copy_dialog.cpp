@@ -92,10 +92,10 @@ void CopyDialog::build() {
     lines_ = new QPlainTextEdit(this);
     lines_->setObjectName(QStringLiteral("CopyLines"));
     lines_->setReadOnly(true);
-    start_ = new QPushButton(QStringLiteral("Copy"), this);
+    start_ = new QPushButton(QStringLiteral("&Copy"), this);
     start_->setObjectName(QStringLiteral("StartCopy"));
     start_->setDefault(true);
-    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_ = new QPushButton(QStringLiteral("C&lose"), this);
     close_->setObjectName(QStringLiteral("CloseCopy"));
     connect(start_, &QPushButton::clicked, this, &CopyDialog::start);
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
@@ -121,7 +121,7 @@ QWidget* CopyDialog::build_target() {
     to_folder_->setObjectName(QStringLiteral("CopyToFolder"));
     folder_ = new QLineEdit(remembered_copy_folder(), target);
     folder_->setObjectName(QStringLiteral("CopyFolder"));
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), target);
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), target);
     browse->setObjectName(QStringLiteral("BrowseCopyFolder"));
     to_server_ = new QRadioButton(QStringLiteral("To the server"), target);
     to_server_->setObjectName(QStringLiteral("CopyToServer"));

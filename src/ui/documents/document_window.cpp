@@ -1,5 +1,6 @@
 #include "ui/documents/document_window.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
@@ -23,11 +24,11 @@ struct SaveCaption {
 
 // The "Save ..." button of each format, by DocumentFormat; JSON is printed, never saved here.
 constexpr std::array<SaveCaption, 5> save_captions{{
-    {DocumentFormat::Json, "Save JSON...", "SaveJson"},
-    {DocumentFormat::Pdf, "Save PDF...", "SavePdf"},
-    {DocumentFormat::Csv, "Save CSV...", "SaveCsv"},
-    {DocumentFormat::Workbook, "Save Workbook...", "SaveWorkbook"},
-    {DocumentFormat::RawDump, "Save Raw Dump...", "SaveRawDump"},
+    {DocumentFormat::Json, "Save &JSON...", "SaveJson"},
+    {DocumentFormat::Pdf, "Save &PDF...", "SavePdf"},
+    {DocumentFormat::Csv, "Save CS&V...", "SaveCsv"},
+    {DocumentFormat::Workbook, "Save &Workbook...", "SaveWorkbook"},
+    {DocumentFormat::RawDump, "Save &Raw Dump...", "SaveRawDump"},
 }};
 // Each at its format's place.
 static_assert([] {
@@ -89,7 +90,7 @@ std::vector<QPushButton*> DocumentWindow::build_frame(const QString& title, cons
         made.push_back(one);
     }
     study_period_ =
-        button(QStringLiteral("Study Period..."), QStringLiteral("StudyPeriodButton"), this);
+        button(QStringLiteral("Stud&y Period..."), QStringLiteral("StudyPeriodButton"), this);
     connect(study_period_, &QPushButton::clicked, this, &DocumentWindow::choose_period);
     row->addWidget(study_period_);
     for (const SaveButton& save : saves) {
@@ -99,7 +100,7 @@ std::vector<QPushButton*> DocumentWindow::build_frame(const QString& title, cons
         row->addWidget(one);
         save_buttons_[static_cast<std::size_t>(save.format)] = one;
     }
-    QPushButton* close = button(QStringLiteral("Close"), QLatin1String(names_.close), this);
+    QPushButton* close = button(QStringLiteral("&Close"), QLatin1String(names_.close), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(close);
 
@@ -128,7 +129,12 @@ void DocumentWindow::replace_content() {
 }
 
 void DocumentWindow::choose_period() {
-    open_study_period_dialog(this, shown_period(), [this](const StudyPeriod& period) {
+    // The pickers of a moment not given show the survey's start, not today's date.
+    QDateTime start;
+    if (const std::optional<SurveyMoment> first = first_moment())
+        start = QDateTime(QDate(first->date.year, first->date.month, first->date.day),
+                          QTime(first->hour, 0));
+    open_study_period_dialog(this, shown_period(), start, [this](const StudyPeriod& period) {
         emit period_chosen(period);
         show_period(period);
     });

@@ -18,12 +18,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "database/database_location.h"
 #include "report/rendering/document_kinds.h"
+#include "report/rendering/figure_values.h"
 #include "report/survey/report_store.h"
 #include "report/survey/study_period.h"
 #include "text/latin1_text.h"
@@ -107,6 +109,8 @@ class DocumentWindow : public QWidget {
     virtual QWidget* build_content() = 0;
     // The study period the subject is worked out over, and the line that says which.
     virtual const StudyPeriod& shown_period() const = 0;
+    // The start of the (first) survey shown; none where it has no clock time.
+    virtual std::optional<SurveyMoment> first_moment() const { return std::nullopt; }
     virtual QString period_line_text() const = 0;
 
     // A "Save ..." button for each file of `kinds`, the subject `subject` then gives being saved.

@@ -70,7 +70,8 @@ EditSurveyDialog::EditSurveyDialog(const std::string& batch, const std::string& 
         QStringLiteral("Correct the header of batch %1 (%2). Its batch number, date, start time "
                        "and vehicle records come from the sign and are kept as they are; each "
                        "change is kept with the survey and listed in its report, and its summary "
-                       "is computed again.")
+                       "is computed again. The names of + and - (such as Northbound and "
+                       "Southbound) are what every output of the survey calls its directions.")
             .arg(from_latin1(batch), from_latin1(date)),
         this);
     intro->setWordWrap(true);
@@ -87,19 +88,27 @@ EditSurveyDialog::EditSurveyDialog(const std::string& batch, const std::string& 
     Combo1->addItems(radar_mode_entries());
     if (Combo1->findText(from_latin1(stored.mode)) < 0) Combo1->addItem(from_latin1(stored.mode));
     Combo1->setCurrentText(from_latin1(stored.mode));
+    // The compass directions of + and -, which every output of the survey then names.
+    approaching_ = header_box(this, "ApproachingName", stored.approaching);
+    approaching_->setPlaceholderText(QStringLiteral("such as Northbound"));
+    receding_ = header_box(this, "RecedingName", stored.receding);
+    receding_->setPlaceholderText(QStringLiteral("such as Southbound"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Survey Location"), Input_Location);
-    form->addRow(QStringLiteral("Direction of Travel"), Input_Direction);
-    form->addRow(QStringLiteral("Zone"), Input_Zone);
-    form->addRow(QStringLiteral("Posted Speed Limit"), Input_Posted_Speed);
-    form->addRow(QStringLiteral("Radar Mode Setting"), Combo1);
+    form->addRow(QStringLiteral("Survey &Location"), Input_Location);
+    form->addRow(QStringLiteral("&Direction of Travel"), Input_Direction);
+    form->addRow(QStringLiteral("&Zone"), Input_Zone);
+    form->addRow(QStringLiteral("&Posted Speed Limit"), Input_Posted_Speed);
+    form->addRow(QStringLiteral("Radar &Mode Setting"), Combo1);
+    form->addRow(QStringLiteral("Name of + (&approaching)"), approaching_);
+    form->addRow(QStringLiteral("Name of - (&receding)"), receding_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* store =
-        buttons->addButton(QStringLiteral("Store Corrections"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("&Store Corrections"), QDialogButtonBox::AcceptRole);
     store->setObjectName(QStringLiteral("StoreCorrections"));
     store->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("CancelEdit"));
     connect(buttons, &QDialogButtonBox::accepted, this, &EditSurveyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EditSurveyDialog::reject);
@@ -112,10 +121,11 @@ EditSurveyDialog::EditSurveyDialog(const std::string& batch, const std::string& 
 }
 
 EditableHeader EditSurveyDialog::edited() const {
-    return EditableHeader{to_latin1(Input_Location->text()),
-                          to_latin1(Input_Direction->currentText()),
-                          to_latin1(Input_Zone->currentText()),
-                          to_latin1(Input_Posted_Speed->text()), to_latin1(Combo1->currentText())};
+    return EditableHeader{
+        to_latin1(Input_Location->text()),    to_latin1(Input_Direction->currentText()),
+        to_latin1(Input_Zone->currentText()), to_latin1(Input_Posted_Speed->text()),
+        to_latin1(Combo1->currentText()),     to_latin1(approaching_->text()),
+        to_latin1(receding_->text())};
 }
 
 void EditSurveyDialog::accept() {
@@ -151,9 +161,10 @@ SurveyEditResult run_survey_edit(const DatabaseLocation& location, const std::st
         case EditStatus::Edited:
             for (const HeaderChange& change : outcome.changes)
                 lines.push_back(change_message(batch, change));
-            lines.push_back(outcome.status == EditStatus::Edited
-                                ? "The summary of batch " + batch + " is stored."
-                                : nothing_changed_message(batch));
+            if (outcome.status == EditStatus::Unchanged)
+                lines.push_back(nothing_changed_message(batch));
+            else if (header_corrected(outcome))
+                lines.push_back("The summary of batch " + batch + " is stored.");
             break;
     }
     QStringList text;

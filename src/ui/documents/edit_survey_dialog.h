@@ -2,7 +2,8 @@
 
 // "Edit Survey...": the fields of a stored survey's header that the operator fills in (location,
 // direction, zone, posted speed limit, radar mode), shown with their stored values in the finish
-// panel's own controls, lists and character checks. The batch number, date and start time are
+// panel's own controls, lists and character checks, and the names of its two directions of
+// travel (empty where none is given). The batch number, date and start time are
 // shown but come from the sign and cannot be changed. The dialog refuses what the import would
 // refuse before it closes; the correction itself is stored by run_survey_edit.
 
@@ -42,6 +43,8 @@ class EditSurveyDialog : public QDialog {
     DropDownList* Input_Zone = nullptr;
     QLineEdit* Input_Posted_Speed = nullptr;
     QComboBox* Combo1 = nullptr;
+    QLineEdit* approaching_ = nullptr;
+    QLineEdit* receding_ = nullptr;
 };
 
 struct SurveyEditResult {

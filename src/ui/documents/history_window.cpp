@@ -86,8 +86,8 @@ QWidget* HistoryWindow::build_content() {
     for (ReportDirection d : report_directions)
         tabs->addTab(
             history_table(QStringLiteral("HistoryFigures(%1)").arg(static_cast<int>(d)),
-                          history_group_headings(), history_group_rows(h, d), tabs, {1, 7, 9}),
-            from_latin1(std::string(direction_words(d))));
+                          history_group_headings(), history_group_rows(h, d), tabs, {1, 8, 11}),
+            from_latin1(h.group_words(d)));
     tabs->addTab(notes_view(QStringLiteral("HistoryNotes"), history_notes(h), tabs),
                  QStringLiteral("Notes"));
 

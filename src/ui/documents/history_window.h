@@ -35,6 +35,12 @@ class HistoryWindow : public DocumentWindow {
     // The tables, the notes and the charts: all that a study period changes.
     QWidget* build_content() override;
     const StudyPeriod& shown_period() const override { return history_->period; }
+    // The first day of the earliest survey shown, at midnight.
+    std::optional<SurveyMoment> first_moment() const override {
+        for (const HistorySurvey& survey : history_->surveys)
+            if (survey.figures.first_day) return SurveyMoment{*survey.figures.first_day, 0, 0};
+        return std::nullopt;
+    }
     QString period_line_text() const override;
 
     std::shared_ptr<const SiteHistory> history_;

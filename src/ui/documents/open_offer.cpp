@@ -11,6 +11,16 @@
 #include "ui/documents/report_launcher.h"
 
 namespace quarvo {
+namespace {
+
+// "Open &PDF": the key of a button that opens a file is the first letter of what it opens.
+QString with_key(QString caption) {
+    const qsizetype space = caption.indexOf(QLatin1Char(' '));
+    caption.insert(space < 0 ? 0 : space + 1, QLatin1Char('&'));
+    return caption;
+}
+
+}  // namespace
 
 UrlOpener desktop_opener() {
     return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -26,11 +36,13 @@ QMessageBox* offer_to_open(QWidget* parent, const QString& message,
     std::vector<std::pair<QAbstractButton*, QString>> targets;
     targets.reserve(files.size() + 1);
     for (const SavedFileEntry& file : files)
-        targets.emplace_back(box->addButton(file.button, QMessageBox::ActionRole), file.path);
+        targets.emplace_back(box->addButton(with_key(file.button), QMessageBox::ActionRole),
+                             file.path);
     if (!files.empty())
-        targets.emplace_back(box->addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole),
-                             QFileInfo(files.front().path).absolutePath());
-    box->setDefaultButton(box->addButton(QStringLiteral("Close"), QMessageBox::RejectRole));
+        targets.emplace_back(
+            box->addButton(QStringLiteral("Open F&older"), QMessageBox::ActionRole),
+            QFileInfo(files.front().path).absolutePath());
+    box->setDefaultButton(box->addButton(QStringLiteral("C&lose"), QMessageBox::RejectRole));
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [parent, targets, opener](QAbstractButton* clicked) {
                          for (const auto& [button, path] : targets) {

@@ -31,6 +31,23 @@ namespace {
 
 // Batch number, date, location, vehicles, and how the download ended.
 constexpr int list_columns = 5;
+constexpr int date_column = 1;
+constexpr int vehicles_column = 3;
+// Each row's place in surveys_, on its first cell, whatever order the list is sorted in.
+constexpr int survey_role = Qt::UserRole;
+// What a cell sorts by where its text does not: the date by the survey's start (its place in
+// the list as read, latest first), the vehicles as a number.
+constexpr int sort_role = Qt::UserRole + 1;
+
+class ListItem : public QTableWidgetItem {
+  public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override {
+        const QVariant mine = data(sort_role);
+        if (!mine.isValid()) return QTableWidgetItem::operator<(other);
+        return mine.toLongLong() < other.data(sort_role).toLongLong();
+    }
+};
 
 void mark_early_end(QTableWidgetItem& item) {
     QFont bold = item.font();
@@ -59,6 +76,9 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
     // Two surveys at once, for "Compare...".
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    // A click on a column's heading sorts by it; the list opens latest first.
+    table_->horizontalHeader()->setSortIndicator(date_column, Qt::DescendingOrder);
+    table_->horizontalHeader()->setSortIndicatorShown(true);
     // A double-click or Enter on a survey.
     connect(table_, &QAbstractItemView::activated, this, &ReportList::open_selected);
 
@@ -91,22 +111,22 @@ ReportList::ReportList(ReportLauncher& launcher, QWidget* parent)
 // What can be done with the chosen surveys, on a row of their own: the message and the window's
 // own buttons go below it, so that neither widens the window past a small screen.
 QHBoxLayout* ReportList::build_actions() {
-    auto* open = new QPushButton(QStringLiteral("Open Report"), this);
+    auto* open = new QPushButton(QStringLiteral("&Open Report"), this);
     open->setObjectName(QStringLiteral("OpenReport"));
     open->setDefault(true);
-    delete_ = new QPushButton(QStringLiteral("Delete Survey..."), this);
+    delete_ = new QPushButton(QStringLiteral("&Delete Survey..."), this);
     delete_->setObjectName(QStringLiteral("DeleteSurvey"));
-    compare_ = new QPushButton(QStringLiteral("Compare..."), this);
+    compare_ = new QPushButton(QStringLiteral("Co&mpare..."), this);
     compare_->setObjectName(QStringLiteral("CompareSurveys"));
     compare_->setEnabled(false);
-    edit_ = new QPushButton(QStringLiteral("Edit Survey..."), this);
+    edit_ = new QPushButton(QStringLiteral("&Edit Survey..."), this);
     edit_->setObjectName(QStringLiteral("EditSurvey"));
-    save_dump_ = new QPushButton(QStringLiteral("Save Raw Dump..."), this);
+    save_dump_ = new QPushButton(QStringLiteral("Save &Raw Dump..."), this);
     save_dump_->setObjectName(QStringLiteral("SaveRawDump"));
-    history_ = new QPushButton(QStringLiteral("Site History..."), this);
+    history_ = new QPushButton(QStringLiteral("Site &History..."), this);
     history_->setObjectName(QStringLiteral("SiteHistoryButton"));
     history_->setEnabled(false);
-    copy_ = new QPushButton(QStringLiteral("Copy To..."), this);
+    copy_ = new QPushButton(QStringLiteral("Cop&y To..."), this);
     copy_->setObjectName(QStringLiteral("CopyTo"));
     copy_->setEnabled(false);
     connect(open, &QPushButton::clicked, this, &ReportList::open_selected);
@@ -132,9 +152,9 @@ QHBoxLayout* ReportList::build_actions() {
 }
 
 QHBoxLayout* ReportList::build_window_buttons() {
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    auto* refresh = new QPushButton(QStringLiteral("Re&fresh"), this);
     refresh->setObjectName(QStringLiteral("RefreshSurveys"));
-    auto* close_button = new QPushButton(QStringLiteral("Close"), this);
+    auto* close_button = new QPushButton(QStringLiteral("&Close"), this);
     close_button->setObjectName(QStringLiteral("CloseSurveys"));
     connect(refresh, &QPushButton::clicked, this, &ReportList::reload);
     connect(close_button, &QPushButton::clicked, this, &QWidget::close);
@@ -161,6 +181,8 @@ void ReportList::reload() {
 
 void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
     surveys_ = std::move(surveys);
+    // Rows are placed as read, then sorted as the operator last chose.
+    table_->setSortingEnabled(false);
     table_->setRowCount(static_cast<int>(surveys_.size()));
     for (std::size_t r = 0; r < surveys_.size(); ++r) {
         const StoredSurvey& s = surveys_[r];
@@ -168,14 +190,21 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
                                  QString::number(s.vehicles),
                                  from_latin1(download_end_words(s.early_end))};
         for (int c = 0; c < list_columns; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c == 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            auto* item = new ListItem(cells[c]);
+            if (c == vehicles_column) {
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                item->setData(sort_role, static_cast<qlonglong>(s.vehicles));
+            }
+            if (c == date_column)
+                item->setData(sort_role, static_cast<qlonglong>(surveys_.size() - r));
+            if (c == 0) item->setData(survey_role, static_cast<qulonglong>(r));
             table_->setItem(static_cast<int>(r), c, item);
         }
         // A survey that may be incomplete stands out, as its report says it in bold.
         if (s.early_end && !s.early_end->empty())
             mark_early_end(*table_->item(static_cast<int>(r), 4));
     }
+    table_->setSortingEnabled(true);
     for (int c : {0, 1, 4}) table_->resizeColumnToContents(c);
     filter(filter_->text());
     shown_note_.clear();
@@ -187,15 +216,15 @@ void ReportList::show_surveys(std::vector<StoredSurvey> surveys) {
 void ReportList::filter(const QString& text) {
     int first_shown = -1;
     std::size_t shown = 0;
-    for (std::size_t r = 0; r < surveys_.size(); ++r) {
-        const StoredSurvey& s = surveys_[r];
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const StoredSurvey& s = surveys_[survey_of(row)];
         const bool match = text.isEmpty() ||
                            from_latin1(s.location).contains(text, Qt::CaseInsensitive) ||
                            from_latin1(s.batch).contains(text, Qt::CaseInsensitive);
-        table_->setRowHidden(static_cast<int>(r), !match);
+        table_->setRowHidden(row, !match);
         if (!match) continue;
         ++shown;
-        if (first_shown < 0) first_shown = static_cast<int>(r);
+        if (first_shown < 0) first_shown = row;
     }
     // What is chosen is what is shown: a survey the filter hides is chosen no more.
     table_->clearSelection();
@@ -220,9 +249,22 @@ std::vector<std::size_t> ReportList::selected_rows() const {
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         if (static_cast<std::size_t>(index.row()) < surveys_.size() &&
             !table_->isRowHidden(index.row()))
-            rows.push_back(static_cast<std::size_t>(index.row()));
+            rows.push_back(survey_of(index.row()));
+    // In the order read, latest first, however the list is sorted.
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+std::size_t ReportList::survey_of(int row) const {
+    return static_cast<std::size_t>(table_->item(row, 0)->data(survey_role).toULongLong());
+}
+
+std::vector<std::size_t> ReportList::shown_surveys() const {
+    std::vector<std::size_t> shown;
+    for (int row = 0; row < table_->rowCount(); ++row)
+        if (!table_->isRowHidden(row)) shown.push_back(survey_of(row));
+    std::sort(shown.begin(), shown.end());
+    return shown;
 }
 
 const StoredSurvey* ReportList::selected() const {
@@ -234,7 +276,7 @@ void ReportList::open_selected() {
     // Enter or a double-click opens the survey under it, whatever else is chosen.
     const int row = table_->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= surveys_.size()) return;
-    launcher_.open_report(surveys_[static_cast<std::size_t>(row)].batch);
+    launcher_.open_report(surveys_[survey_of(row)].batch);
 }
 
 void ReportList::compare_selected() {
@@ -334,8 +376,8 @@ void ReportList::copy_surveys_shown() {
     std::reverse(rows.begin(), rows.end());
     chosen.reserve(rows.size());
     for (std::size_t row : rows) chosen.push_back(surveys_[row].batch);
-    for (std::size_t r = surveys_.size(); r-- > 0;)
-        if (!table_->isRowHidden(static_cast<int>(r))) shown.push_back(surveys_[r].batch);
+    for (std::size_t r : shown_surveys()) shown.push_back(surveys_[r].batch);
+    std::reverse(shown.begin(), shown.end());
     if (shown.empty()) return;
     auto* dialog = new CopyDialog(launcher_.location(), std::move(chosen), std::move(shown), this);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);

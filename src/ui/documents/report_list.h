@@ -77,6 +77,10 @@ class ReportList : public QWidget {
     QHBoxLayout* build_window_buttons();
     void show_surveys(std::vector<StoredSurvey> surveys);
     std::vector<std::size_t> selected_rows() const;
+    // The place in surveys_ of the survey on a row of the table, as it is sorted.
+    std::size_t survey_of(int row) const;
+    // The places of the surveys the filter shows, in the order read.
+    std::vector<std::size_t> shown_surveys() const;
     void show_status();
     // The survey chosen when exactly one is.
     const StoredSurvey* selected() const;

@@ -23,13 +23,6 @@
 namespace quarvo {
 namespace {
 
-QStringList group_headings(const QString& first) {
-    QStringList headings{first};
-    for (ReportDirection d : report_directions)
-        headings << from_latin1(std::string(direction_words(d)));
-    return headings;
-}
-
 QLabel* wrapped_label(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -69,8 +62,8 @@ QWidget* peak_hours_panel(const SurveyReport& report, QWidget* parent) {
             row.push_back(from_latin1(line_cell(line, g)));
         rows.push_back(std::move(row));
     }
-    QTableWidget* table = read_only_table(QStringLiteral("PeakHours"),
-                                          group_headings(QStringLiteral("Hour")), rows, panel);
+    QTableWidget* table = read_only_table(
+        QStringLiteral("PeakHours"), group_headings(report, QStringLiteral("Hour")), rows, panel);
     // All its rows in sight: the table is no taller than they are.
     int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
     for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
@@ -82,6 +75,20 @@ QWidget* peak_hours_panel(const SurveyReport& report, QWidget* parent) {
 }
 
 }  // namespace
+
+QStringList group_headings(const SurveyReport& report, const QString& first) {
+    QStringList headings{first};
+    for (ReportDirection d : report_directions) headings << from_latin1(report.group_words(d));
+    return headings;
+}
+
+QComboBox* direction_choice(const SurveyReport& report, const QString& name, QWidget* parent) {
+    auto* direction = new QComboBox(parent);
+    direction->setObjectName(name);
+    for (ReportDirection d : report_directions)
+        direction->addItem(from_latin1(report.group_words(d)));
+    return direction;
+}
 
 QWidget* quarter_hours_page(const SurveyReport& report, QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -95,7 +102,7 @@ QWidget* quarter_hours_page(const SurveyReport& report, QWidget* parent) {
         rows.push_back(std::move(row));
     }
     layout->addWidget(read_only_table(QStringLiteral("QuarterHours"),
-                                      group_headings(QStringLiteral("Quarter hour from"))
+                                      group_headings(report, QStringLiteral("Quarter hour from"))
                                           << QStringLiteral("Remarks"),
                                       rows, page, {5}),
                       1);
@@ -105,10 +112,7 @@ QWidget* quarter_hours_page(const SurveyReport& report, QWidget* parent) {
 QWidget* speed_classes_page(const SurveyReport& report, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    auto* direction = new QComboBox(page);
-    direction->setObjectName(QStringLiteral("SpeedClassDirection"));
-    for (ReportDirection d : report_directions)
-        direction->addItem(from_latin1(std::string(direction_words(d))));
+    QComboBox* direction = direction_choice(report, QStringLiteral("SpeedClassDirection"), page);
     QStringList headings{QStringLiteral("Hour"), QStringLiteral("Measured")};
     for (std::size_t c = 0; c < report.speed_classes; ++c)
         headings << from_latin1(speed_class_label(speed_class(report, c)));

@@ -4,11 +4,20 @@
 // peak hours with what they are, the vehicles of each quarter hour, the speed classes of each
 // clock hour for the direction chosen, and the average weekday and weekend day.
 
+#include <QString>
+#include <QStringList>
+
 #include "report/survey/report.h"
 
+class QComboBox;
 class QWidget;
 
 namespace quarvo {
+
+// `first`, then a heading for all vehicles and each direction as the survey names it.
+QStringList group_headings(const SurveyReport& report, const QString& first);
+// A list of all vehicles and each direction, as the survey names it, named `name`.
+QComboBox* direction_choice(const SurveyReport& report, const QString& name, QWidget* parent);
 
 // The busiest clock hour and the AM and PM peak hours by direction ("PeakHours") with what they
 // are beside them ("PeakHourDefinition"); under them every quarter hour of the survey by

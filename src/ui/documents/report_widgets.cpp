@@ -1,5 +1,6 @@
 #include "ui/documents/report_widgets.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,59 @@
 #include "ui/controls/elided_label.h"
 
 namespace quarvo {
+namespace {
+
+// Sizes the columns of a table to its width whenever the width changes: each column of figures
+// as wide as its heading and contents, up to an equal share of what the first column leaves; the
+// first column, of names, the rest. A cell wider than its column wraps, its row as tall as it
+// needs.
+constexpr const char* column_fit_name = "ColumnFit";
+
+class ColumnFit : public QObject {
+  public:
+    ColumnFit(QTableWidget* table, double first_share)
+        : QObject(table), table_(table), first_share_(first_share) {
+        setObjectName(QLatin1String(column_fit_name));
+    }
+
+    void fit() {
+        const int width = table_->viewport()->width();
+        const int columns = table_->columnCount();
+        if (width <= 0 || columns == 0) return;
+        const int first_least = static_cast<int>(width * first_share_);
+        const int share = columns > 1 ? (width - first_least) / (columns - 1) : width;
+        QHeaderView* header = table_->horizontalHeader();
+        int used = 0;
+        for (int c = 1; c < columns; ++c) {
+            table_->resizeColumnToContents(c);
+            // The heading is never cut; a cell beyond the share wraps.
+            const int wanted =
+                std::min(table_->columnWidth(c), std::max(share, header->sectionSizeHint(c)));
+            table_->setColumnWidth(c, wanted);
+            used += wanted;
+        }
+        table_->setColumnWidth(0, std::max(width - used, header->sectionSizeHint(0)));
+        table_->resizeRowsToContents();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QTableWidget* table_;
+    double first_share_;
+};
+
+void fit_to_width(QTableWidget* table) {
+    QObject* found =
+        table->findChild<QObject*>(QLatin1String(column_fit_name), Qt::FindDirectChildrenOnly);
+    if (auto* fit = dynamic_cast<ColumnFit*>(found)) fit->fit();
+}
+
+}  // namespace
 
 void fill_table(QTableWidget* table, const TextRows& rows, const std::vector<int>& left) {
     table->clearContents();
@@ -25,6 +79,16 @@ void fill_table(QTableWidget* table, const TextRows& rows, const std::vector<int
             table->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
     table->resizeColumnsToContents();
+    fit_to_width(table);
+}
+
+void fit_columns_to_width(QTableWidget* table, double first_share) {
+    table->setWordWrap(true);
+    table->setTextElideMode(Qt::ElideNone);
+    table->horizontalHeader()->setStretchLastSection(false);
+    auto* fit = new ColumnFit(table, first_share);
+    table->viewport()->installEventFilter(fit);
+    fit->fit();
 }
 
 QTableWidget* read_only_table(const QString& name, const QStringList& headings,

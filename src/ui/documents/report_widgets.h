@@ -22,6 +22,11 @@ using TextRows = std::vector<std::vector<QString>>;
 QTableWidget* read_only_table(const QString& name, const QStringList& headings,
                               const TextRows& rows, QWidget* parent,
                               const std::vector<int>& left = {});
+// The columns fitted to the table's width, whatever it is: each column of figures as wide as its
+// heading and contents up to an equal share of what the first column leaves (at least
+// `first_share` of the width), the first column, of names, the rest; a text wider than its
+// column wraps over as many lines as it needs, never cut. Kept when the table is filled again.
+void fit_columns_to_width(QTableWidget* table, double first_share);
 // Puts `rows` into `table` again, as read_only_table does.
 void fill_table(QTableWidget* table, const TextRows& rows, const std::vector<int>& left = {});
 

@@ -34,13 +34,6 @@
 namespace quarvo {
 namespace {
 
-QStringList group_headings(const QString& first) {
-    QStringList headings{first};
-    for (ReportDirection d : report_directions)
-        headings << from_latin1(std::string(direction_words(d)));
-    return headings;
-}
-
 TextRows figure_rows(const std::vector<FigureLine>& lines, bool remarks = false) {
     TextRows rows;
     for (const FigureLine& line : lines) {
@@ -105,10 +98,12 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
         warning->setFont(bold);
         layout->addWidget(warning);
     }
-    layout->addWidget(
-        read_only_table(QStringLiteral("Figures"), group_headings(QStringLiteral("Figure")),
-                        figure_rows(figure_lines(r)), page),
-        5);
+    QTableWidget* figures =
+        read_only_table(QStringLiteral("Figures"), group_headings(r, QStringLiteral("Figure")),
+                        figure_rows(figure_lines(r)), page);
+    // Beside the charts at 1024 x 768 every group's column stays in sight.
+    fit_columns_to_width(figures, 0.3);
+    layout->addWidget(figures, 5);
     layout->addWidget(notes_view(QStringLiteral("Notes"), notes_below_the_clock(r), page), 2);
     return page;
 }
@@ -117,17 +112,18 @@ QWidget* figures_page(const SurveyReport& r, QWidget* parent) {
 QWidget* headways_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(
-        read_only_table(QStringLiteral("Headways"), group_headings(QStringLiteral("Headways")),
-                        figure_rows(headway_lines(r)), page),
-        3);
-    layout->addWidget(
-        read_only_table(
-            QStringLiteral("FreeFlowing"),
-            group_headings(QStringLiteral("Free-flowing vehicles (headway at least ") +
-                           QString::number(r.period.free_flow_at_least) + QStringLiteral(" s)")),
-            figure_rows(free_flow_lines(r)), page),
-        2);
+    QTableWidget* headways =
+        read_only_table(QStringLiteral("Headways"), group_headings(r, QStringLiteral("Headways")),
+                        figure_rows(headway_lines(r)), page);
+    QTableWidget* free = read_only_table(
+        QStringLiteral("FreeFlowing"),
+        // The headway chosen is the table's first row: a heading that long would not wrap.
+        group_headings(r, QStringLiteral("Free-flowing vehicles")), figure_rows(free_flow_lines(r)),
+        page);
+    // As the figures: every group's column in sight at 1024 x 768, the names wrapped.
+    for (QTableWidget* table : {headways, free}) fit_columns_to_width(table, 0.3);
+    layout->addWidget(headways, 3);
+    layout->addWidget(free, 2);
     layout->addWidget(notes_view(QStringLiteral("HeadwayDefinitions"),
                                  {headway_definition(r), free_flow_definition(r)}, page),
                       1);
@@ -150,10 +146,7 @@ TextRows hourly_speed_rows(const std::vector<HourLines>& hours, std::size_t grou
 QWidget* hourly_speeds_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    auto* direction = new QComboBox(page);
-    direction->setObjectName(QStringLiteral("HourlyDirection"));
-    for (ReportDirection d : report_directions)
-        direction->addItem(from_latin1(std::string(direction_words(d))));
+    QComboBox* direction = direction_choice(r, QStringLiteral("HourlyDirection"), page);
     QStringList headings;
     for (const std::string& heading : hourly_speed_headings(r)) headings << from_latin1(heading);
     auto hours = std::make_shared<const std::vector<HourLines>>(hourly_speed_lines(r));
@@ -176,7 +169,7 @@ QWidget* hourly_speeds_page(const SurveyReport& r, QWidget* parent) {
 QWidget* days_page(const SurveyReport& r, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    QStringList headings = group_headings(QStringLiteral("Date"));
+    QStringList headings = group_headings(r, QStringLiteral("Date"));
     headings << QStringLiteral("Remarks");
     layout->addWidget(read_only_table(QStringLiteral("Days"), headings,
                                       figure_rows(daily_lines(r), true), page, {5}),
@@ -249,7 +242,7 @@ QTabWidget* report_tabs(const SurveyReport& r, QWidget* parent) {
     tabs->addTab(speed_classes_page(r, tabs), QStringLiteral("Speed classes"));
     tabs->addTab(
         read_only_table(QStringLiteral("HourlyVolume"),
-                        group_headings(QStringLiteral("Hour")) << QStringLiteral("Remarks"),
+                        group_headings(r, QStringLiteral("Hour")) << QStringLiteral("Remarks"),
                         figure_rows(hourly_lines(r), true), tabs, {5}),
         QStringLiteral("Hourly volume"));
     tabs->addTab(quarter_hours_page(r, tabs), QStringLiteral("Peak hours, 15 minutes"));
@@ -326,7 +319,7 @@ ReportWindow::ReportWindow(SurveyReport report, DatabaseLocation location, QWidg
     // before the summary was kept with it) can have it computed here.
     compute_summary_ =
         build_frame(from_latin1(report_title(r)), QString(),
-                    {{"Compute Summary", "ComputeSummary", [this] { compute_summary(); }}}, saves)
+                    {{"Compute &Summary", "ComputeSummary", [this] { compute_summary(); }}}, saves)
             .front();
     compute_summary_->setVisible(!r.stored_summary.has_value());
     // A survey stored by an earlier version has none.

@@ -49,6 +49,10 @@ class ReportWindow : public DocumentWindow {
     // The clock note, the tabs and the charts of the report: all that a study period changes.
     QWidget* build_content() override;
     const StudyPeriod& shown_period() const override { return report_->period; }
+    std::optional<SurveyMoment> first_moment() const override {
+        if (report_->hourly.hours.empty()) return std::nullopt;
+        return report_->hourly.start;
+    }
     QString period_line_text() const override;
     void choose_dump();
 

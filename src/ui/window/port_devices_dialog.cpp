@@ -59,7 +59,10 @@ PortDevicesDialog::PortDevicesDialog(const PortDevices& current, DeviceLister li
         QStringLiteral("/dev/ttyUSB0, /dev/serial/by-id/..., /tmp/quarvo-sign"));
     for (int port = 1; port <= 2; ++port) {
         QPushButton*& use = use_[static_cast<std::size_t>(port - 1)];
-        use = new QPushButton(QStringLiteral("Use for ") + port_caption(port), this);
+        // "Use for COM&1": the port's number is the key.
+        QString caption = QStringLiteral("Use for ") + port_caption(port);
+        caption.insert(caption.size() - 1, QLatin1Char('&'));
+        use = new QPushButton(caption, this);
         use->setObjectName(QStringLiteral("UseForPort%1").arg(port));
         use->setAutoDefault(false);
         connect(use, &QPushButton::clicked, this, [this, port] { use_for_port(port); });
@@ -69,7 +72,7 @@ PortDevicesDialog::PortDevicesDialog(const PortDevices& current, DeviceLister li
     };
     connect(path_, &QLineEdit::textChanged, this, follow_path);
     follow_path();
-    auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), this);
+    auto* refresh_button = new QPushButton(QStringLiteral("&Refresh"), this);
     refresh_button->setObjectName(QStringLiteral("RefreshDevices"));
     refresh_button->setAutoDefault(false);
     connect(refresh_button, &QPushButton::clicked, this, &PortDevicesDialog::refresh);
@@ -90,6 +93,8 @@ PortDevicesDialog::PortDevicesDialog(const PortDevices& current, DeviceLister li
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(refresh_button, QDialogButtonBox::ActionRole);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
