@@ -98,6 +98,33 @@ class SqliteRows {
     Result<std::size_t, DatabaseFailure> read(std::span<const char* const> columns,
                                               const std::string& batch,
                                               const std::function<void(ColumnTexts)>& visit) {
+        return step_rows(columns, batch, [&]() -> const char* {
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                values_[i] = value(static_cast<int>(i));
+            if (inexact_) return inexact_;
+            visit(values_);
+            return nullptr;
+        });
+    }
+
+    // Each value as stored: a number costs no text, nor a text a copy.
+    Result<std::size_t, DatabaseFailure> read_values(
+        std::span<const char* const> columns, const std::string& batch,
+        const std::function<void(ColumnValues)>& visit) {
+        std::vector<ColumnValue> row(columns.size());
+        return step_rows(columns, batch, [&]() -> const char* {
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = stored_value(static_cast<int>(i));
+            visit(row);
+            return nullptr;
+        });
+    }
+
+  private:
+    // Steps the batch's rows; `each_row` takes the current one and names what of it cannot be
+    // read, if anything.
+    template <typename EachRow>
+    Result<std::size_t, DatabaseFailure> step_rows(std::span<const char* const> columns,
+                                                   const std::string& batch, EachRow each_row) {
         // The batch number is Latin-1 and the engine holds UTF-8.
         const QByteArray number = from_latin1(batch).toUtf8();
         if (!prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM \"Veh_Data\" WHERE "
@@ -122,17 +149,13 @@ class SqliteRows {
         std::size_t rows = 0;
         int stepped = SQLITE_ROW;
         while ((stepped = sqlite3_step(statement_)) == SQLITE_ROW) {
-            for (std::size_t i = 0; i < values_.size(); ++i)
-                values_[i] = value(static_cast<int>(i));
-            if (inexact_) return fail(unreadable(connection_, batch, inexact_));
-            visit(values_);
+            if (const char* what = each_row()) return fail(unreadable(connection_, batch, what));
             ++rows;
         }
         if (stepped != SQLITE_DONE) return fail(failure());
         return rows;
     }
 
-  private:
     bool prepare(const QString& sql) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
@@ -162,17 +185,53 @@ class SqliteRows {
             case SQLITE_BLOB:
                 if (how_.exact) inexact_ = bytes_value;
                 [[fallthrough]];
+            default:
+                return text_value(column);
+        }
+    }
+
+    std::string_view text_value(int column) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return latin1_value(
+            column,
+            std::string_view(bytes == nullptr ? "" : bytes,
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))));
+    }
+
+    // The engine's UTF-8 as Latin-1, without a copy where it is ASCII.
+    std::string_view latin1_value(int column, std::string_view utf8) {
+        if (ascii(utf8)) return utf8;
+        std::string& text = texts_[static_cast<std::size_t>(column)];
+        if (!latin1_of_utf8(utf8, text) && how_.exact) inexact_ = beyond_latin1;
+        return text;
+    }
+
+    // One call into the statement for the value, then the value's own accessors, which take no
+    // lock: the connection is this thread's alone while the rows are stepped.
+    ColumnValue stored_value(int column) {
+        ColumnValue stored;
+        sqlite3_value* value = sqlite3_column_value(statement_, column);
+        switch (sqlite3_value_type(value)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                stored.kind = ColumnValue::Kind::Integer;
+                stored.integer = sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT:
+                stored.kind = ColumnValue::Kind::Real;
+                stored.real = sqlite3_value_double(value);
+                break;
             default: {
-                const auto* bytes =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-                const std::string_view utf8(
-                    bytes == nullptr ? "" : bytes,
-                    static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-                if (ascii(utf8)) return utf8;
-                if (!latin1_of_utf8(utf8, text) && how_.exact) inexact_ = beyond_latin1;
-                return text;
+                stored.kind = ColumnValue::Kind::Text;
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                stored.text = latin1_value(
+                    column, std::string_view(bytes == nullptr ? "" : bytes,
+                                             static_cast<std::size_t>(sqlite3_value_bytes(value))));
+                break;
             }
         }
+        return stored;
     }
 
     // As Qt's driver reports an error: SQLite's extended code and its message.
@@ -382,6 +441,48 @@ Result<std::size_t, DatabaseFailure> read_with_qt(Connection& connection, const 
 }
 
 }  // namespace
+
+std::optional<std::string_view> ColumnValue::text_of(std::string& scratch) const {
+    switch (kind) {
+        case Kind::Null:
+            return std::nullopt;
+        case Kind::Integer: {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+            scratch.assign(digits, end);
+            return scratch;
+        }
+        case Kind::Real:
+            scratch = number_text(real);
+            return scratch;
+        case Kind::Text:
+            break;
+    }
+    return text;
+}
+
+Result<std::size_t, DatabaseFailure> read_vehicle_values(
+    Connection& connection, const std::string& batch, std::span<const char* const> columns,
+    const std::function<void(ColumnValues)>& visit, bool record_order) {
+    const VehicleRead how{false, record_order};
+    if (connection.engine() == Engine::SQLite && drivers_share_engines()) {
+        if (sqlite3* db = sqlite_handle(connection.database())) {
+            SqliteRows rows(connection, db, columns.size(), how);
+            return rows.read_values(columns, batch, visit);
+        }
+    }
+    std::vector<ColumnValue> row(columns.size());
+    return read_vehicle_columns(
+        connection, batch, columns,
+        [&](ColumnTexts texts) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                row[i].kind = texts[i] ? ColumnValue::Kind::Text : ColumnValue::Kind::Null;
+                row[i].text = texts[i].value_or(std::string_view());
+            }
+            visit(row);
+        },
+        how);
+}
 
 bool reads_in_storage_order(const Connection& connection) {
     return connection.engine() == Engine::SQLite && drivers_share_engines() &&

@@ -8,6 +8,7 @@
 // query.h gives them: Latin-1, numbers in plain decimal, none for null.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -22,6 +23,22 @@ namespace quarvo {
 
 // The values of one row, in the order the columns were asked for; valid during the call only.
 using ColumnTexts = std::span<const std::optional<std::string_view>>;
+
+// One value of a row as the engine holds it, for a read that takes the numbers as numbers: a
+// number the engine stores as one is given without being written out as a text.
+struct ColumnValue {
+    enum class Kind { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    double real = 0.0;
+    std::string_view text;  // Latin-1, for Kind::Text
+
+    // The value as read_vehicle_columns gives it; `scratch` holds a number's text.
+    std::optional<std::string_view> text_of(std::string& scratch) const;
+};
+
+// The values of one row, in the order the columns were asked for; valid during the call only.
+using ColumnValues = std::span<const ColumnValue>;
 
 // How a read gives the rows.
 struct VehicleRead {
@@ -40,6 +57,12 @@ struct VehicleRead {
 Result<std::size_t, DatabaseFailure> read_vehicle_columns(
     Connection& connection, const std::string& batch, std::span<const char* const> columns,
     const std::function<void(ColumnTexts)>& visit, const VehicleRead& how = {});
+
+// As read_vehicle_columns (not exact), each value as stored where SQLite's own statement is
+// stepped, and otherwise the text read_vehicle_columns gives.
+Result<std::size_t, DatabaseFailure> read_vehicle_values(
+    Connection& connection, const std::string& batch, std::span<const char* const> columns,
+    const std::function<void(ColumnValues)>& visit, bool record_order = false);
 
 // Whether read_vehicle_columns gives the rows on `connection` in the order they were stored.
 bool reads_in_storage_order(const Connection& connection);

@@ -213,6 +213,11 @@ Result<double, ValueError> parse_number(std::string_view text) {
 }
 
 Result<int32_t, ValueError> round_whole(double value) {
+    // A whole number, as the sign's offsets and speeds are, is itself: no rounding to work out.
+    if (value >= -2147483648.0 && value <= 2147483647.0) {
+        const auto whole = static_cast<int32_t>(value);
+        if (static_cast<double>(whole) == value) return whole;
+    }
     if (std::isnan(value)) return fail(ValueError::Overflow);
     double floor = std::floor(value);
     double diff = value - floor;

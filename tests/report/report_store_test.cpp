@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +17,8 @@
 #include "database/record_set.h"
 #include "database/schema.h"
 #include "database/survey_import.h"
+#include "database/vehicle_columns.h"
+#include "report/survey_documents/report_json.h"
 #include "summary/summary.h"
 #include "tests/database/database_test_support.h"
 
@@ -216,6 +220,61 @@ TEST_P(ReportStore, RecordOrderWhateverTheOrderStored) {
         ASSERT_TRUE(visited.ok()) << visited.error().message();
         EXPECT_EQ(order, c.expected);
     }
+}
+
+// Numbers are read as the engine stores them, texts without a copy: every figure as the texts
+// of the same rows give it, whatever the rows hold.
+TEST_P(ReportStore, StoredValuesCountAsTheirTextsRead) {
+    prepared();
+    std::vector<Vehicle> vehicles = worked_example();
+    // Whole numbers and others, some with more digits than the text of a report keeps.
+    // Its text of fifteen digits reads as 40, in the next band.
+    const char* speeds[] = {"39.99999999999999",
+                            "40.123456789012345678",
+                            "-0.0",
+                            "0.1",
+                            "9007199254740993",
+                            "-3",
+                            "100000000000000000000",
+                            "44.25",
+                            "35.5"};
+    const char* directions[] = {"+", "-", "\xe9", "+", "-", "?", "+", "-", "+"};
+    for (std::size_t i = 0; i < std::size(speeds); ++i)
+        vehicles.push_back({static_cast<int>(6000 + i * 7), directions[i], speeds[i],
+                            i % 2 == 0 ? "09:41 AM" : "not a time", "06/10/01"});
+    vehicles.push_back({6100, "+", std::nullopt});
+    vehicles.push_back({7000, "+", "30", "09:50 AM"});
+    vehicles.push_back({7003, "+", "31", "09:50 AM"});
+    store(header_of("060901-A"), vehicles, false);
+    Connection connection = db().connect();
+    for (const char* update :
+         {"UPDATE \"Veh_Data\" SET \"Offset\" = \"Offset\" + 0.333333333333333333 WHERE "
+          "\"Offset\" = 600",
+          "UPDATE \"Veh_Data\" SET \"Offset\" = \"Offset\" + 0.5 WHERE \"Offset\" = 1200",
+          "UPDATE \"Veh_Data\" SET \"Offset\" = NULL WHERE \"Offset\" = 1800",
+          // Its text of fifteen digits reads as 7003.5, which rounds to an even 7004: a headway
+          // of 4 seconds, free-flowing, where 7003 is one of 3.
+          "UPDATE \"Veh_Data\" SET \"Offset\" = 7003.499999999999 WHERE \"Offset\" = 7003"})
+        ASSERT_TRUE(connection.execute(QString::fromLatin1(update)).ok()) << update;
+
+    auto report = load_survey_report(connection, "060901-A");
+    ASSERT_TRUE(report.ok()) << report.error().message;
+    auto header = load_header(connection, "060901-A");
+    ASSERT_TRUE(header.ok()) << header.error().message;
+    ReportBuilder builder("060901-A", std::move(*header));
+    static constexpr const char* columns[] = {"Veh_Direction", "Speed", "Time", "Date", "Offset"};
+    std::array<std::optional<std::string>, std::size(columns)> texts;
+    auto read = read_vehicle_columns(connection, "060901-A", columns, [&](ColumnTexts row) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            texts[i] = row[i] ? std::optional<std::string>(*row[i]) : std::nullopt;
+        builder.add(texts[0], texts[1], texts[2], texts[3], texts[4]);
+    });
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(*read, vehicles.size());
+    SurveyReport expected = std::move(builder).finish();
+    expected.download = report->download;
+    expected.corrections = report->corrections;
+    EXPECT_EQ(report_json(*report), report_json(expected));
 }
 
 TEST_P(ReportStore, StoredSurveysTheLatestFirst) {

@@ -260,7 +260,7 @@ std::string field_text(const StoredRow& row, std::string_view name) {
 }
 
 // The group of a stored Veh_Direction: that of "+", "-" or "?"; 0 (all vehicles only) otherwise.
-std::size_t direction_group(const std::optional<std::string>& direction) {
+std::size_t direction_group(std::optional<std::string_view> direction) {
     if (!direction) return 0;
     for (ReportDirection d : report_directions)
         if (d != ReportDirection::All && *direction == direction_sign(d))
@@ -387,7 +387,7 @@ ReportBuilder::ReportBuilder(std::string batch, StoredRow header,
 }
 
 std::optional<ReportBuilder::MinuteKey> ReportBuilder::clock_minute(
-    const std::optional<std::string>& time, const std::optional<std::string>& date) {
+    std::optional<std::string_view> time, std::optional<std::string_view> date) {
     if (!time || !date) return std::nullopt;
     if (last_key_ && *time == last_time_ && *date == last_date_) return last_key_;
     const auto clock = clock_of_12h(*time);
@@ -448,9 +448,20 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
                         const std::optional<std::string>& time,
                         const std::optional<std::string>& date,
                         const std::optional<std::string>& offset) {
-    std::optional<double> seconds;
-    if (offset)
-        if (auto value = parse_number(*offset); value && std::isfinite(*value)) seconds = *value;
+    const auto finite = [](const std::optional<std::string>& text) -> std::optional<double> {
+        if (text)
+            if (auto value = parse_number(*text); value && std::isfinite(*value)) return *value;
+        return std::nullopt;
+    };
+    const auto view = [](const std::optional<std::string>& text) {
+        return text ? std::optional<std::string_view>(*text) : std::nullopt;
+    };
+    add_read(view(direction), finite(speed), view(time), view(date), finite(offset));
+}
+
+void ReportBuilder::add_read(std::optional<std::string_view> direction,
+                             std::optional<double> measured, std::optional<std::string_view> time,
+                             std::optional<std::string_view> date, std::optional<double> seconds) {
     const std::optional<MinuteKey> at = clock_minute(time, date);
     const bool in_period = at_the_door(at, seconds);
     const std::size_t group = direction_group(direction);
@@ -463,9 +474,6 @@ void ReportBuilder::add(const std::optional<std::string>& direction,
     ++report_.groups[0].vehicles;
     if (group != 0) ++report_.groups[group].vehicles;
 
-    std::optional<double> measured;
-    if (speed)
-        if (auto value = parse_number(*speed); value && std::isfinite(*value)) measured = *value;
     if (measured) {
         speeds_[0].add(*measured);
         if (group != 0) speeds_[group].add(*measured);

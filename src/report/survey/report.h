@@ -345,6 +345,11 @@ class ReportBuilder {
     void add(const std::optional<std::string>& direction, const std::optional<std::string>& speed,
              const std::optional<std::string>& time, const std::optional<std::string>& date,
              const std::optional<std::string>& offset = std::nullopt);
+    // The same row with its numbers read already: each finite, or none where the text would not
+    // read as a finite number. The texts are needed during the call only.
+    void add_read(std::optional<std::string_view> direction, std::optional<double> speed,
+                  std::optional<std::string_view> time, std::optional<std::string_view> date,
+                  std::optional<double> offset);
 
     // Only the vehicles of the period count in the figures; the others, and those without a
     // readable clock time when the period is restricted, are counted at the door and dropped.
@@ -413,8 +418,8 @@ class ReportBuilder {
         std::vector<std::int64_t> days;
     };
 
-    std::optional<MinuteKey> clock_minute(const std::optional<std::string>& time,
-                                          const std::optional<std::string>& date);
+    std::optional<MinuteKey> clock_minute(std::optional<std::string_view> time,
+                                          std::optional<std::string_view> date);
     HourRows& rows_of(const HourKey& key);
     // Notes the vehicle on the survey's clock; whether it is in the period.
     bool at_the_door(const std::optional<MinuteKey>& at, std::optional<double> seconds);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -103,6 +104,22 @@ Result<std::size_t, DatabaseFailure> visit_in_storage_order(
     });
 }
 
+// The finite number a stored value reads as, as its text would read: a number stored as one
+// without a text in between where that gives the same double.
+std::optional<double> number_of(const ColumnValue& value, std::string& scratch) {
+    if (value.kind == ColumnValue::Kind::Integer) return static_cast<double>(value.integer);
+    // The text of a whole number holds its every digit (zero without a sign); that of another
+    // has fifteen significant digits, which may round it.
+    if (value.kind == ColumnValue::Kind::Real && std::isfinite(value.real) &&
+        value.real == std::trunc(value.real))
+        return value.real == 0.0 ? 0.0 : value.real;
+    const std::optional<std::string_view> text = value.text_of(scratch);
+    if (!text) return std::nullopt;
+    const auto number = parse_number(*text);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return *number;
+}
+
 Failure<ReportFailure> database_stop(const DatabaseFailure& failure) {
     return fail(ReportFailure{ReportProblem::Database, failure.message(), failure});
 }
@@ -143,18 +160,12 @@ Result<SurveyReport, ReportFailure> load_survey_report(Connection& connection,
     }
     // The columns the figures need; the offset names the record after a gap.
     static constexpr const char* columns[] = {"Veh_Direction", "Speed", "Time", "Date", "Offset"};
-    // Kept from row to row, so that the short texts of a row cost no allocation.
-    std::array<std::optional<std::string>, std::size(columns)> texts;
-    auto read = read_vehicle_columns(connection, batch, columns, [&](ColumnTexts row) {
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (!row[i])
-                texts[i].reset();
-            else if (texts[i])
-                texts[i]->assign(row[i]->data(), row[i]->size());
-            else
-                texts[i].emplace(*row[i]);
-        }
-        builder.add(texts[0], texts[1], texts[2], texts[3], texts[4]);
+    // Where a number's text is written, should it need one; kept from row to row.
+    std::array<std::string, std::size(columns)> scratch;
+    auto read = read_vehicle_values(connection, batch, columns, [&](ColumnValues row) {
+        builder.add_read(row[0].text_of(scratch[0]), number_of(row[1], scratch[1]),
+                         row[2].text_of(scratch[2]), row[3].text_of(scratch[3]),
+                         number_of(row[4], scratch[4]));
     });
     if (!read) return database_stop(read.error());
     if (postgres) {
