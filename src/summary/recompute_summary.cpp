@@ -63,12 +63,15 @@ Result<RecomputeStatus, DatabaseFailure> replace_summary(Connection& connection,
     auto header = stored_header(connection, batch);
     if (!header) return fail(std::move(header).error());
     if (!*header) return RecomputeStatus::NotStored;
+    // The rows are read before the stored summary row is deleted: a read that waits (a lock, a
+    // stalled server) then holds no lock on that row, which a connection given up on would keep
+    // until its server noticed, and the next try would wait on.
+    auto tally = counted_rows(connection, batch);
+    if (!tally) return fail(std::move(tally).error());
     auto removed =
         connection.change(QStringLiteral("DELETE FROM \"Summary\" WHERE \"Batch_Number\" = ?"),
                           {text_parameter(batch)});
     if (!removed) return fail(std::move(removed).error());
-    auto tally = counted_rows(connection, batch);
-    if (!tally) return fail(std::move(tally).error());
     // Its fields have no controls: each keeps the text the summary gives it.
     DataSource Data1(location, QStringLiteral("Summary"));
     auto summarised = summary(**header, Data1, connection, op, &*tally);

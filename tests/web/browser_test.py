@@ -180,8 +180,16 @@ class BrowserTest(unittest.TestCase):
         shutil.rmtree(cls.office.folder, ignore_errors=True)
 
     def open(self, path):
-        self.driver.get(self.server.address + path)
-        errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        # Chromium drops the loads it has in flight when it sees the machine's network change
+        # (an interface or an address coming or going, which a loaded test machine can show):
+        # such a page is loaded again, once; any other error counts.
+        for attempt in range(2):
+            self.driver.get(self.server.address + path)
+            errors = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+            if attempt == 0 and errors and all(
+                    "net::ERR_NETWORK_CHANGED" in e["message"] for e in errors):
+                continue
+            break
         self.assertEqual(errors, [], f"console errors on {path}")
         return Tables(self.driver.page_source).tables
 
